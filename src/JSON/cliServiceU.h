@@ -1,0 +1,49 @@
+#pragma once
+
+#include "JSON/jsonconst.h"
+#include "JSON/jsonhttp.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+// Requester for whole documents: reads one resource into lData, writes it back, and
+// fetches PDF print-outs. Reports failures to the user itself.
+class TcliService {
+public:
+    explicit TcliService(TJSONServerConnection& svcParms);
+    ~TcliService();
+    TcliService(const TcliService&) = delete;
+    TcliService& operator=(const TcliService&) = delete;
+
+    QString mkUrl(const QString& req) const;
+    bool Get(const QString& request);
+    bool Put(const QString& request);
+    bool ViewPDF(const QString& request);
+    bool _getPDF(const QString& request, const QString& filePDF);
+    void ShowJSONError(const TJsonReply& obj, int code);
+
+    // The document of the last Get (none before it); callers may edit or replace it.
+    TJsonReply& Data() { return lData; }
+    const TJsonReply& Data() const { return lData; }
+    // Duration of the last request in days (0 while one runs).
+    double lTime() const { return FTime; }
+    // Where print-outs are stored: "Documenti/" beside the program or in the per-user folder.
+    static QString DocumentsFolder();
+
+private:
+    std::unique_ptr<THTTPSend> lHttp;
+    TJsonReply lData;
+    TJSONServerConnection& lsvcParms;
+    QDateTime lStart;
+    QDateTime lStop;
+    double FTime = 0;
+
+    void startTiming();
+    void stopTiming();
+};
+
+// Whether a PDF viewer is registered with the desktop.
+bool IsAcrobatInstalled();
+// The text after the last "/" of `url` (all of it when there is none).
+QString ExtractUrlFileName(const QString& url);

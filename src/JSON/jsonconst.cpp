@@ -1,0 +1,14 @@
+#include "JSON/jsonconst.h"
+
+QString TJSONServerConnection::serviceUrl(const QString& req) const {
+    QString url = Host;
+    if (Port != 0)
+        url += QLatin1Char(':') + QString::number(Port);
+    url += QStringLiteral("/cgi-bin/mlapi/v1");
+    const QString group = Group.trimmed();
+    if (!group.isEmpty())
+        url += QStringLiteral("/groups/") + group;
+    if (!req.trimmed().isEmpty())
+        url += QLatin1Char('/') + req;
+    return url;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// What the core asks of the user interface: message boxes, the wait cursor and
+// opening files with the system. The program installs the Widgets implementation;
+// tests install one that answers from a queue and records what was shown.
+class TUserInterface {
+public:
+    enum class Kind { Information, Warning, Error, Confirmation, Plain };
+    // Button codes, also the answers.
+    enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+
+    virtual ~TUserInterface() = default;
+
+    // Shows `text` modally and returns the button that closed the box.
+    virtual int messageBox(Kind kind, const QString& text, int buttons) = 0;
+    virtual void setWaitCursor(bool on) = 0;
+    // Opens `path` with its associated program; false with `error` set on failure.
+    virtual bool openWithSystem(const QString& path, QString& error) = 0;
+    // Whether a viewer for PDF files is registered with the system.
+    virtual bool pdfViewerRegistered() = 0;
+
+    // The installed interface; a silent one answering Ok when none is installed.
+    static TUserInterface& current();
+    // Installs `ui` (not owned); nullptr restores the silent one.
+    static void install(TUserInterface* ui);
+};
+
+// Shows the wait cursor for the lifetime of the object.
+class TWaitCursor {
+public:
+    TWaitCursor() { TUserInterface::current().setWaitCursor(true); }
+    ~TWaitCursor() { TUserInterface::current().setWaitCursor(false); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
