@@ -1,0 +1,62 @@
+#pragma once
+
+#include "JSON/userinterface.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Answers message boxes from a queue and records what the core showed. Installs itself
+// for its lifetime; tests create one per test, so nothing carries over between tests.
+class TTestUserInterface final : public TUserInterface {
+public:
+    struct Shown {
+        Kind kind;
+        QString text;
+        int buttons;
+    };
+
+    TTestUserInterface() { TUserInterface::install(this); }
+    ~TTestUserInterface() override { TUserInterface::install(nullptr); }
+    TTestUserInterface(const TTestUserInterface&) = delete;
+    TTestUserInterface& operator=(const TTestUserInterface&) = delete;
+
+    // The answer for the next message box; without one, the first of Ok/Yes offered.
+    void queueAnswer(int button) { answers.append(button); }
+
+    int messageBox(Kind kind, const QString& text, int buttons) override {
+        shown.append({kind, text, buttons});
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        return (buttons & Ok) ? Ok : (buttons & Yes) ? Yes : buttons;
+    }
+    void setWaitCursor(bool on) override {
+        waitDepth += on ? 1 : -1;
+        if (waitDepth > maxWaitDepth)
+            maxWaitDepth = waitDepth;
+    }
+    bool openWithSystem(const QString& path, QString& error) override {
+        opened.append(path);
+        if (!openError.isEmpty()) {
+            error = openError;
+            return false;
+        }
+        return true;
+    }
+    bool pdfViewerRegistered() override { return pdfViewer; }
+
+    QStringList texts() const {
+        QStringList out;
+        for (const Shown& s : shown)
+            out.append(s.text);
+        return out;
+    }
+
+    QList<Shown> shown;
+    QList<int> answers;
+    QStringList opened;
+    QString openError;
+    bool pdfViewer = true;
+    int waitDepth = 0;
+    int maxWaitDepth = 0;
+};
