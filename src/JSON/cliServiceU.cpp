@@ -1,0 +1,181 @@
+#include "JSON/cliServiceU.h"
+
+#include "JSON/localpaths.h"
+#include "JSON/userinterface.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+void showMessage(const QString& text) {
+    TUserInterface::current().messageBox(TUserInterface::Kind::Plain, text, TUserInterface::Ok);
+}
+
+QString memberText(const TJson& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>())
+                             : QString::fromStdString(value.dump());
+}
+
+// A name that stays inside the documents folder.
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+} // namespace
+
+TcliService::TcliService(TJSONServerConnection& svcParms)
+    : lHttp(HttpCreate(svcParms.User, svcParms.Password)), lsvcParms(svcParms) {}
+
+TcliService::~TcliService() = default;
+
+QString TcliService::mkUrl(const QString& req) const {
+    return lsvcParms.serviceUrl(req);
+}
+
+void TcliService::startTiming() {
+    FTime = 0;
+    lStart = QDateTime::currentDateTime();
+}
+
+void TcliService::stopTiming() {
+    lStop = QDateTime::currentDateTime();
+    FTime = double(lStart.msecsTo(lStop)) / 86400000.0;
+}
+
+bool TcliService::Get(const QString& request) {
+    lData.reset();
+    FTime = 0;
+    TWaitCursor wait;
+    startTiming();
+    const QString url = mkUrl(request);
+    QString current = url;
+    const int code = HttpGetJSON(*lHttp, current, lData);
+    if (current.compare(url, Qt::CaseInsensitive) != 0) {
+        // Redirected: every URL built from now on goes to the new location.
+        const QUrl moved(current);
+        if (moved.isValid() && !moved.host().isEmpty()) {
+            const int defaultPort =
+                moved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+            lsvcParms.Host = moved.scheme() + QStringLiteral("://") + moved.host();
+            lsvcParms.Port = moved.port(defaultPort);
+        }
+    }
+    stopTiming();
+    const bool ok = IsSuccess(code);
+    if (!ok)
+        ShowJSONError(lData, code);
+    return ok;
+}
+
+bool TcliService::Put(const QString& request) {
+    FTime = 0;
+    TWaitCursor wait;
+    startTiming();
+    TJsonReply reply;
+    const int code = HttpPutJSON(*lHttp, mkUrl(request), lData ? *lData : TJson(), reply);
+    stopTiming();
+    const bool ok = IsSuccess(code);
+    if (!ok)
+        ShowJSONError(reply, code);
+    return ok;
+}
+
+void TcliService::ShowJSONError(const TJsonReply& obj, int code) {
+    QString text;
+    if (code == 404)
+        text = QStringLiteral("Dati non trovati");
+    else if (code >= 500 && code <= 599)
+        text = QStringLiteral("Errore");
+    else if (code >= 400 && code <= 499)
+        text = QStringLiteral("Connessione non riuscita");
+
+    if (obj && obj->is_object()) {
+        const TJson* later = nullptr;
+        for (auto it = obj->begin(); it != obj->end(); ++it) {
+            if (it.key() == "msg" || it.key() == "error")
+                later = &it.value();
+        }
+        if (later) {
+            if (!text.isEmpty())
+                text += QStringLiteral("\r\r");
+            text += memberText(*later);
+        }
+    }
+    showMessage(text);
+}
+
+QString TcliService::DocumentsFolder() {
+    return localpaths::programOrUserFolder() + QStringLiteral("Documenti/");
+}
+
+bool TcliService::ViewPDF(const QString& request) {
+    if (!Get(request))
+        return false;
+    QString url;
+    if (lData && lData->is_object() && lData->contains("URL") && (*lData)["URL"].is_string())
+        url = QString::fromStdString((*lData)["URL"].get<std::string>());
+    if (url.isEmpty()) {
+        showMessage(QStringLiteral("La risposta del server non indica il documento PDF da "
+                                   "scaricare."));
+        return false;
+    }
+    const QString name = ExtractUrlFileName(url);
+    if (!isPlainFileName(name)) {
+        showMessage(QStringLiteral("Nome del documento PDF non valido: \"%1\"").arg(name));
+        return false;
+    }
+    const QString folder = DocumentsFolder();
+    if (!QDir().mkpath(folder)) {
+        showMessage(QStringLiteral("Impossibile creare la cartella %1").arg(folder));
+        return false;
+    }
+    const QString local = folder + name;
+    if (!_getPDF(url, local))
+        return false;
+    if (!IsAcrobatInstalled()) {
+        showMessage(QStringLiteral("Acrobat Reader non presente sul sistema !!\r\rApertura del "
+                                   "file pdf non possibile "));
+        return false;
+    }
+    QString error;
+    if (!TUserInterface::current().openWithSystem(local, error)) {
+        showMessage(error);
+        return false;
+    }
+    return true;
+}
+
+bool TcliService::_getPDF(const QString& request, const QString& filePDF) {
+    TWaitCursor wait;
+    THTTPSend http(QString(), QString(), false);
+    if (!http.HTTPMethod("GET", EncodeURL(request))) {
+        showMessage(QStringLiteral("Impossibile scaricare %1").arg(request));
+        return false;
+    }
+    if (!http.Document.startsWith("%PDF-")) {
+        showMessage(QStringLiteral("Il documento scaricato da %1 non è un file PDF (risposta %2 "
+                                   "%3).")
+                        .arg(request)
+                        .arg(http.ResultCode)
+                        .arg(http.ResultString));
+        return false;
+    }
+    QSaveFile file(filePDF);
+    if (!file.open(QIODevice::WriteOnly) || file.write(http.Document) != http.Document.size() ||
+        !file.commit()) {
+        showMessage(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool IsAcrobatInstalled() {
+    return TUserInterface::current().pdfViewerRegistered();
+}
+
+QString ExtractUrlFileName(const QString& url) {
+    return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+}

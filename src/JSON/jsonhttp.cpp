@@ -1,0 +1,315 @@
+#include "JSON/jsonhttp.h"
+
+#include "JSON/installation.h"
+#include "JSON/trace.h"
+
+#include <QFile>
+#include <QUrl>
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+// libcurl is initialised once per process, before the first handle.
+void ensureCurlGlobal() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+} // namespace
+
+struct THTTPSend::Impl {
+    CURL* curl = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray replyBody;
+    QList<QByteArray> replyHeaders;
+    QByteArray statusLine;
+    QByteArray caFile;
+    TTrace trace;
+
+    explicit Impl(quint32 id) : trace(id) {}
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        QByteArray line(data, qsizetype(size * count));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("HTTP/")) {
+            // A new reply (after an interim 1xx): start its header list again.
+            self->statusLine = line;
+            self->replyHeaders.clear();
+        } else if (!line.isEmpty()) {
+            self->replyHeaders.append(line);
+        }
+        return size * count;
+    }
+
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        const TTrace& trace = static_cast<Impl*>(user)->trace;
+        const QByteArray bytes(data, qsizetype(size));
+        switch (type) {
+        case CURLINFO_TEXT:
+            trace.event(bytes);
+            break;
+        case CURLINFO_HEADER_OUT:
+            trace.sent(TTrace::maskCredentials(bytes));
+            break;
+        case CURLINFO_DATA_OUT:
+            trace.sent(bytes);
+            break;
+        case CURLINFO_HEADER_IN:
+        case CURLINFO_DATA_IN:
+            trace.received(bytes);
+            break;
+        default: // encrypted TLS records
+            break;
+        }
+        return 0;
+    }
+
+    static CURLcode onSslContext(CURL*, void* sslctx, void* user) {
+        const QByteArray& ca = static_cast<Impl*>(user)->caFile;
+        if (ca.isEmpty())
+            return CURLE_OK;
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+        return X509_STORE_load_file(store, ca.constData()) == 1 ? CURLE_OK
+                                                                : CURLE_SSL_CACERT_BADFILE;
+    }
+};
+
+THTTPSend::THTTPSend(const QString& userName, const QString& password, bool traced)
+    : UserName(userName), Password(password),
+      FImpl(std::make_unique<Impl>(quint32(reinterpret_cast<quintptr>(this)))), FTraced(traced) {
+    ensureCurlGlobal();
+    FImpl->curl = curl_easy_init();
+}
+
+THTTPSend::~THTTPSend() {
+    if (FImpl->curl)
+        curl_easy_cleanup(FImpl->curl);
+}
+
+void THTTPSend::Clear() {
+    Document.clear();
+    Headers.clear();
+    MimeType.clear();
+}
+
+bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
+    CURL* curl = FImpl->curl;
+    ResultCode = 0;
+    ResultString.clear();
+    SockLastError = 0;
+    SockLastErrorDesc.clear();
+    FImpl->replyBody.clear();
+    FImpl->replyHeaders.clear();
+    FImpl->statusLine.clear();
+    FImpl->errorBuffer[0] = 0;
+    FImpl->caFile = QFile::encodeName(FExtraCa);
+
+    if (!curl) {
+        SockLastError = CURLE_FAILED_INIT;
+        SockLastErrorDesc = QStringLiteral("HTTP client not available");
+        return false;
+    }
+
+    // The handle keeps its connection cache between requests; options are set anew.
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(FTimeout));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(FTimeout));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, FImpl->errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &FImpl->replyBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, FImpl.get());
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, FImpl.get());
+    if (FTraced) {
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, FImpl.get());
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    }
+
+    // Credentials written into the URL win over the stored ones.
+    const bool urlHasUser = !QUrl::fromEncoded(url).userInfo().isEmpty();
+    const QByteArray user = UserName.toUtf8();
+    const QByteArray pass = Password.toUtf8();
+    if (!urlHasUser && !UserName.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
+    }
+
+    curl_slist* headers = nullptr;
+    for (const QByteArray& h : std::as_const(Headers))
+        headers = curl_slist_append(headers, h.constData());
+    const bool hasBody = !Document.isEmpty();
+    if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+    }
+    if (hasBody) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, Document.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Document.size()));
+        const QByteArray contentType =
+            "Content-Type: " + (MimeType.isEmpty() ? QByteArray("application/json") : MimeType);
+        headers = curl_slist_append(headers, contentType.constData());
+        headers = curl_slist_append(headers, "Expect:");
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (rc != CURLE_OK && status == 0) {
+        long osErrno = 0;
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
+        SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
+        SockLastErrorDesc =
+            QString::fromUtf8(FImpl->errorBuffer[0] ? FImpl->errorBuffer : curl_easy_strerror(rc));
+        ResultCode = 500;
+        Headers.clear();
+        Document.clear();
+        return false;
+    }
+
+    ResultCode = int(status);
+    // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
+    const QList<QByteArray> parts = FImpl->statusLine.split(' ');
+    ResultString = parts.size() > 2 ? QString::fromLatin1(parts.mid(2).join(' ')) : QString();
+    Headers = FImpl->replyHeaders;
+    Document = FImpl->replyBody;
+    return true;
+}
+
+bool IsSuccess(int code) {
+    return code >= 200 && code < 300;
+}
+bool IsRedirect(int code) {
+    return code >= 300 && code < 400;
+}
+bool IsClientError(int code) {
+    return code >= 400 && code < 500;
+}
+bool IsNotFound(int code) {
+    return code == 404;
+}
+bool IsServerError(int code) {
+    return code >= 500 && code < 600;
+}
+
+QByteArray EncodeURL(const QString& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kReserved = "\"%<>[\\]^`{|}";
+    const QByteArray in = url.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (const char c : in) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || kReserved.find(c) != std::string_view::npos) {
+            out.append('%');
+            out.append(kHex[b >> 4]);
+            out.append(kHex[b & 0x0F]);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password) {
+    auto http = std::make_unique<THTTPSend>(userName, password, true);
+    http->setExtraCaFile(InstallationSetting(QStringLiteral("CAFile")));
+    return http;
+}
+
+TJsonReply ParseJSONBody(const QByteArray& body) {
+    std::string_view text(body.constData(), size_t(body.size()));
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    if (text.empty())
+        return std::nullopt;
+    TJson value = TJson::parse(text, nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
+               const TJson* body) {
+    const QByteArray verb = method.toLatin1();
+    const QByteArray payload =
+        body
+            ? QByteArray::fromStdString(body->dump(-1, ' ', false, TJson::error_handler_t::replace))
+            : QByteArray();
+    int code = 0;
+    for (int hop = 0;; ++hop) {
+        http.MimeType = "application/json";
+        http.Document = payload;
+        response.reset();
+
+        QString failure;
+        if (http.HTTPMethod(verb, EncodeURL(url))) {
+            response = ParseJSONBody(http.Document);
+            failure = http.ResultString;
+        } else {
+            failure = QStringLiteral("%1 (socket error: #%2)")
+                          .arg(http.SockLastErrorDesc)
+                          .arg(http.SockLastError);
+        }
+        code = http.ResultCode;
+
+        if (IsRedirect(code)) {
+            QString location;
+            bool found = false;
+            for (const QByteArray& header : std::as_const(http.Headers)) {
+                const qsizetype colon = header.indexOf(':');
+                if (colon < 0)
+                    continue;
+                if (header.left(colon).compare("Location", Qt::CaseInsensitive) == 0) {
+                    location = QString::fromUtf8(header.mid(colon + 1)).trimmed();
+                    found = true;
+                    break;
+                }
+            }
+            if (found && hop < kMaxRedirects) {
+                http.Clear();
+                url = location;
+                continue;
+            }
+        } else if ((code == 0 || IsClientError(code) || IsServerError(code)) && !response) {
+            response = TJson::object({{"error", failure.toStdString()}});
+        }
+        break;
+    }
+    http.Clear();
+    return code;
+}
+
+int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response) {
+    return DoHttpJSON(QStringLiteral("GET"), http, url, response, nullptr);
+}
+
+int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response) {
+    QString target = url;
+    return DoHttpJSON(QStringLiteral("PUT"), http, target, response, &body);
+}

@@ -72,11 +72,3 @@ int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonRep
 // Parses a reply body: a leading UTF-8 byte-order mark is skipped; empty or invalid text
 // gives no value.
 TJsonReply ParseJSONBody(const QByteArray& body);
-
-// Where the traffic trace is written: the program's base name + ".slog" in the program
-// folder, or in the per-user folder when the program folder is not writable.
-QString TraceFilePath();
-// Overrides the trace file (tests); an empty path restores the default.
-void SetTraceFilePath(const QString& path);
-// The installation's extra CA file used by HttpCreate (setting "PRESENZE_CA_FILE").
-QString InstallationCaFile();

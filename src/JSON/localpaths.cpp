@@ -18,8 +18,8 @@ QString withSeparator(QString dir) {
 } // namespace
 
 QString programFolder() {
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                               : QDir::currentPath();
+    QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return withSeparator(dir);
 }
 

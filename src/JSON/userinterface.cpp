@@ -28,4 +28,6 @@ TUserInterface& TUserInterface::current() {
     return ui ? *ui : silent;
 }
 
-void TUserInterface::install(TUserInterface* ui) { installed() = ui; }
+void TUserInterface::install(TUserInterface* ui) {
+    installed() = ui;
+}

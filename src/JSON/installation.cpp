@@ -1,0 +1,22 @@
+#include "JSON/installation.h"
+
+#include "JSON/localpaths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+
+QString InstallationSetting(const QString& key) {
+    const QString env = qEnvironmentVariable(("PRESENZE_" + key.toUpper()).toLatin1().constData());
+    if (!env.isEmpty())
+        return env;
+    if (!QCoreApplication::instance())
+        return {};
+    const QString ini = localpaths::programFolder() +
+                        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                        QStringLiteral(".ini");
+    if (!QFileInfo::exists(ini))
+        return {};
+    const QSettings settings(ini, QSettings::IniFormat);
+    return settings.value(QStringLiteral("installazione/") + key).toString();
+}

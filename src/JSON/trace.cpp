@@ -1,0 +1,70 @@
+#include "JSON/trace.h"
+
+#include "JSON/localpaths.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString& overridePath() {
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+QString TTrace::filePath() {
+    if (!overridePath().isEmpty())
+        return overridePath();
+    const QString base = QCoreApplication::instance()
+                             ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                             : QStringLiteral("presenze");
+    return localpaths::programOrUserFolder() + base + QStringLiteral(".slog");
+}
+
+void TTrace::setFilePath(const QString& path) {
+    overridePath() = path;
+}
+
+QByteArray TTrace::maskCredentials(const QByteArray& headers) {
+    QList<QByteArray> lines = headers.split('\n');
+    for (QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        if (name == "authorization" || name == "proxy-authorization")
+            line = line.left(colon) + ": *****" + (line.endsWith('\r') ? "\r" : "");
+    }
+    return lines.join('\n');
+}
+
+void TTrace::event(const QByteArray& detail) const {
+    append("Info: " + detail.trimmed());
+}
+
+void TTrace::sent(const QByteArray& bytes) const {
+    append("-> " + bytes);
+}
+
+void TTrace::received(const QByteArray& bytes) const {
+    append("<- " + bytes);
+}
+
+void TTrace::append(const QByteArray& body) const {
+    // A trace that cannot be written must never break the request.
+    try {
+        QFile file(filePath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+        const QByteArray stamp = QDateTime::currentDateTime()
+                                     .toString(QStringLiteral("yyyyMMdd-hhmmss.zzz "))
+                                     .toLatin1();
+        const QByteArray id = QByteArray::number(FSocketId, 16).toUpper().rightJustified(8, '0');
+        file.write(stamp + id + ' ' + body + "\r\n");
+    } catch (...) {
+    }
+}
