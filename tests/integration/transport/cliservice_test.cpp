@@ -1,0 +1,264 @@
+#include "testhttpserver.h"
+#include "testui.h"
+#include "JSON/cliServiceU.h"
+#include "JSON/trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+constexpr const char* kApi = "/cgi-bin/mlapi/v1";
+
+void json(httplib::Response& res, const std::string& body, int status = 200) {
+    res.status = status;
+    res.set_content(body, "application/json");
+}
+
+std::string api(const std::string& path) {
+    return kApi + path;
+}
+
+class ClientService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        TTrace::setFilePath(tmp.filePath("presenze.slog"));
+        conn.Host = "http://127.0.0.1";
+        conn.User = "demo";
+        conn.Password = "demo";
+    }
+    void TearDown() override { TTrace::setFilePath(QString()); }
+
+    void startServer() {
+        srv.start();
+        conn.Port = srv.port();
+    }
+
+    QTemporaryDir tmp;
+    TTestUserInterface ui;
+    TTestHttpServer srv;
+    TJSONServerConnection conn;
+};
+
+TEST_F(ClientService, FailureMessages) {
+    auto& s = srv.server();
+    s.Get(api("/nf"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"msg":"Azienda 99 inesistente"})", 404);
+    });
+    s.Get(api("/both"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"error":"primo","msg":"secondo"})", 500);
+    });
+    s.Get(api("/both2"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"msg":"primo","x":1,"error":"secondo"})", 401);
+    });
+    s.Get(api("/teapot"),
+          [](const httplib::Request&, httplib::Response& res) { res.status = 418; });
+    s.Get(api("/moved"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"msg":"spostato"})", 302);
+    });
+    s.Get(api("/movedbare"),
+          [](const httplib::Request&, httplib::Response& res) { res.status = 304; });
+    startServer();
+
+    const std::pair<const char*, QString> cases[] = {
+        {"nf", "Dati non trovati\r\rAzienda 99 inesistente"},
+        {"both", "Errore\r\rsecondo"},
+        {"both2", "Connessione non riuscita\r\rsecondo"},
+        {"teapot", "Connessione non riuscita\r\rI'm a teapot"},
+        {"moved", "spostato"},
+        {"movedbare", ""},
+    };
+    TcliService cli(conn);
+    for (const auto& [req, text] : cases) {
+        SCOPED_TRACE(req);
+        ui.shown.clear();
+        EXPECT_FALSE(cli.Get(req));
+        ASSERT_EQ(ui.shown.size(), 1);
+        EXPECT_EQ(ui.shown[0].text, text);
+        EXPECT_EQ(ui.shown[0].buttons, TUserInterface::Ok);
+        EXPECT_EQ(ui.waitDepth, 0);
+    }
+    EXPECT_GE(ui.maxWaitDepth, 1);
+}
+
+TEST_F(ClientService, RefusedConnectionShowsTheSocketError) {
+    conn.Port = 1; // nothing listens on a privileged port of the loopback
+    TcliService cli(conn);
+    EXPECT_FALSE(cli.Get("user"));
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].text.startsWith("Errore\r\r"));
+    EXPECT_TRUE(ui.shown[0].text.contains("(socket error: #"));
+    EXPECT_EQ(ui.waitDepth, 0);
+    // The error object stays as the service's data.
+    ASSERT_TRUE(cli.Data());
+    EXPECT_TRUE(cli.Data()->contains("error"));
+}
+
+TEST_F(ClientService, GetKeepsTheDocumentAndPutSendsTheEdits) {
+    std::string stored;
+    srv.server().Get(api("/groups/studio/aziende/12/presenze"),
+                     [](const httplib::Request& req, httplib::Response& res) {
+                         EXPECT_EQ(req.get_param_value("dal"), "2024-03-01");
+                         json(res, R"({"codice_azienda":12,"z":null,"dipendenti":[{"h":7.50}]})");
+                     });
+    srv.server().Put(api("/groups/studio/aziende/12/presenze"),
+                     [&](const httplib::Request& req, httplib::Response& res) {
+                         stored = req.body;
+                         json(res, "{}");
+                     });
+    startServer();
+    conn.Group = "studio";
+    TcliService cli(conn);
+    const QString path = "aziende/12/presenze?dal=2024-03-01&al=2024-03-31";
+    ASSERT_TRUE(cli.Get(path));
+    ASSERT_TRUE(cli.Data());
+    (*cli.Data())["dipendenti"][0]["h"] = 8;
+    ASSERT_TRUE(cli.Put(path));
+    EXPECT_EQ(stored, R"({"codice_azienda":12,"z":null,"dipendenti":[{"h":8}]})");
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(ClientService, PutFailureLeavesTheDocument) {
+    srv.server().Get(api("/doc"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"a":1})");
+    });
+    srv.server().Put(api("/doc"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"msg":"Mese chiuso"})", 409);
+    });
+    startServer();
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get("doc"));
+    EXPECT_FALSE(cli.Put("doc"));
+    EXPECT_EQ(ui.texts(), QStringList{"Connessione non riuscita\r\rMese chiuso"});
+    EXPECT_EQ(cli.Data()->dump(), R"({"a":1})");
+}
+
+TEST_F(ClientService, RedirectMovesEveryLaterUrl) {
+    TTestHttpServer target;
+    target.server().Get(api("/user"),
+                        [](const httplib::Request&, httplib::Response& res) { json(res, "{}"); });
+    target.start();
+    srv.server().Get(api("/user"), [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 301;
+        res.set_header("Location", target.base().toStdString() + api("/user"));
+    });
+    startServer();
+    conn.Host = "127.0.0.1"; // no scheme: plain HTTP
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get("user"));
+    EXPECT_EQ(conn.Host, "http://127.0.0.1");
+    EXPECT_EQ(conn.Port, target.port());
+    TcliService other(conn);
+    EXPECT_EQ(other.mkUrl("aziende"), target.base() + "/cgi-bin/mlapi/v1/aziende");
+}
+
+TEST_F(ClientService, RedirectDifferingOnlyInCaseKeepsTheConnection) {
+    srv.server().Get(api("/user"), [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location",
+                       "http://LOCALHOST:" + std::to_string(srv.port()) + "/cgi-bin/mlapi/v1/USER");
+    });
+    srv.server().Get(api("/USER"),
+                     [](const httplib::Request&, httplib::Response& res) { json(res, "{}"); });
+    startServer();
+    conn.Host = "http://localhost";
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get("user"));
+    EXPECT_EQ(conn.Host, "http://localhost");
+    EXPECT_EQ(conn.Port, srv.port());
+}
+
+TEST_F(ClientService, TimesEveryRequest) {
+    srv.server().Get(api("/slow"), [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        json(res, "{}", 500);
+    });
+    startServer();
+    TcliService cli(conn);
+    EXPECT_EQ(cli.lTime(), 0.0);
+    EXPECT_FALSE(cli.Get("slow"));
+    EXPECT_GE(cli.lTime() * 86400000.0, 25.0);
+}
+
+class PrintOut : public ClientService {
+protected:
+    void SetUp() override {
+        ClientService::SetUp();
+        srv.server().Get(R"(/files/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.matches[1] == "notpdf.pdf") {
+                res.status = 404;
+                res.set_content("<html>Not Found</html>", "text/html");
+                return;
+            }
+            EXPECT_EQ(req.get_header_value("Authorization"), ""); // fetched without credentials
+            res.set_content("%PDF-1.4\n%fake\n", "application/pdf");
+        });
+        srv.server().Get(
+            api("/stampa"), [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string name = req.get_param_value("file");
+                const std::string url = name == "unreachable"
+                                            ? "http://127.0.0.1:1/files/x.pdf"
+                                            : srv.base().toStdString() + "/files/" + name;
+                json(res, TJson{{"URL", url}}.dump());
+            });
+        startServer();
+    }
+
+    void TearDown() override {
+        for (const QString& name : created)
+            QFile::remove(TcliService::DocumentsFolder() + name);
+        ClientService::TearDown();
+    }
+
+    QStringList created;
+};
+
+TEST_F(PrintOut, DownloadsAndOpensThePdf) {
+    const QString name = QStringLiteral("stampa-%1.pdf").arg(srv.port());
+    created << name;
+    TcliService cli(conn);
+    EXPECT_TRUE(cli.ViewPDF("stampa?file=" + name));
+    const QString local = TcliService::DocumentsFolder() + name;
+    EXPECT_EQ(ui.opened, QStringList{local});
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(PrintOut, RefusesWhatItMustNotOpen) {
+    const QString kept = QStringLiteral("kept-%1.pdf").arg(srv.port());
+    created << kept << "notpdf.pdf";
+    struct Case {
+        QString file;
+        bool viewer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"notpdf.pdf", true, "non è un file PDF"},
+        {"..", true, "Nome del documento PDF non valido"},
+        {"", true, "Nome del documento PDF non valido"},
+        {"unreachable", true, "Impossibile scaricare http://127.0.0.1:1/files/x.pdf"},
+        {kept, false,
+         "Acrobat Reader non presente sul sistema !!\r\rApertura del file pdf non possibile "},
+    };
+    TcliService cli(conn);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ui.shown.clear();
+        ui.pdfViewer = c.viewer;
+        EXPECT_FALSE(cli.ViewPDF("stampa?file=" + c.file));
+        ASSERT_EQ(ui.shown.size(), 1);
+        EXPECT_TRUE(ui.shown[0].text.contains(c.message)) << ui.shown[0].text.toStdString();
+        EXPECT_TRUE(ui.opened.isEmpty());
+        EXPECT_EQ(ui.waitDepth, 0);
+    }
+    EXPECT_FALSE(QFile::exists(TcliService::DocumentsFolder() + "notpdf.pdf"));
+    EXPECT_TRUE(QFile::exists(TcliService::DocumentsFolder() + kept)); // stays for the user
+}
+
+} // namespace
