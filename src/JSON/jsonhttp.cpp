@@ -186,6 +186,8 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
         SockLastErrorDesc =
             QString::fromUtf8(FImpl->errorBuffer[0] ? FImpl->errorBuffer : curl_easy_strerror(rc));
+        if (rc == CURLE_PEER_FAILED_VERIFICATION)
+            SockLastErrorDesc.prepend(QStringLiteral("Certificato del server non attendibile: "));
         ResultCode = 500;
         Headers.clear();
         Document.clear();
