@@ -1,8 +1,17 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app/ErrorReport.h"
+#include "app/KeychainSecretStore.h"
+#include "app/MDIFormU.h"
+#include "app/WidgetsUserInterface.h"
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "KRV58 4100 Presenze: la finestra principale non e' ancora disponibile.\n";
-    return 0;
+    TPresenzeApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(TMDIForm::Title));
+    TWidgetsUserInterface ui;
+    TKeychainSecretStore secrets(QStringLiteral("Quorvenda KRV58 4100 Presenze"));
+
+    TShellServices services;
+    services.secrets = &secrets;
+    TMDIForm mainWindow(std::move(services));
+    mainWindow.start();
+    return QApplication::exec();
 }

@@ -1,0 +1,70 @@
+#include "app/LocalOptionU.h"
+
+#include "JSON/errors.h"
+#include "JSON/localpaths.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+TLocalOption::TLocalOption() : lInitialDir(getInitialDir()) {}
+
+QString TLocalOption::getInitialDir() {
+    return localpaths::perUserFolder();
+}
+
+bool TLocalOption::Load() {
+    lData.reset();
+    if (lFileName.trimmed().isEmpty())
+        return false;
+    QFile file(filePath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    TJson value = TJson::parse(text.cbegin(), text.cend(), nullptr, false);
+    if (value.is_discarded())
+        return false;
+    if (!value.is_object())
+        throw TError(
+            QStringLiteral("LocalOption : il file %1 non contiene un oggetto JSON").arg(lFileName));
+    lData = std::make_shared<TJson>(std::move(value));
+    return true;
+}
+
+void TLocalOption::Save() {
+    if (lFileName.trimmed().isEmpty() || !lData)
+        return;
+    const std::string text = lData->dump(-1, ' ', true);
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+        throw TError(QStringLiteral("LocalOption : impossibile scrivere %1\n%2")
+                         .arg(filePath(), file.errorString()));
+}
+
+void TLocalOption::Archivia(const QString& flArchivia) {
+    if (flArchivia.trimmed().isEmpty())
+        return;
+    // QFile::rename refuses an existing target, so an archive is never overwritten.
+    QFile::rename(filePath(), lInitialDir + flArchivia);
+}
+
+bool TLocalOption::Find(const TJson& alist, const std::string& key, const QString& value) {
+    if (!alist.is_array())
+        return false;
+    bool found = false;
+    for (const TJson& item : alist) {
+        QString text;
+        if (item.is_object()) {
+            const auto it = item.find(key);
+            if (it != item.end() && it->is_string())
+                text = QString::fromStdString(it->get<std::string>());
+            else if (it != item.end() && it->is_number())
+                text = QString::fromStdString(it->dump());
+        }
+        if (text == value)
+            found = true;
+    }
+    return found;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "JSON/jsonconst.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QPlainTextEdit;
+class QTextEdit;
+class QToolBar;
+class TFormLogin;
+class TSecretStore;
+
+// What the main window takes from the program (tests give their own).
+struct TShellServices {
+    // Holds the key of the saved passwords; not owned.
+    TSecretStore* secrets = nullptr;
+    // Creates the window that "Presenze" opens as a child.
+    std::function<QWidget*()> newChild;
+    // Shows the login dialog modally; by default QDialog::exec.
+    std::function<void(TFormLogin&)> showLogin;
+};
+
+// The main window: the session, the command bars, the log and the child windows.
+class TMDIForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* Title = "KRV58 4100 Presenze";
+
+    explicit TMDIForm(TShellServices services, QWidget* parent = nullptr);
+    ~TMDIForm() override;
+
+    // The login at start; the window is shown afterwards, whatever the outcome.
+    void start();
+
+    // The one connection record of the program.
+    TJSONServerConnection svcParms;
+    // True while no session is open.
+    bool exiting = true;
+
+    // Appends a time-stamped line to the log panel while "Finestra di Log" is down.
+    void log(const QString& s);
+    // Asks every child window to close, newest first; a child may refuse.
+    void CloseAllChildForm();
+
+    bool Login();
+    bool Logout();
+
+    QMdiArea* mdiArea() const { return FMdiArea; }
+    QWidget* backgroundPanel() const { return Panel1; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void buildCommands();
+    void buildBackground();
+
+    void setLoginStatus();
+    void setLogoutStatus();
+    void setLog();
+    void SoftwareUpdate();
+    QString appInfo() const;
+    void FormShow();
+    void FormResize();
+
+    void btLoginClick();
+    void btLogoutClick();
+    void btUscitaClick();
+    void btPresenzeClick();
+    void btUpdateClick();
+    void mnCalcClick();
+    void btManualeClick();
+    void btNoteClick();
+    void swLogClick();
+
+    TShellServices FServices;
+    QMdiArea* FMdiArea = nullptr;
+    bool FLoweringPanel = false;
+
+    QToolBar* Principale = nullptr;
+    QToolBar* SpeedBar = nullptr;
+    QAction* btLogin = nullptr;
+    QAction* lbGroup = nullptr;
+    QAction* lbUser = nullptr;
+    QAction* btLogout = nullptr;
+    QAction* btUscita = nullptr;
+    QAction* mnCalc = nullptr;
+    QAction* btPresenze = nullptr;
+    QAction* swLog = nullptr;
+    QAction* btInformazioni = nullptr;
+    QAction* btManuale = nullptr;
+    QAction* btNote = nullptr;
+    QAction* btUpdate = nullptr;
+    QLineEdit* lbGroupText = nullptr;
+    QLineEdit* lbUserText = nullptr;
+
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QTextEdit* pnInfo = nullptr;
+    QLabel* JvImage1 = nullptr;
+    QPlainTextEdit* pnlog = nullptr;
+};
+
+// The main window of the program, reached by the child windows for svcParms and log.
+extern TMDIForm* MDIForm;

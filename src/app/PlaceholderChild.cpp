@@ -1,0 +1,8 @@
+#include "app/PlaceholderChild.h"
+
+TPlaceholderChild::TPlaceholderChild(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FormPresenze"));
+    setWindowTitle(QStringLiteral("Presenze"));
+    setAccessibleName(QStringLiteral("Presenze"));
+    resize(640, 420);
+}

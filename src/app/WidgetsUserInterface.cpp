@@ -1,0 +1,112 @@
+#include "app/WidgetsUserInterface.h"
+
+#include "app/FormatKeyU.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::Icon iconFor(TUserInterface::Kind kind) {
+    switch (kind) {
+    case TUserInterface::Kind::Information:
+        return QMessageBox::Information;
+    case TUserInterface::Kind::Warning:
+        return QMessageBox::Warning;
+    case TUserInterface::Kind::Error:
+        return QMessageBox::Critical;
+    case TUserInterface::Kind::Confirmation:
+        return QMessageBox::Question;
+    case TUserInterface::Kind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonText {
+    TUserInterface::Button code;
+    QMessageBox::StandardButton button;
+    const char* label;
+};
+
+constexpr ButtonText Buttons[] = {
+    {TUserInterface::Yes, QMessageBox::Yes, "&Si"},
+    {TUserInterface::No, QMessageBox::No, "&No"},
+    {TUserInterface::Ok, QMessageBox::Ok, "OK"},
+    {TUserInterface::Cancel, QMessageBox::Cancel, "Annulla"},
+};
+
+} // namespace
+
+TWidgetsUserInterface::TWidgetsUserInterface() {
+    TUserInterface::install(this);
+}
+
+TWidgetsUserInterface::~TWidgetsUserInterface() {
+    TUserInterface::install(nullptr);
+}
+
+int TWidgetsUserInterface::messageBox(Kind kind, const QString& text, int buttons) {
+    QMessageBox box(iconFor(kind), MsgDlgCaption(kind), text);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setAccessibleName(MsgDlgCaption(kind));
+    QMessageBox::StandardButtons standard;
+    for (const ButtonText& b : Buttons)
+        if (buttons & b.code)
+            standard |= b.button;
+    if (!standard)
+        standard = QMessageBox::Ok;
+    box.setStandardButtons(standard);
+    for (const ButtonText& b : Buttons)
+        if (QAbstractButton* button = box.button(b.button)) {
+            button->setText(QString::fromUtf8(b.label));
+            button->setAccessibleName(QString(QString::fromUtf8(b.label)).remove(QLatin1Char('&')));
+        }
+    // Centred on the screen, whatever window is active.
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+    const auto pressed = QMessageBox::StandardButton(box.exec());
+    for (const ButtonText& b : Buttons)
+        if (pressed == b.button)
+            return b.code;
+    // Escape or the close box: the box's escape button, else Cancel/No.
+    return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
+}
+
+void TWidgetsUserInterface::setWaitCursor(bool on) {
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool TWidgetsUserInterface::openWithSystem(const QString& path, QString& error) {
+    if (!QFileInfo::exists(path)) {
+        error = QStringLiteral("File non trovato.");
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        error = QStringLiteral("Nessun programma associato al file.");
+        return false;
+    }
+    return true;
+}
+
+bool TWidgetsUserInterface::pdfViewerRegistered() {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("application/pdf")});
+    if (!query.waitForFinished(5000) || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}

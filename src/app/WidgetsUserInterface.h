@@ -1,0 +1,18 @@
+#pragma once
+
+#include "JSON/userinterface.h"
+
+// The user interface of the program: Qt message boxes, the override cursor and the
+// desktop's "open" action. Installs itself for its lifetime.
+class TWidgetsUserInterface final : public TUserInterface {
+public:
+    TWidgetsUserInterface();
+    ~TWidgetsUserInterface() override;
+    TWidgetsUserInterface(const TWidgetsUserInterface&) = delete;
+    TWidgetsUserInterface& operator=(const TWidgetsUserInterface&) = delete;
+
+    int messageBox(Kind kind, const QString& text, int buttons) override;
+    void setWaitCursor(bool on) override;
+    bool openWithSystem(const QString& path, QString& error) override;
+    bool pdfViewerRegistered() override;
+};
