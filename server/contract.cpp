@@ -1,0 +1,474 @@
+#include "contract.h"
+
+#include "month.h"
+#include "pdf.h"
+#include "update/AEScrypt.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+#include <QVersionNumber>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+
+void reply(Response& res, int status, const TJson& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void message(Response& res, int status, const QString& text) {
+    reply(res, status, TJson{{"msg", text.toStdString()}});
+}
+
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
+// "http(s)://host:port" as the client addressed this server.
+QString origin(const Request& req, bool tls) {
+    QString host = QString::fromStdString(req.get_header_value("Host"));
+    if (host.isEmpty())
+        host = QStringLiteral("127.0.0.1");
+    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host;
+}
+
+bool parseInt(const QString& text, int& value) {
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+// "yyyy-mm-dd", optionally followed by "T" and a time.
+QDate parseDate(const QString& text) {
+    if (text.size() < 10 || (text.size() > 10 && text[10] != QLatin1Char('T')))
+        return {};
+    return QDate::fromString(text.left(10), "yyyy-MM-dd");
+}
+
+QString param(const Request& req, const char* name) {
+    return req.has_param(name) ? QString::fromStdString(req.get_param_value(name)) : QString();
+}
+
+struct TRequestContext {
+    const TSrvGroup* group = nullptr;
+    const TSrvUser* user = nullptr;
+    QString serviceBase; // absolute URL of /cgi-bin/mlapi/v1[/groups/<g>]
+};
+
+struct TPeriod {
+    QDate dal;
+    QDate al;
+    int unita = 0;
+};
+
+const TSrvUser* basicAuth(const Request& req, const TSrvGroup& group) {
+    const QString header = QString::fromStdString(req.get_header_value("Authorization"));
+    if (!header.startsWith(QLatin1String("Basic "), Qt::CaseInsensitive))
+        return nullptr;
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        header.mid(6).trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return nullptr;
+    const QString pair = QString::fromUtf8(decoded.decoded);
+    const qsizetype colon = pair.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return nullptr;
+    return group.authenticate(pair.left(colon), pair.mid(colon + 1));
+}
+
+TJson companyRow(const TSrvCompany& c, const QString& base) {
+    TJson row = {{"CODICE_AZIENDA", c.codice}, {"RAGIONE_SOCIALE", s(c.ragioneSociale)}};
+    for (const auto& [name, value] : c.extra.items())
+        row[name] = value;
+    const QString self = base + "/aziende/" + QString::number(c.codice);
+    row["UNITA_PRODUTTIVE"] = {{"URL", s(self + "/unita_produttive")}};
+    row["CO_DATORI"] = {{"URL", s(self + "/co_datori")}};
+    return row;
+}
+
+TJson causaleRow(const TSrvBaseData& base, const TSrvContract& ccnl, const TSrvCausale& k) {
+    TJson row = {{"ID", ccnl.codice * 1000 + k.codice},
+                 {"CODICE", k.codice},
+                 {"DESCRIZIONE", s(k.descrizione)},
+                 {"CODICE_CONTRATTO", ccnl.codice},
+                 {"GENERAOREORD", k.generaOreOrd ? "Y" : "N"},
+                 {"SOTTRAEOREORD", k.sottraeOreOrd ? "Y" : "N"}};
+    for (const TJson& t : base.tipologie) {
+        const QString field = base.nomeCampo(t.value("codice", 0));
+        if (!field.isEmpty())
+            row[s(field)] = t.value("codice", 0) == k.tipo ? "Y" : "N";
+    }
+    return row;
+}
+
+// Reads dal, al and codice_unita_produttiva of a month request; false with the reply set.
+bool readPeriod(const Request& req, const TSrvCompany& company, TPeriod& p, Response& res) {
+    const QString dal = param(req, "dal");
+    const QString al = param(req, "al");
+    p.dal = QDate::fromString(dal, "yyyy-MM-dd");
+    p.al = QDate::fromString(al, "yyyy-MM-dd");
+    if (!p.dal.isValid() || !p.al.isValid()) {
+        message(res, 400,
+                QStringLiteral("Periodo non valido: \"dal\" e \"al\" devono essere date "
+                               "aaaa-mm-gg (ricevuto dal=%1, al=%2)")
+                    .arg(dal, al));
+        return false;
+    }
+    if (p.al < p.dal || p.al.year() != p.dal.year() || p.al.month() != p.dal.month()) {
+        message(res, 400,
+                QStringLiteral("Periodo non valido: dal %1 al %2 deve stare in un solo mese")
+                    .arg(dal, al));
+        return false;
+    }
+    const QString unit = param(req, "codice_unita_produttiva");
+    p.unita = 0;
+    if (!unit.isEmpty() && !parseInt(unit, p.unita)) {
+        message(res, 400, QStringLiteral("Unità produttiva non valida: %1").arg(unit));
+        return false;
+    }
+    if (p.unita > 0 && !company.unit(p.unita)) {
+        message(res, 404,
+                QStringLiteral("Unità produttiva %1 dell'azienda %2 non trovata")
+                    .arg(p.unita)
+                    .arg(company.codice));
+        return false;
+    }
+    if (p.unita < 0)
+        p.unita = 0;
+    return true;
+}
+
+QString monthName(const QDate& d) {
+    const QString name = QLocale(QLocale::Italian, QLocale::Italy).standaloneMonthName(d.month());
+    return name.left(1).toUpper() + name.mid(1) + " " + QString::number(d.year());
+}
+
+// Checks a PUT body against the address; empty when it may be stored.
+QString documentError(const TJson& doc, const TSrvCompany& company, const TPeriod& p) {
+    if (!doc.is_object())
+        return QStringLiteral("Il documento deve essere un oggetto JSON");
+    for (const char* member : {"codice_azienda", "codice_unita_produttiva", "dal", "al"})
+        if (!doc.contains(member))
+            return QStringLiteral("Documento incompleto: manca \"%1\"").arg(member);
+    const TJson& az = doc["codice_azienda"];
+    if (!az.is_number_integer() || az.get<long long>() != company.codice)
+        return QStringLiteral("\"codice_azienda\" del documento (%1) diverso dall'azienda "
+                              "dell'indirizzo (%2)")
+            .arg(QString::fromStdString(az.dump()))
+            .arg(company.codice);
+    const TJson& up = doc["codice_unita_produttiva"];
+    if (!up.is_number_integer() || std::max<long long>(0, up.get<long long>()) != p.unita)
+        return QStringLiteral("\"codice_unita_produttiva\" del documento (%1) diverso da quello "
+                              "dell'indirizzo (%2)")
+            .arg(QString::fromStdString(up.dump()))
+            .arg(p.unita);
+    QDate dates[2];
+    const char* names[2] = {"dal", "al"};
+    for (int i = 0; i < 2; ++i) {
+        const TJson& v = doc[names[i]];
+        dates[i] =
+            v.is_string() ? parseDate(QString::fromStdString(v.get<std::string>())) : QDate();
+        if (!dates[i].isValid())
+            return QStringLiteral("Data non valida in \"%1\": %2")
+                .arg(names[i], QString::fromStdString(v.dump()));
+        if (dates[i].year() != p.dal.year() || dates[i].month() != p.dal.month())
+            return QStringLiteral("\"%1\" del documento (%2) fuori dal mese richiesto")
+                .arg(names[i], dates[i].toString("yyyy-MM-dd"));
+    }
+    if (doc.contains("dipendenti") && !doc["dipendenti"].is_array())
+        return QStringLiteral("\"dipendenti\" deve essere una lista");
+    return {};
+}
+
+// Start of the request being served on this thread, for the log.
+thread_local std::chrono::steady_clock::time_point tRequestStart;
+
+std::mutex& logMutex() {
+    static std::mutex m;
+    return m;
+}
+
+} // namespace
+
+TContractServer::TContractServer(TDataStore& store, TUpdateOffer offer, bool tls)
+    : FStore(store), FOffer(std::move(offer)), FTls(tls) {}
+
+void TContractServer::install(httplib::Server& srv, const QString& redirectTo) {
+    srv.set_payload_max_length(256u * 1024u * 1024u);
+    srv.set_pre_routing_handler([](const Request&, Response&) {
+        tRequestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    srv.set_logger([](const Request& req, const Response& res) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - tRequestStart)
+                            .count();
+        const QString line =
+            QStringLiteral("%1 %2 %3 %4 -> %5 %6 bytes %7 ms\n")
+                .arg(QTime::currentTime().toString("HH:mm:ss.zzz"),
+                     QString::fromStdString(req.remote_addr), QString::fromStdString(req.method),
+                     QString::fromStdString(req.target))
+                .arg(res.status)
+                .arg(res.body.size())
+                .arg(ms);
+        std::lock_guard lock(logMutex());
+        std::fputs(line.toUtf8().constData(), stdout);
+        std::fflush(stdout);
+    });
+    srv.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        message(res, res.status,
+                res.status == 404 ? QStringLiteral("Risorsa sconosciuta")
+                                  : QStringLiteral("Richiesta non valida"));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    srv.set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
+        QString what = QStringLiteral("errore sconosciuto");
+        try {
+            std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+            what = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        message(res, 500, QStringLiteral("Errore interno del server: %1").arg(what));
+    });
+
+    if (!redirectTo.isEmpty()) {
+        std::string base = s(redirectTo);
+        while (!base.empty() && base.back() == '/')
+            base.pop_back();
+        const auto redirect = [base](const Request& req, Response& res) {
+            res.status = 307;
+            res.set_header("Location", base + req.target);
+            reply(res, 307, TJson{{"msg", "Il servizio si è spostato"}});
+        };
+        srv.Get(".*", redirect);
+        srv.Put(".*", redirect);
+        srv.Post(".*", redirect);
+        srv.Delete(".*", redirect);
+        return;
+    }
+
+    const char* api = R"(/cgi-bin/mlapi/v1(/.*)?)";
+    srv.Get(api, [this](const Request& req, Response& res) { dispatch(req, res, false); });
+    srv.Put(api, [this](const Request& req, Response& res) { dispatch(req, res, true); });
+    srv.Get(R"(/files/([0-9a-f]{32})/([A-Za-z0-9_.-]+\.pdf))",
+            [this](const Request& req, Response& res) { files(req, res); });
+}
+
+void TContractServer::files(const Request& req, Response& res) {
+    const std::optional<QByteArray> content = FStore.file(
+        QString::fromStdString(req.matches[1].str()), QString::fromStdString(req.matches[2].str()));
+    if (!content) {
+        message(res, 404, QStringLiteral("File non trovato"));
+        return;
+    }
+    res.status = 200;
+    res.set_content(content->toStdString(), "application/pdf");
+}
+
+void TContractServer::dispatch(const Request& req, Response& res, bool put) {
+    QStringList seg = QString::fromStdString(req.matches[1].str()).split('/', Qt::SkipEmptyParts);
+    TRequestContext ctx;
+    ctx.serviceBase = origin(req, FTls) + "/cgi-bin/mlapi/v1";
+    if (!seg.isEmpty() && seg[0] == QLatin1String("groups")) {
+        if (seg.size() < 2) {
+            message(res, 404, QStringLiteral("Gruppo mancante nell'indirizzo"));
+            return;
+        }
+        ctx.group = FStore.group(seg[1]);
+        if (!ctx.group) {
+            message(res, 404, QStringLiteral("Gruppo sconosciuto: %1").arg(seg[1]));
+            return;
+        }
+        ctx.serviceBase += "/groups/" + seg[1];
+        seg = seg.mid(2);
+    } else {
+        ctx.group = FStore.defaultGroup();
+    }
+
+    ctx.user = basicAuth(req, *ctx.group);
+    if (!ctx.user) {
+        res.set_header("WWW-Authenticate", "Basic realm=\"mlapi\", charset=\"UTF-8\"");
+        reply(res, 401, TJson{{"error", "Unauthorized"}, {"msg", "Utente o password non validi"}});
+        return;
+    }
+    const TSrvGroup& g = *ctx.group;
+    const TSrvBaseData& base = g.base;
+    const qsizetype n = seg.size();
+    const auto is = [&](qsizetype i, const char* word) { return i < n && seg[i] == word; };
+
+    // Company addressed by aziende/<code>/...
+    const TSrvCompany* company = nullptr;
+    if (is(0, "aziende") && n >= 2) {
+        int code = 0;
+        if (parseInt(seg[1], code))
+            company = g.company(code);
+        if (!company) {
+            message(res, 404, QStringLiteral("Azienda %1 non trovata").arg(seg[1]));
+            return;
+        }
+    }
+
+    if (put) {
+        if (!(company && n == 3 && is(2, "presenze"))) {
+            message(res, 405, QStringLiteral("Risorsa non modificabile con PUT"));
+            return;
+        }
+        TPeriod p;
+        if (!readPeriod(req, *company, p, res))
+            return;
+        const TJson doc = TJson::parse(req.body, nullptr, false);
+        if (doc.is_discarded()) {
+            message(res, 400, QStringLiteral("Il corpo della richiesta non è JSON valido"));
+            return;
+        }
+        const QString error = documentError(doc, *company, p);
+        if (!error.isEmpty()) {
+            message(res, 400, error);
+            return;
+        }
+        const TMonthKey key{g.name, company->codice, p.unita,
+                            QDate(p.dal.year(), p.dal.month(), 1)};
+        if (FStore.isClosed(key)) {
+            message(res, 409,
+                    QStringLiteral("Lavori di %1 già chiusi: le presenze non sono più modificabili")
+                        .arg(monthName(key.month)));
+            return;
+        }
+        QString storeError;
+        if (!FStore.storeMonth(key, doc, storeError)) {
+            message(res, 500, QStringLiteral("Presenze non registrate: %1").arg(storeError));
+            return;
+        }
+        message(res, 200, QStringLiteral("Presenze registrate"));
+        return;
+    }
+
+    if (n == 1 && is(0, "user")) {
+        reply(res, 200,
+              {{"user", s(ctx.user->user)}, {"nome", s(ctx.user->nome)}, {"gruppo", s(g.name)}});
+    } else if (n == 1 && is(0, "aziende")) {
+        TJson list = TJson::array();
+        for (const TSrvCompany& c : g.aziende)
+            list.push_back(companyRow(c, ctx.serviceBase));
+        reply(res, 200, list);
+    } else if (company && n == 2) {
+        reply(res, 200, companyRow(*company, ctx.serviceBase));
+    } else if (company && n == 3 && is(2, "unita_produttive")) {
+        TJson list = TJson::array();
+        for (const TSrvUnit& u : company->unita)
+            list.push_back({{"CODICE_AZIENDA", company->codice},
+                            {"CODICE_UNITA_PRODUTTIVA", u.codice},
+                            {"DESCRIZIONE", s(u.descrizione)}});
+        reply(res, 200, list);
+    } else if (company && n == 3 && is(2, "co_datori")) {
+        reply(res, 200, company->coDatori);
+    } else if (company && n == 3 && (is(2, "presenze") || is(2, "presenze.pdf"))) {
+        TPeriod p;
+        if (!readPeriod(req, *company, p, res))
+            return;
+        const TMonthKey key{g.name, company->codice, p.unita,
+                            QDate(p.dal.year(), p.dal.month(), 1)};
+        std::optional<TJson> doc = FStore.storedMonth(key);
+        if (!doc)
+            doc = buildMonth(base, *company, p.unita, p.dal, p.al);
+        if (is(2, "presenze")) {
+            reply(res, 200, *doc);
+            return;
+        }
+        QString title =
+            QStringLiteral("Presenze %1 - %2").arg(company->ragioneSociale, monthName(key.month));
+        if (const TSrvUnit* u = company->unit(p.unita))
+            title += " - " + u->descrizione;
+        const QString fileName = QStringLiteral("Presenze_%1%2_%3.pdf")
+                                     .arg(company->codice)
+                                     .arg(p.unita > 0 ? "_" + QString::number(p.unita) : QString())
+                                     .arg(key.month.toString("yyyy-MM"));
+        QString error;
+        const std::optional<QString> rel =
+            FStore.storeFile(fileName, textPdf(title, monthPrintLines(*doc, base)), error);
+        if (!rel) {
+            message(res, 500, QStringLiteral("Stampa non disponibile: %1").arg(error));
+            return;
+        }
+        const QString url = origin(req, FTls) + "/files/" + *rel;
+        if (param(req, "email") == QLatin1String("true")) {
+            if (!FStore.closeMonth(key, ctx.user->user, error)) {
+                message(res, 500, QStringLiteral("Chiusura lavori non registrata: %1").arg(error));
+                return;
+            }
+            reply(res, 200,
+                  {{"msg", s(QStringLiteral("Chiusura lavori di %1 registrata: stampa inviata "
+                                            "per e-mail")
+                                 .arg(monthName(key.month)))},
+                   {"URL", s(url)}});
+            return;
+        }
+        reply(res, 200, {{"URL", s(url)}});
+    } else if (n == 1 && is(0, "tipologie_causali_presenza")) {
+        reply(res, 200, base.tipologie);
+    } else if (n == 1 && is(0, "ore_predefinite_presenze")) {
+        reply(res, 200, base.orePredefinite);
+    } else if (n == 1 && is(0, "contratti")) {
+        TJson list = TJson::array();
+        for (const auto& [code, c] : base.contratti)
+            list.push_back({{"CODICE_CONTRATTO", code}, {"DESCRIZIONE", s(c.descrizione)}});
+        reply(res, 200, list);
+    } else if (is(0, "contratti") && (n == 3 || n == 4) && is(2, "causali")) {
+        int code = 0;
+        const TSrvContract* ccnl = parseInt(seg[1], code) ? base.contract(code) : nullptr;
+        if (!ccnl) {
+            message(res, 404, QStringLiteral("Contratto %1 non trovato").arg(seg[1]));
+            return;
+        }
+        if (n == 4) {
+            int cod = 0;
+            const TSrvCausale* k = parseInt(seg[3], cod) ? ccnl->causale(cod) : nullptr;
+            if (!k) {
+                message(res, 404,
+                        QStringLiteral("Causale %1 non trovata nel contratto %2")
+                            .arg(seg[3])
+                            .arg(ccnl->codice));
+                return;
+            }
+            reply(res, 200, causaleRow(base, *ccnl, *k));
+            return;
+        }
+        const QString tipoText = param(req, "tipo_causale");
+        int tipo = 0;
+        if (!tipoText.isEmpty() && !parseInt(tipoText, tipo)) {
+            message(res, 400, QStringLiteral("Tipo causale non valido: %1").arg(tipoText));
+            return;
+        }
+        TJson list = TJson::array();
+        for (const TSrvCausale& k : ccnl->causali)
+            if (tipoText.isEmpty() || k.tipo == tipo)
+                list.push_back(causaleRow(base, *ccnl, k));
+        reply(res, 200, list);
+    } else if (n == 3 && is(0, "apps") && is(1, "morlu")) {
+        const QVersionNumber current = QVersionNumber::fromString(seg[2]);
+        if (FOffer.versione.isEmpty() ||
+            QVersionNumber::compare(current, QVersionNumber::fromString(FOffer.versione)) >= 0) {
+            reply(res, 200, TJson::object());
+            return;
+        }
+        TAES aes(FOffer.passphrase);
+        reply(res, 200,
+              {{"versione", s(FOffer.versione)},
+               {"url", s(FOffer.url)},
+               {"username", s(aes.EncryptString(FOffer.username))},
+               {"password", s(aes.EncryptString(FOffer.password))}});
+    } else {
+        message(res, 404, QStringLiteral("Risorsa sconosciuta: %1").arg(seg.join('/')));
+    }
+}

@@ -1,0 +1,267 @@
+#include "month.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+QDate easterSunday(int year) {
+    // Anonymous Gregorian algorithm.
+    const int a = year % 19;
+    const int b = year / 100;
+    const int c = year % 100;
+    const int d = b / 4;
+    const int e = b % 4;
+    const int f = (b + 8) / 25;
+    const int g = (b - f + 1) / 3;
+    const int h = (19 * a + b - d - g + 15) % 30;
+    const int i = c / 4;
+    const int k = c % 4;
+    const int l = (32 + 2 * e + 2 * i - h - k) % 7;
+    const int m = (a + 11 * h + 22 * l) / 451;
+    const int month = (h + l - 7 * m + 114) / 31;
+    const int day = ((h + l - 7 * m + 114) % 31) + 1;
+    return QDate(year, month, day);
+}
+
+std::string iso(const QDate& d) {
+    return d.toString("yyyy-MM-dd").toStdString();
+}
+
+// A seed date: "yyyy-mm-dd", "MESE-dd" (that day of the requested month) or null.
+QDate seedDate(const TJson& v, const QDate& month) {
+    if (!v.is_string())
+        return {};
+    const QString s = QString::fromStdString(v.get<std::string>());
+    if (s.startsWith(QLatin1String("MESE-"))) {
+        const int day = std::clamp(s.mid(5).toInt(), 1, month.daysInMonth());
+        return QDate(month.year(), month.month(), day);
+    }
+    return QDate::fromString(s, "yyyy-MM-dd");
+}
+
+TJson dateValue(const QDate& d) {
+    return d.isValid() ? TJson(iso(d)) : TJson(nullptr);
+}
+
+// Seed members that drive the generation and do not appear in the document.
+const std::set<std::string> kGenerationMembers = {"unita",  "ccnl",    "cdc",
+                                                  "orario", "causali", "eventi"};
+
+struct TDayPlan {
+    double h = 0;
+    bool holiday = false;
+    int ccnl = 0;
+    int cdc = 0;
+};
+
+TJson splits(const TJson& event, int cdc) {
+    if (event.contains("cdc") && event["cdc"].is_array())
+        return event["cdc"];
+    return TJson::array({{{"cod", cdc}, {"h", event.value("h", 0.0)}}});
+}
+
+double splitHours(const TJson& cdc) {
+    double sum = 0;
+    for (const TJson& s : cdc)
+        sum += s.value("h", 0.0);
+    return sum;
+}
+
+TJson buildEmployee(const TSrvBaseData& base, const TJson& seed, const QDate& first) {
+    const int days = first.daysInMonth();
+    const QDate hired = seedDate(seed.value("assunzione", TJson()), first);
+    const QDate left = seedDate(seed.value("licenziamento", TJson()), first);
+
+    TJson e = TJson::object();
+    e["codice"] = seed.value("codice", TJson(0));
+    e["cognome"] = seed.value("cognome", "");
+    e["nome"] = seed.value("nome", "");
+    e["assunzione"] = dateValue(hired);
+    e["licenziamento"] = dateValue(left);
+    e["codice_fiscale"] = seed.value("codice_fiscale", "");
+    e["inquadramento"] = seed.value("inquadramento", "");
+    e["comunicazioni"] = seed.value("comunicazioni", "");
+    e["stato"] = seed.value("stato", 0);
+    e["operazione"] = seed.value("operazione", TJson("0"));
+    e["tipo_gestione_presenze"] = seed.value("tipo_gestione_presenze", 1);
+    for (const auto& [name, value] : seed.items())
+        if (!e.contains(name) && !kGenerationMembers.count(name))
+            e[name] = value;
+
+    const int ccnl = seed.value("ccnl", 0);
+    const int cdc = seed.value("cdc", 0);
+    const TSrvContract* contract = base.contract(ccnl);
+    const TJson orario = seed.value("orario", TJson::array({8, 8, 8, 8, 8, 0, 0}));
+
+    std::vector<TDayPlan> plan(static_cast<size_t>(days));
+    TJson hlv = TJson::array();
+    for (int d = 1; d <= days; ++d) {
+        const QDate day(first.year(), first.month(), d);
+        TDayPlan& p = plan[static_cast<size_t>(d - 1)];
+        const bool inForce =
+            contract && (!hired.isValid() || hired <= day) && (!left.isValid() || day <= left);
+        p.holiday = isItalianHoliday(day);
+        p.ccnl = inForce ? ccnl : 0;
+        p.cdc = inForce ? cdc : 0;
+        const size_t wd = static_cast<size_t>(day.dayOfWeek() - 1);
+        p.h = inForce && !p.holiday && wd < orario.size() ? orario[wd].get<double>() : 0.0;
+        hlv.push_back({{"h", p.h}, {"fs", p.holiday ? 1 : 0}, {"ccnl", p.ccnl}, {"cdc", p.cdc}});
+    }
+    e["hlv"] = std::move(hlv);
+
+    // The employee's causali: those of the seed plus any that an event uses.
+    std::vector<int> codes;
+    for (const TJson& c : seed.value("causali", TJson::array()))
+        if (c.is_number_integer() &&
+            std::find(codes.begin(), codes.end(), c.get<int>()) == codes.end())
+            codes.push_back(c.get<int>());
+    const TJson events = seed.value("eventi", TJson::array());
+    for (const TJson& ev : events) {
+        const int c = ev.value("cod", 0);
+        if (std::find(codes.begin(), codes.end(), c) == codes.end())
+            codes.push_back(c);
+    }
+
+    // Day -> events, and the absence hours of each day.
+    std::map<int, std::map<int, TJson>> byCausale; // causale -> day -> splits
+    std::vector<double> absence(static_cast<size_t>(days), 0.0);
+    std::vector<int> workdays;
+    for (int d = 1; d <= days; ++d)
+        if (plan[static_cast<size_t>(d - 1)].h > 0)
+            workdays.push_back(d);
+    for (const TJson& ev : events) {
+        // "giorno": day of the month; "lavorativo": n-th working day of the employee.
+        int d = ev.value("giorno", 0);
+        const int nth = ev.value("lavorativo", 0);
+        if (nth > 0)
+            d = nth <= static_cast<int>(workdays.size()) ? workdays[static_cast<size_t>(nth - 1)]
+                                                         : 0;
+        const int c = ev.value("cod", 0);
+        const TSrvCausale* k = contract ? contract->causale(c) : nullptr;
+        if (!k || d < 1 || d > days)
+            continue;
+        const TDayPlan& p = plan[static_cast<size_t>(d - 1)];
+        const bool overtime = k->tipo != 1 && !k->sottraeOreOrd;
+        if (p.ccnl == 0 || (!overtime && p.h <= 0))
+            continue;
+        TJson cdcSplits = splits(ev, p.cdc);
+        if (k->sottraeOreOrd) {
+            // An absence never exceeds what the day leaves free.
+            const double room = std::max(0.0, p.h - absence[static_cast<size_t>(d - 1)]);
+            if (room <= 0)
+                continue;
+            if (splitHours(cdcSplits) > room)
+                cdcSplits = TJson::array({{{"cod", p.cdc}, {"h", room}}});
+            absence[static_cast<size_t>(d - 1)] += splitHours(cdcSplits);
+        }
+        byCausale[c][d] = std::move(cdcSplits);
+    }
+
+    TJson cau = TJson::array();
+    for (int c : codes) {
+        const TSrvCausale* k = contract ? contract->causale(c) : nullptr;
+        if (!k)
+            continue;
+        TJson gg = TJson::array();
+        std::map<int, TJson>& given = byCausale[c];
+        for (int d = 1; d <= days; ++d) {
+            const TDayPlan& p = plan[static_cast<size_t>(d - 1)];
+            if (given.count(d)) {
+                gg.push_back({{"g", d}, {"cdc", given[d]}});
+            } else if (k->tipo == 1 && p.ccnl != 0 && p.h > 0) {
+                const double ord = std::max(0.0, p.h - absence[static_cast<size_t>(d - 1)]);
+                gg.push_back({{"g", d}, {"cdc", TJson::array({{{"cod", p.cdc}, {"h", ord}}})}});
+            }
+        }
+        cau.push_back({{"cod", k->codice},
+                       {"iTp", k->tipo},
+                       {"incOrd", k->generaOreOrd},
+                       {"decOrd", k->sottraeOreOrd},
+                       {"gg", std::move(gg)}});
+    }
+    e["cau"] = std::move(cau);
+    return e;
+}
+
+} // namespace
+
+bool isItalianHoliday(const QDate& day) {
+    static const std::set<std::pair<int, int>> fixed = {
+        {1, 1}, {1, 6}, {4, 25}, {5, 1}, {6, 2}, {8, 15}, {11, 1}, {12, 8}, {12, 25}, {12, 26}};
+    if (fixed.count({day.month(), day.day()}))
+        return true;
+    return day == easterSunday(day.year()).addDays(1);
+}
+
+TJson buildMonth(const TSrvBaseData& base, const TSrvCompany& company, int unita, const QDate& dal,
+                 const QDate& al) {
+    const QDate first(dal.year(), dal.month(), 1);
+    const QDate firstEditable(first.year(), first.month(),
+                              std::clamp(company.primoGiornoModificabile, 1, first.daysInMonth()));
+    TJson doc = TJson::object();
+    doc["codice_azienda"] = company.codice;
+    doc["codice_unita_produttiva"] = unita;
+    doc["dal"] = iso(std::max(dal, firstEditable));
+    doc["al"] = iso(al);
+    doc["ragione_sociale"] = company.ragioneSociale.toStdString();
+    doc["mese"] = first.toString("yyyy-MM").toStdString();
+    TJson dipendenti = TJson::array();
+    for (const TJson& seed : company.dipendenti) {
+        if (unita != 0 && seed.value("unita", 0) != unita)
+            continue;
+        dipendenti.push_back(buildEmployee(base, seed, first));
+    }
+    doc["dipendenti"] = std::move(dipendenti);
+    return doc;
+}
+
+namespace {
+
+// Any member as text; the document may hold anything after a PUT.
+QString text(const TJson& obj, const char* member) {
+    if (!obj.is_object() || !obj.contains(member))
+        return {};
+    const TJson& v = obj[member];
+    return v.is_string() ? QString::fromStdString(v.get<std::string>())
+                         : QString::fromStdString(v.dump());
+}
+
+double number(const TJson& obj, const char* member) {
+    return obj.is_object() && obj.contains(member) && obj[member].is_number()
+               ? obj[member].get<double>()
+               : 0.0;
+}
+
+const TJson& list(const TJson& obj, const char* member) {
+    static const TJson empty = TJson::array();
+    return obj.is_object() && obj.contains(member) && obj[member].is_array() ? obj[member] : empty;
+}
+
+} // namespace
+
+QStringList monthPrintLines(const TJson& doc, const TSrvBaseData& base) {
+    const QLocale it(QLocale::Italian, QLocale::Italy);
+    QStringList lines;
+    for (const TJson& e : list(doc, "dipendenti")) {
+        lines << QStringLiteral("%1  %2 %3")
+                     .arg(text(e, "codice"), text(e, "cognome"), text(e, "nome"));
+        for (const TJson& c : list(e, "cau")) {
+            double total = 0;
+            for (const TJson& g : list(c, "gg"))
+                for (const TJson& s : list(g, "cdc"))
+                    total += number(s, "h");
+            const int tipo = static_cast<int>(number(c, "iTp"));
+            QString tipoText = QString::number(tipo);
+            for (const TJson& t : base.tipologie)
+                if (number(t, "codice") == tipo)
+                    tipoText = text(t, "descrizione");
+            lines << QStringLiteral("      causale %1 (%2): ore %3")
+                         .arg(text(c, "cod"), tipoText, it.toString(total, 'f', 2));
+        }
+    }
+    return lines;
+}

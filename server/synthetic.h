@@ -1,0 +1,13 @@
+#pragma once
+
+#include "store.h"
+
+#include <cstdint>
+
+// A company of `employees` employees for benchmarks, the same for the same `seed`: each
+// employee has 3 to 10 causali of contract `ccnl` (which needs at least 10 causali, the
+// first of type 1) with hours on a few days; a few are hired or leave mid-month, are
+// locked, notes-only or have editable workable hours. The company has three productive
+// units over which the employees are spread.
+TSrvCompany syntheticCompany(int codice, int employees, std::uint32_t seed,
+                             const TSrvContract& ccnl);
