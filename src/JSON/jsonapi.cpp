@@ -1,1 +1,182 @@
-// placeholder
+#include "JSON/jsonapi.h"
+
+#include "JSON/errors.h"
+#include "JSON/jsonhttp.h"
+#include "JSON/jsonutils.h"
+#include "JSON/memtablemodel.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <optional>
+
+void TLog::WriteLog(const QString& type, const QString& message) {
+    const QString stamp = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    FLines.push_back(type + u'(' + stamp + u')' + message);
+    while (FLines.size() > size_t(MaxLines))
+        FLines.pop_front();
+    if (FOnLog) {
+        const TOnLog handler = FOnLog;
+        handler(*this, message);
+    }
+}
+
+// While a handler of the component runs, a nested request on the same component must
+// leave the table as the handler was reading it.
+class TJSONApi::TNesting {
+public:
+    explicit TNesting(TJSONApi& api) : FTable(*api.GetDataset()) {
+        if (api.FHandlerDepth > 0)
+            FOuter = FTable.SaveView();
+    }
+    ~TNesting() {
+        if (FOuter)
+            FTable.RestoreView(*FOuter);
+    }
+    TNesting(const TNesting&) = delete;
+    TNesting& operator=(const TNesting&) = delete;
+
+private:
+    TMemTable& FTable;
+    std::optional<TMemTable::TViewState> FOuter;
+};
+
+TJSONApi::TJSONApi(QObject* parent)
+    : QObject(parent), FJSONDataset(std::make_unique<TJSONDataset>()),
+      FHTTP(HttpCreate(QString(), QString())) {
+    GetDataset()->SetBeforeOpen([this](TMemTable& table) { AssignDataSource(table); });
+}
+
+TJSONApi::~TJSONApi() = default;
+
+void TJSONApi::SetDataSource(TMemTableModel* model) {
+    FDataSource = model;
+    if (model && GetDataset()->Active())
+        model->setTable(GetDataset());
+}
+
+void TJSONApi::AssignDataSource(TMemTable& table) {
+    if (FDataSource)
+        FDataSource->setTable(&table);
+}
+
+QString TJSONApi::GetJSONAsString() const {
+    return FJSON ? QString::fromStdString(FJSON->dump()) : QString();
+}
+
+std::unique_ptr<TJSONAuth> TJSONApi::CreateDefaultAuth() {
+    return std::make_unique<TJSONAuthBasic>(FServerConn ? FServerConn->User : QString(),
+                                            FServerConn ? FServerConn->Password : QString());
+}
+
+void TJSONApi::Configure() {
+    if (!FServerConn)
+        throw TError(QStringLiteral("Richiesta senza connessione al server"));
+    if (!FAuth)
+        FAuth = CreateDefaultAuth();
+    SetClientParams();
+}
+
+void TJSONApi::SetClientParams() {
+    if (!FServerConn)
+        return;
+    FHTTP->Headers.clear();
+    if (FAuth && FAuth->GetAuthType() == TJSONAuthType::jsAuthBasic) {
+        FHTTP->UserName = FServerConn->User;
+        FHTTP->Password = FServerConn->Password;
+    }
+    if (!FServerConn->PartitaIVA.isEmpty())
+        FHTTP->Headers.append("X-QV-PartitaIVA: " + FServerConn->PartitaIVA.toUtf8());
+    if (FServerConn->VersioneDatabase != 0)
+        FHTTP->Headers.append("X-QV-DBVersion: " +
+                              QByteArray::number(FServerConn->VersioneDatabase));
+}
+
+void TJSONApi::callHandler(const TJSONApiEvent& handler,
+                           const std::shared_ptr<const TJson>& response, const TJSONApiArgs& args) {
+    if (!handler)
+        return;
+    // A copy: the handler may assign another handler to this component while it runs.
+    const TJSONApiEvent call = handler;
+    struct TDepth {
+        int& depth;
+        explicit TDepth(int& d) : depth(d) { ++depth; }
+        ~TDepth() { --depth; }
+    } depth(FHandlerDepth);
+    call(*this, response.get(), args);
+}
+
+void TJSONApi::restrict(const QString& fields, const QVariant& values) {
+    // A table without columns holds no row of any key.
+    if (FJSONDataset->HasFieldDefs())
+        FJSONDataset->Filter(fields, values);
+}
+
+void TJSONApi::Get(const QString& url) {
+    DoGet(url, false, QString(), QVariant(), TJSONApiArgs());
+}
+
+void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, const QVariant& values,
+                     const TJSONApiArgs& args) {
+    if (!cached && FHandlerDepth > 0)
+        throw TError(QStringLiteral("Richiesta non consentita: un gestore di questa richiesta "
+                                    "sta leggendo la sua tabella (%1)")
+                         .arg(url));
+    const TNesting nesting(*this);
+    Configure();
+    FLog.Debug(QStringLiteral("[v] Fetching from %1 ... ").arg(url));
+    // A handler still running holds its own reference to the value it was given.
+    FJSON.reset();
+    FJSONDataset->SetJSON(nullptr);
+    QString target = url;
+    TJsonReply reply;
+    const int code = HttpGetJSON(*FHTTP, target, reply);
+    if (reply)
+        FJSON = std::make_shared<TJson>(std::move(*reply));
+    const std::shared_ptr<const TJson> response = FJSON;
+
+    if (IsClientError(code) || IsServerError(code)) {
+        callHandler(FOnError, response, args);
+        return;
+    }
+    if (!IsSuccess(code))
+        return;
+
+    FJSONDataset->SetJSON(FJSON.get());
+    if (!cached)
+        FJSONDataset->ResetFilter();
+    if (FJSON && !FJSONDataset->HasFieldDefs()) {
+        FJSONDataset->CreateFields();
+        if (FOnCreateFields) {
+            const TJSONApiNotifyEvent call = FOnCreateFields;
+            call(*this);
+        }
+    }
+    try {
+        FJSONDataset->Load(cached);
+    } catch (const EConvertError& error) {
+        if (!FOnError)
+            throw;
+        const auto message = std::make_shared<const TJson>(
+            TJson{{"error", QStringLiteral("Risposta non valida da %1: %2")
+                                .arg(url, error.text())
+                                .toStdString()}});
+        callHandler(FOnError, message, args);
+        return;
+    }
+    if (cached)
+        restrict(fields, values);
+    callHandler(FOnSuccess, response, args);
+}
+
+void TJSONApi::GetByFields(const QString& url, const QString& fields, const QVariant& values,
+                           const TJSONApiArgs& args) {
+    const TNesting nesting(*this);
+    FJSONDataset->ResetFilter();
+    if (FJSONDataset->Locate(fields, values)) {
+        FLog.Debug(QStringLiteral("[=] Loading from cache  %1 ... ").arg(url));
+        restrict(fields, values);
+        callHandler(FOnSuccess, nullptr, args);
+        return;
+    }
+    DoGet(url, true, fields, values, args);
+}
