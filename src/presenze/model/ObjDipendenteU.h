@@ -1,0 +1,121 @@
+#pragma once
+
+#include "presenze/model/presenzedoc.h"
+
+#include <cstddef>
+#include <optional>
+
+// A reference to one causale of an employee that survives changes of the employee's
+// "cau" list: it remembers the element's position and "cod" and finds the element again
+// by its code when the list has moved. A removed causale resolves to none.
+class TRifCausale {
+public:
+    TRifCausale() = default;
+    TRifCausale(const TJson& dip, const TJson& cau);
+
+    const TJson* risolvi(const TJson& dip) const;
+    TJson* risolvi(TJson& dip) const;
+    bool isNull() const { return !FValido; }
+
+private:
+    mutable std::size_t FIndice = 0;
+    std::optional<long long> FCod;
+    bool FValido = false;
+};
+
+// Typed access to one employee of the document. Holds a reference to the employee object
+// (not owned): valid while the document is not replaced. Cheap to copy.
+class TObjDipendente {
+public:
+    explicit TObjDipendente(TJson& dipendente) : FDip(&dipendente) {}
+
+    TJson& JSONDipendente() const { return *FDip; }
+    // The visible causale (the one the per-causale grid shows), or nullptr.
+    TJson* JSONVisCausale() const { return FVis.risolvi(*FDip); }
+    // Makes `cau` (an element of this employee's "cau") the visible causale; nullptr: none.
+    void setJSONVisCausale(const TJson* cau);
+
+    bool Selected() const { return FSelected; }
+    void setSelected(bool selected) { FSelected = selected; }
+
+    // First causale of type `TipoCausale` becomes the visible one (none when there is none).
+    void setVisCausaleByTipo(int TipoCausale);
+    // "cod" and "iTp" of the visible causale; 0 when there is none.
+    int getCausale() const;
+    int getTipoCausale() const;
+    // Hours of the visible causale on a day; 0 when there is none.
+    double getOreDelGiornoByTipo(int Giorno) const;
+    TJson* getjCauByCodiceCausale(int Causale) const;
+
+    // The day's plan entry ("hlv"): holiday, workable hours, contract, default cost centre.
+    // A missing entry reads as no holiday, 0 hours, contract 0, cost centre 0.
+    bool isFestivita(int Giorno) const;
+    double getOre(int Giorno) const;
+    int getCCNL(int Giorno) const;
+    int getCdc(int Giorno) const;
+    // First day with a contract in force; 1 when there is none.
+    int primoGiorno() const;
+
+    // Hours of the day on causali that subtract from ordinary hours, leaving out the causale
+    // with code `CausaleDaEscludere` (0 leaves out none).
+    double getOreAssenzaAltriCodici(int Giorno, int CausaleDaEscludere) const;
+    // Ordinary hours due on a day: workable hours less absences, not below 0.
+    double getOreOrdinarieDovute(int Giorno) const;
+    // The first split of day `Giorno` of the first ordinary causale gets the hours due, every
+    // later split of that day of every ordinary causale gets 0. No day object is created.
+    // Nothing changes for an employee whose hours may not be edited.
+    void ricalcolaOreOrdinarie(int Giorno);
+    // Hours due less the ordinary hours booked, to hundredths: 0 = balanced, above 0 =
+    // ordinary hours missing, below 0 = too many.
+    double getOreOrdinarieRicalcolate(int Giorno) const;
+    // `Ore` capped at what the other subtracting causali of the day leave free of the
+    // workable hours (the result may be 0 or less: nothing to store).
+    double limitaOreAssenza(int Giorno, int Causale, double Ore) const;
+
+    // Editing rules (see presenzedoc.h).
+    bool isModificabile() const { return isDipendenteModificabile(*FDip); }
+    bool isGiornoModificabile(const QDate& data, const TPeriodoModificabile& periodo) const {
+        return ::isGiornoModificabile(*FDip, data, periodo);
+    }
+    // "tipo_gestione_presenze" = 2: the workable hours may be edited.
+    bool isHlvForzaInput() const;
+    // "operazione" = "1": notes only, the per-employee grid is hidden.
+    bool isSoloAnnotazioni() const;
+    void segnaModificato() { ::segnaModificato(*FDip); }
+    void setComunicazioni(const QString& testo) { ::setComunicazioni(*FDip, testo); }
+    // Writes the hours of the visible causale on a day; false when nothing was written.
+    bool setOreVisCausale(int Giorno, double Ore, const TCdcCoDatore& coDatore = {});
+    bool setOreLavorabili(int Giorno, double Ore) { return ::setOreLavorabili(*FDip, Giorno, Ore); }
+    // Appends a causale and returns it (nullptr when the code is already there).
+    TJson* aggiungiCausale(int cod, int iTp, bool incOrd, bool decOrd) {
+        return ::aggiungiCausale(*FDip, cod, iTp, incOrd, decOrd);
+    }
+    bool rimuoviCausale(int cod) { return ::rimuoviCausale(*FDip, cod); }
+
+private:
+    TJson* FDip;
+    TRifCausale FVis;
+    bool FSelected = false;
+};
+
+// Typed access to one causale of an employee; resolves to none once the causale was removed.
+class TObjCausale {
+public:
+    TObjCausale(TJson& dipendente, const TJson& causale)
+        : FDip(&dipendente), FCau(dipendente, causale) {}
+
+    TJson& JSONDipendente() const { return *FDip; }
+    // The causale object, or nullptr when it is no longer in the employee's "cau".
+    TJson* JSONCausale() const { return FCau.risolvi(*FDip); }
+    int getCodice() const;
+    int getTipoCausale() const;
+    bool isDecOrd() const;
+    // Hours of the causale on a day (0 when it was removed).
+    double getOreDelGiornoByTipo(int Giorno) const;
+    // Writes its hours on a day by the document's write rule; false when nothing was written.
+    bool setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& coDatore = {});
+
+private:
+    TJson* FDip;
+    TRifCausale FCau;
+};
