@@ -1,5 +1,6 @@
 #include "JSON/memtable.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -218,11 +219,11 @@ void appendKey(QString& key, const TCell& cell) {
     }
 }
 
-int compareCells(const TCell& a, const TCell& b) {
+int compareCells(const TCell& a, const TCell& b, const QCollator& collator) {
     if (a.index() != b.index())
         return a.index() < b.index() ? -1 : 1;
     if (const auto* s = std::get_if<QString>(&a))
-        return QString::localeAwareCompare(*s, std::get<QString>(b));
+        return collator.compare(*s, std::get<QString>(b));
     if (const auto* i = std::get_if<qint32>(&a))
         return *i < std::get<qint32>(b) ? -1 : (*i > std::get<qint32>(b) ? 1 : 0);
     if (const auto* d = std::get_if<double>(&a))
@@ -546,9 +547,10 @@ void TMemTable::rebuildView() const {
     }
     if (FSortColumn >= 0) {
         const int column = FSortColumn;
-        std::stable_sort(rows.begin(), rows.end(), [this, column](int a, int b) {
-            return compareCells(FRows[size_t(a)][size_t(column)],
-                                FRows[size_t(b)][size_t(column)]) < 0;
+        const QCollator collator{QLocale()};
+        std::stable_sort(rows.begin(), rows.end(), [this, column, &collator](int a, int b) {
+            return compareCells(FRows[size_t(a)][size_t(column)], FRows[size_t(b)][size_t(column)],
+                                collator) < 0;
         });
     }
     FView = std::move(rows);
