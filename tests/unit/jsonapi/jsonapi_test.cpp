@@ -1,0 +1,1 @@
+// Request component tests.
