@@ -157,6 +157,7 @@ void TObjDipendente::ricalcolaOreOrdinarie(int Giorno) {
     TJson* lista = jArray(*FDip, K_Cau);
     if (lista == nullptr || !isModificabile())
         return;
+    modificato();
     double daAssegnare = getOreOrdinarieDovute(Giorno);
     const std::string kh(K_H);
     for (TJson& c : *lista) {
@@ -205,9 +206,35 @@ bool TObjDipendente::isSoloAnnotazioni() const {
     return jEqualsCode(jMember(*FDip, K_Operazione), C_Oper_SoloAnnotazioni);
 }
 
+void TObjDipendente::segnaModificato() {
+    modificato();
+    ::segnaModificato(*FDip);
+}
+
+void TObjDipendente::setComunicazioni(const QString& testo) {
+    modificato();
+    ::setComunicazioni(*FDip, testo);
+}
+
 bool TObjDipendente::setOreVisCausale(int Giorno, double Ore, const TCdcCoDatore& coDatore) {
     TJson* c = JSONVisCausale();
+    modificato();
     return c != nullptr && scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
+}
+
+bool TObjDipendente::setOreLavorabili(int Giorno, double Ore) {
+    modificato();
+    return ::setOreLavorabili(*FDip, Giorno, Ore);
+}
+
+TJson* TObjDipendente::aggiungiCausale(int cod, int iTp, bool incOrd, bool decOrd) {
+    modificato();
+    return ::aggiungiCausale(*FDip, cod, iTp, incOrd, decOrd);
+}
+
+bool TObjDipendente::rimuoviCausale(int cod) {
+    modificato();
+    return ::rimuoviCausale(*FDip, cod);
 }
 
 // --- TObjCausale -------------------------------------------------------------------
@@ -233,6 +260,8 @@ double TObjCausale::getOreDelGiornoByTipo(int Giorno) const {
 }
 
 bool TObjCausale::setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& coDatore) {
+    if (FRegistro != nullptr)
+        FRegistro->segna(*FDip);
     TJson* c = JSONCausale();
     return c != nullptr && scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenze/model/presenzedoc.h"
+#include "presenze/model/statopresenze.h"
 
 #include <cstddef>
 #include <optional>
@@ -24,10 +25,12 @@ private:
 };
 
 // Typed access to one employee of the document. Holds a reference to the employee object
-// (not owned): valid while the document is not replaced. Cheap to copy.
+// (not owned): valid while the document is not replaced. Cheap to copy. Every change made
+// through it is marked in `registro` when one is given.
 class TObjDipendente {
 public:
-    explicit TObjDipendente(TJson& dipendente) : FDip(&dipendente) {}
+    explicit TObjDipendente(TJson& dipendente, TRegistroModifiche* registro = nullptr)
+        : FDip(&dipendente), FRegistro(registro) {}
 
     TJson& JSONDipendente() const { return *FDip; }
     // The visible causale (the one the per-causale grid shows), or nullptr.
@@ -81,28 +84,32 @@ public:
     bool isHlvForzaInput() const;
     // "operazione" = "1": notes only, the per-employee grid is hidden.
     bool isSoloAnnotazioni() const;
-    void segnaModificato() { ::segnaModificato(*FDip); }
-    void setComunicazioni(const QString& testo) { ::setComunicazioni(*FDip, testo); }
+    void segnaModificato();
+    void setComunicazioni(const QString& testo);
     // Writes the hours of the visible causale on a day; false when nothing was written.
     bool setOreVisCausale(int Giorno, double Ore, const TCdcCoDatore& coDatore = {});
-    bool setOreLavorabili(int Giorno, double Ore) { return ::setOreLavorabili(*FDip, Giorno, Ore); }
+    bool setOreLavorabili(int Giorno, double Ore);
     // Appends a causale and returns it (nullptr when the code is already there).
-    TJson* aggiungiCausale(int cod, int iTp, bool incOrd, bool decOrd) {
-        return ::aggiungiCausale(*FDip, cod, iTp, incOrd, decOrd);
-    }
-    bool rimuoviCausale(int cod) { return ::rimuoviCausale(*FDip, cod); }
+    TJson* aggiungiCausale(int cod, int iTp, bool incOrd, bool decOrd);
+    bool rimuoviCausale(int cod);
 
 private:
     TJson* FDip;
+    TRegistroModifiche* FRegistro;
     TRifCausale FVis;
     bool FSelected = false;
+
+    void modificato() const {
+        if (FRegistro != nullptr)
+            FRegistro->segna(*FDip);
+    }
 };
 
 // Typed access to one causale of an employee; resolves to none once the causale was removed.
 class TObjCausale {
 public:
-    TObjCausale(TJson& dipendente, const TJson& causale)
-        : FDip(&dipendente), FCau(dipendente, causale) {}
+    TObjCausale(TJson& dipendente, const TJson& causale, TRegistroModifiche* registro = nullptr)
+        : FDip(&dipendente), FRegistro(registro), FCau(dipendente, causale) {}
 
     TJson& JSONDipendente() const { return *FDip; }
     // The causale object, or nullptr when it is no longer in the employee's "cau".
@@ -117,5 +124,6 @@ public:
 
 private:
     TJson* FDip;
+    TRegistroModifiche* FRegistro;
     TRifCausale FCau;
 };

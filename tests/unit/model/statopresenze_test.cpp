@@ -1,0 +1,105 @@
+#include "modelfixture.h"
+#include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/statopresenze.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TJson treDipendenti() {
+    std::vector<TJson> dips;
+    for (int i = 0; i < 3; ++i) {
+        TJson d = fixture::dipendente(5);
+        d["codice"] = 100 + i;
+        d["cau"].push_back(fixture::causale(1, 1, false, {{2, {8}}}));
+        dips.push_back(std::move(d));
+    }
+    TJson doc = fixture::documento(std::move(dips));
+    doc["dopo"] = "ultimo membro";
+    return doc;
+}
+
+TEST(Snapshot, ReadsBackIdenticalInOrderAndNumberForm) {
+    const char* text =
+        R"({"codice_azienda":12,"codice_unita_produttiva":-1,"dal":"2024-03-01","al":"2024-03-31",)"
+        R"("dipendenti":[{"codice":"007","licenziamento":null,"stato":0,"hlv":[{"h":8,"x":7.5}],)"
+        R"("cau":[{"cod":1,"decOrd":false,"gg":[{"g":1,"cdc":[{"cod":10,"h":8.0},{"cod":2,)"
+        R"("h":0.1}]}]}],"z":-3},{"codice":1}],"fine":{"big":18446744073709551615,"e":1e-05,)"
+        R"("s":"àè"}})";
+    const TJson doc = TJson::parse(text);
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    const TStatoPresenze s = archivio.scatta(doc, registro);
+    EXPECT_EQ(s.documento().dump(), text);
+
+    const TJson senzaDipendenti = TJson::parse(R"({"a":1,"dipendenti":"x"})");
+    EXPECT_EQ(archivio.scatta(senzaDipendenti, registro).documento(), senzaDipendenti);
+    EXPECT_TRUE(TStatoPresenze().isEmpty());
+    EXPECT_TRUE(TStatoPresenze().documento().is_null());
+}
+
+TEST(Snapshot, LaterEditsDoNotReachAnEarlierCopy) {
+    TJson doc = treDipendenti();
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    const TStatoPresenze s1 = archivio.scatta(doc, registro);
+    const TJson originale = doc;
+
+    TObjDipendente od(doc["dipendenti"][1], &registro);
+    od.setVisCausaleByTipo(1);
+    od.segnaModificato();
+    ASSERT_TRUE(od.setOreVisCausale(2, 6));
+    const TStatoPresenze s2 = archivio.scatta(doc, registro);
+
+    EXPECT_EQ(s1.documento(), originale);
+    EXPECT_EQ(s2.documento(), doc);
+    EXPECT_EQ(s2.documento()["dipendenti"][1]["cau"][0]["gg"][0]["cdc"][0]["h"], 6.0);
+}
+
+TEST(Snapshot, UnmarkedEmployeesReuseTheLastEncoding) {
+    TJson doc = treDipendenti();
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    archivio.scatta(doc, registro);
+
+    // Changed behind the register's back: the copy keeps the encoding of the last one.
+    doc["dipendenti"][0]["stato"] = 1;
+    TObjCausale oc(doc["dipendenti"][2], doc["dipendenti"][2]["cau"][0], &registro);
+    ASSERT_TRUE(oc.setOreDelGiorno(2, 4));
+    const TJson copia = archivio.scatta(doc, registro).documento();
+    EXPECT_EQ(copia["dipendenti"][0]["stato"], 0);
+    EXPECT_EQ(copia["dipendenti"][2], doc["dipendenti"][2]);
+
+    // segnaTutto encodes everything again.
+    registro.segnaTutto();
+    EXPECT_EQ(archivio.scatta(doc, registro).documento(), doc);
+}
+
+TEST(Snapshot, AnotherDocumentIsEncodedInFull) {
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    TJson a = treDipendenti();
+    archivio.scatta(a, registro);
+    TJson b = treDipendenti();
+    b["dipendenti"][1]["cognome"] = "Bianchi";
+    EXPECT_EQ(archivio.scatta(b, registro).documento(), b);
+}
+
+TEST(Snapshot, RestoreBecomesTheBaseOfTheNextCopy) {
+    TJson doc = treDipendenti();
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    const TStatoPresenze s1 = archivio.scatta(doc, registro);
+    TObjDipendente(doc["dipendenti"][0], &registro).setOreLavorabili(1, 3);
+    const TStatoPresenze s2 = archivio.scatta(doc, registro);
+
+    archivio.ripristina(s1, doc, registro);
+    EXPECT_EQ(doc, s1.documento());
+    TObjDipendente(doc["dipendenti"][2], &registro).setComunicazioni(QStringLiteral("nota"));
+    const TJson s3 = archivio.scatta(doc, registro).documento();
+    EXPECT_EQ(s3, doc);
+    EXPECT_EQ(s3["dipendenti"][0]["hlv"][0]["h"], 8);
+    EXPECT_EQ(s2.documento()["dipendenti"][0]["hlv"][0]["h"], 3.0);
+}
+
+} // namespace
