@@ -337,8 +337,8 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
             message(res, 400, error);
             return;
         }
-        const TMonthKey key{g.name, company->codice, p.unita,
-                            QDate(p.dal.year(), p.dal.month(), 1)};
+        const TMonthKey key{g.name, company->codice, p.unita, QDate(p.dal.year(), p.dal.month(), 1),
+                            company->stateTag};
         if (FStore.isClosed(key)) {
             message(res, 409,
                     QStringLiteral("Lavori di %1 già chiusi: le presenze non sono più modificabili")
@@ -377,8 +377,8 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
         TPeriod p;
         if (!readPeriod(req, *company, p, res))
             return;
-        const TMonthKey key{g.name, company->codice, p.unita,
-                            QDate(p.dal.year(), p.dal.month(), 1)};
+        const TMonthKey key{g.name, company->codice, p.unita, QDate(p.dal.year(), p.dal.month(), 1),
+                            company->stateTag};
         std::optional<TJson> doc = FStore.storedMonth(key);
         if (!doc)
             doc = buildMonth(base, *company, p.unita, p.dal, p.al);

@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
         srv = std::make_unique<httplib::Server>();
     }
 
+    // Every request component of a client keeps its own connection alive: enough
+    // workers that idle kept-alive connections never starve new ones.
+    srv->new_task_queue = [] { return new httplib::ThreadPool(64); };
+
     TContractServer contract(*store, offer, tls);
     contract.install(*srv, cli.value(optRedirect));
 

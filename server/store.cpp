@@ -165,7 +165,10 @@ const TSrvUser* TSrvGroup::authenticate(const QString& user, const QString& pass
 }
 
 QString TMonthKey::fileName() const {
-    return QStringLiteral("%1_%2_%3.json").arg(azienda).arg(unita).arg(month.toString("yyyy-MM"));
+    return QStringLiteral("%1_%2_%3%4.json")
+        .arg(azienda)
+        .arg(unita)
+        .arg(month.toString("yyyy-MM"), tag.isEmpty() ? QString() : "_" + tag);
 }
 
 TDataStore::TDataStore(const QString& dataDir) : FDataDir(QDir(dataDir).absolutePath()) {

@@ -32,6 +32,8 @@ struct TSrvCompany {
     std::vector<TSrvUnit> unita;
     TJson coDatori = TJson::array(); // rows "CAUSALE", "CODICE_CENTRO_COSTO"
     int primoGiornoModificabile = 1; // days before it are closed in every month
+    // Set for generated companies: keeps the state of one generation apart from another's.
+    QString stateTag;
     // Employee seeds; their month is built on request. Dates are "yyyy-mm-dd" or
     // "MESE-dd" (that day of whatever month is requested).
     std::vector<TJson> dipendenti;
@@ -82,8 +84,9 @@ struct TMonthKey {
     int azienda = 0;
     int unita = 0;
     QDate month; // first day
+    QString tag; // the company's stateTag
 
-    QString fileName() const; // "<azienda>_<unita>_<yyyy-mm>.json"
+    QString fileName() const; // "<azienda>_<unita>_<yyyy-mm>[_<tag>].json"
 };
 
 // Seed data (read-only after load) and the state the server writes: stored months,

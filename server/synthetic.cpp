@@ -32,6 +32,7 @@ TSrvCompany syntheticCompany(int codice, int employees, std::uint32_t seed,
     TSrvCompany c;
     c.codice = codice;
     c.ragioneSociale = QStringLiteral("Azienda Sintetica %1 dipendenti S.p.A.").arg(employees);
+    c.stateTag = QStringLiteral("n%1-seed%2").arg(employees).arg(seed);
     c.unita = {{1, QStringLiteral("Stabilimento Nord")},
                {2, QStringLiteral("Stabilimento Sud")},
                {3, QStringLiteral("Uffici")}};
