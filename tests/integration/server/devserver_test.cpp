@@ -421,7 +421,7 @@ TEST_F(DevServer, UpdateOfferCarriesEncryptedCredentials) {
     }
 }
 
-TEST_F(DevServer, UpdateOfferNeedsAPassphrase) {
+TEST_F(DevServer, UpdateOfferPassphraseComesFromOptionOrEnvironment) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("PRESENZE_UPDATE_PASSPHRASE");
@@ -432,6 +432,18 @@ TEST_F(DevServer, UpdateOfferNeedsAPassphrase) {
     ASSERT_TRUE(p.waitForFinished(15000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("passphrase"));
+
+    // The installation may hand it over in the environment instead of the command line.
+    qputenv("PRESENZE_UPDATE_PASSPHRASE", kPassphrase);
+    TDevServer fromEnv({"--update-offer", "9.9", "--update-url", "ftp://h/f.exe",
+                        "--update-username", "u", "--update-password", "p"});
+    qunsetenv("PRESENZE_UPDATE_PASSPHRASE");
+    ASSERT_TRUE(fromEnv.started()) << fromEnv.error().toStdString();
+    TJSONServerConnection login = fromEnv.connection();
+    TcliService upd(login);
+    ASSERT_TRUE(upd.Get("apps/morlu/1.0.0.0"));
+    EXPECT_EQ(TAES(kPassphrase).DecryptString(QString::fromStdString((*upd.Data())["username"])),
+              "u");
 }
 
 TEST_F(DevServer, BadInputIsRefusedWithAMessageAndNothingIsStored) {
