@@ -1,0 +1,194 @@
+// Attendance window: loading, saving and discarding a month, print-out and close of work.
+#include "presenze/FormPresenzeU.h"
+#include "presenze/model/presenzedoc.h"
+#include "JSON/cliServiceU.h"
+#include "JSON/jsonapi.h"
+#include "JSON/jsonutils.h"
+#include "JSON/memtable.h"
+#include "JSON/memtablemodel.h"
+#include "JSON/userinterface.h"
+
+#include <QTableView>
+
+namespace {
+
+int askWarningYesNoCancel(const QString& text) {
+    return TUserInterface::current().messageBox(TUserInterface::Kind::Warning, text,
+                                                TUserInterface::Yes | TUserInterface::No |
+                                                    TUserInterface::Cancel);
+}
+
+} // namespace
+
+QString TFormPresenze::urlPresenze(const QString& resource) {
+    TMemTable& t = *FTBAziende;
+    const int azienda = t.FieldByName(QStringLiteral("CODICE_AZIENDA")).AsInteger();
+    const int unita = t.FieldByName(QStringLiteral("CODICE_UNITA_PRODUT")).AsInteger();
+    QString path = QStringLiteral("aziende/%1/%2?dal=%3&al=%4")
+                       .arg(azienda)
+                       .arg(resource, Inizio_Mese().toString(QStringLiteral("yyyy-MM-dd")),
+                            Fine_Mese().toString(QStringLiteral("yyyy-MM-dd")));
+    if (unita > 0)
+        path += QStringLiteral("&codice_unita_produttiva=%1").arg(unita);
+    return path;
+}
+
+QString TFormPresenze::urlGetPresenze() {
+    const QString path = urlPresenze(QStringLiteral("presenze"));
+    log(QStringLiteral("> ") + path);
+    return path;
+}
+
+QString TFormPresenze::urlGetPresenzePDF(bool email) {
+    QString path = urlPresenze(QStringLiteral("presenze.pdf"));
+    if (email)
+        path += QStringLiteral("&email=true");
+    log(QStringLiteral("> ") + path);
+    return path;
+}
+
+void TFormPresenze::btApriClick() {
+    if (FTBAziende->CurrentRow() < 0) {
+        TUserInterface::current().messageBox(TUserInterface::Kind::Warning,
+                                             QStringLiteral("Nessuna azienda selezionata."),
+                                             TUserInterface::Ok);
+        return;
+    }
+    caricaCoDatori();
+    if (!caricaDipendenti())
+        return;
+    svuotaListaUndo();
+    caricaPuntiDiRipristino();
+    setPresenzeModificate(false);
+}
+
+void TFormPresenze::caricaCoDatori() {
+    const int azienda = FTBAziende->FieldByName(QStringLiteral("CODICE_AZIENDA")).AsInteger();
+    FCoDatori = false;
+    TMemTable& aziende = *FJdAziende->GetDataset();
+    if (!aziende.Locate(QStringLiteral("CODICE_AZIENDA"), azienda))
+        return;
+    const TField* link = aziende.FindField(QStringLiteral("CO_DATORI"));
+    if (!link || link->AsString().isEmpty())
+        return;
+    FJdAziendeCoDatori->SetOnSuccess([this](TJSONApi& sender, const TJson*, const TJSONApiArgs&) {
+        log(QStringLiteral("JSON:%1").arg(sender.GetJSONAsString()));
+        FCoDatori = sender.GetDataset()->RecordCount() > 0;
+    });
+    FJdAziendeCoDatori->Get(link->AsString());
+}
+
+bool TFormPresenze::caricaDipendenti() {
+    const QString path = urlGetPresenze();
+    if (!FCliser->Get(path)) {
+        log(QStringLiteral("< Ko"));
+        ClearGriglia();
+        return false;
+    }
+    log(QStringLiteral("< ok ") + elapsedText(FCliser->lTime()));
+    const TJson& doc = *FCliser->Data();
+    const QString problem = verificaDocumentoPresenze(doc);
+    if (!problem.isEmpty()) {
+        // Refused like a failed load: nothing is shown, the period stays free.
+        TUserInterface::current().messageBox(TUserInterface::Kind::Error, problem,
+                                             TUserInterface::Ok);
+        FCliser->Data().reset();
+        ClearGriglia();
+        return false;
+    }
+    try {
+        FEditDal = DateTimeToDate(JSONDateToDateTime(doc["dal"]));
+        FEditAl = DateTimeToDate(JSONDateToDateTime(doc["al"]));
+    } catch (const std::exception& e) {
+        // A bad "dal" or "al" stops the load with the conversion error.
+        TUserInterface::current().messageBox(TUserInterface::Kind::Error,
+                                             QString::fromUtf8(e.what()), TUserInterface::Ok);
+        FCliser->Data().reset();
+        ClearGriglia();
+        return false;
+    }
+    mostraGrigliaPerCausale();
+    return true;
+}
+
+bool TFormPresenze::SalvaPresenze() {
+    const QString path = urlGetPresenze();
+    const bool ok = FCliser->Put(path);
+    log(ok ? QStringLiteral("> put ok ") + elapsedText(FCliser->lTime())
+           : QStringLiteral("> put Ko"));
+    return ok;
+}
+
+bool TFormPresenze::okPersistenzaDati() {
+    if (isDatiModificati()) {
+        const int answer =
+            askWarningYesNoCancel(QStringLiteral("Presenze non salvate. Salvo le modifiche ? "));
+        if (answer == TUserInterface::Yes) {
+            // A failed save keeps the month open with its changes.
+            if (!SalvaPresenze())
+                return false;
+            setPresenzeModificate(false);
+        } else if (answer == TUserInterface::No) {
+            setPresenzeModificate(false);
+        } else {
+            return false;
+        }
+    }
+    archiviaStato();
+    ClearGriglia();
+    return true;
+}
+
+void TFormPresenze::btSalvaClick() {
+    // A failed save keeps the month open, modified, with its state file.
+    if (!SalvaPresenze())
+        return;
+    setPresenzeModificate(false);
+    archiviaStato();
+    ClearGriglia();
+    setToolBar(sfAnnulla);
+}
+
+void TFormPresenze::btAnnullaModificheClick() {
+    if (okPersistenzaDati())
+        setToolBar(sfAnnulla);
+}
+
+void TFormPresenze::ChiusuraLavori() {
+    const int answer = TUserInterface::current().messageBox(
+        TUserInterface::Kind::Confirmation, QStringLiteral("Confermi chiusura lavori ? "),
+        TUserInterface::Yes | TUserInterface::No);
+    if (answer != TUserInterface::Yes)
+        return;
+    const QString path = urlGetPresenzePDF(true);
+    if (FPdfser->Get(path))
+        log(QStringLiteral("< ok email ") + elapsedText(FPdfser->lTime()));
+    else
+        log(QStringLiteral("< Ko email"));
+}
+
+void TFormPresenze::StampaPresenze() {
+    const QString path = urlGetPresenzePDF(false);
+    if (FPdfser->ViewPDF(path))
+        log(QStringLiteral("< ok pdf ") + elapsedText(FPdfser->lTime()));
+    else
+        log(QStringLiteral("< Ko pfd"));
+}
+
+void TFormPresenze::ClearGriglia() {
+    if (gr->model())
+        gr->setModel(nullptr);
+}
+
+// Hooks that the grids, the undo list and the saved states fill.
+
+void TFormPresenze::mostraGrigliaPerCausale() {
+    tipoCausaleSel = tipoCausaleText().toInt();
+    setToolBar(tipoCausaleSel == 0 ? sfSelezioneDipendente : sfSelezioneTipologia);
+}
+
+void TFormPresenze::svuotaListaUndo() {}
+
+void TFormPresenze::caricaPuntiDiRipristino() {}
+
+void TFormPresenze::archiviaStato() {}

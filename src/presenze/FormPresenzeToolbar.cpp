@@ -1,0 +1,307 @@
+// Attendance window: toolbar rows, body layout and the state machine.
+#include "presenze/CompanySelector.h"
+#include "presenze/FormPresenzeU.h"
+#include "presenze/PannelloOre.h"
+#include "presenze/StatusBar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolBar* newRow(QMainWindow* window, const QString& name, bool breakBefore) {
+    if (breakBefore)
+        window->addToolBarBreak();
+    auto* bar = new QToolBar(name, window);
+    bar->setObjectName(name);
+    bar->setAccessibleName(name);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->toggleViewAction()->setEnabled(false);
+    window->addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
+}
+
+QLabel* newLabel(QToolBar* bar, const QString& text) {
+    auto* label = new QLabel(text, bar);
+    label->setAccessibleName(text.trimmed());
+    bar->addWidget(label);
+    return label;
+}
+
+// A read-only combo box: the text is shown as set, the list offers the entries.
+QComboBox* newPickList(QToolBar* bar, const QString& name, const QString& accessible, int width) {
+    auto* combo = new QComboBox(bar);
+    combo->setObjectName(name);
+    combo->setAccessibleName(accessible);
+    combo->setEditable(true);
+    combo->lineEdit()->setReadOnly(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setFixedWidth(width);
+    bar->addWidget(combo);
+    return combo;
+}
+
+QToolButton* newPanelButton(QWidget* panel, const QString& name, const QString& caption, int left) {
+    auto* b = new QToolButton(panel);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(caption);
+    b->setAccessibleName(caption);
+    b->setAutoRaise(true);
+    b->move(left, 3);
+    return b;
+}
+
+} // namespace
+
+QAction* TFormPresenze::addButton(QToolBar* bar, const QString& name, const QString& caption,
+                                  bool separatorBefore) {
+    if (separatorBefore)
+        bar->addSeparator();
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(name);
+    action->setToolTip(caption);
+    if (QWidget* w = bar->widgetForAction(action)) {
+        w->setObjectName(name);
+        w->setAccessibleName(caption);
+    }
+    return action;
+}
+
+void TFormPresenze::buildToolbar() {
+    // Row 1: period.
+    QToolBar* row1 = newRow(this, QStringLiteral("Periodo"), false);
+    newLabel(row1, QStringLiteral(" Presenze : Mese "));
+    cbMese = newPickList(row1, QStringLiteral("cbMese"), QStringLiteral("Presenze : Mese"), 114);
+    cbMese->addItems({QStringLiteral("Gennaio"), QStringLiteral("Febbraio"),
+                      QStringLiteral("Marzo"), QStringLiteral("Aprile"), QStringLiteral("Maggio"),
+                      QStringLiteral("Giugno"), QStringLiteral("Luglio"), QStringLiteral("Agosto"),
+                      QStringLiteral("Settembre"), QStringLiteral("Ottobre"),
+                      QStringLiteral("Novembre"), QStringLiteral("Dicembre")});
+    newLabel(row1, QStringLiteral(" Anno "));
+    cbAnno = newPickList(row1, QStringLiteral("cbAnno"), QStringLiteral("Anno"), 61);
+    auto* spacer = new QWidget(row1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row1->addWidget(spacer);
+    btEsci = addButton(row1, QStringLiteral("btEsci"), QStringLiteral("Esci"), false);
+    connect(btEsci, &QAction::triggered, this, &QWidget::close);
+
+    // Row 2: company.
+    QToolBar* row2 = newRow(this, QStringLiteral("Azienda"), true);
+    newLabel(row2, QStringLiteral(" Aziende "));
+    SelAziende = new TCompanySelector(row2);
+    row2->addWidget(SelAziende);
+    btApri = addButton(row2, QStringLiteral("btApri"), QStringLiteral("Carica presenze"), true);
+    btStampaPresenze = addButton(row2, QStringLiteral("btStampaPresenze"),
+                                 QStringLiteral("Stampa presenze"), true);
+    btChiusuraLavori = addButton(row2, QStringLiteral("btChiusuraLavori"),
+                                 QStringLiteral("Chiusura Lavori"), true);
+    btChiusuraLavori->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    if (auto* w = qobject_cast<QToolButton*>(row2->widgetForAction(btChiusuraLavori)))
+        w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(btApri, &QAction::triggered, this, &TFormPresenze::btApriClick);
+    connect(btStampaPresenze, &QAction::triggered, this, &TFormPresenze::StampaPresenze);
+    connect(btChiusuraLavori, &QAction::triggered, this, &TFormPresenze::ChiusuraLavori);
+    connect(SelAziende, &TCompanySelector::accepted, this, &TFormPresenze::impostaAziendaCorrente);
+
+    // Row 3: causale type and the month's end.
+    QToolBar* row3 = newRow(this, QStringLiteral("Contratto"), true);
+    newLabel(row3, QStringLiteral("Filtro Tipologia Causale "));
+    btCauPrior =
+        addButton(row3, QStringLiteral("btCauPrior"), QStringLiteral("Causale Precedente"), false);
+    TipoCausale = new QComboBox(row3);
+    TipoCausale->setObjectName(QStringLiteral("TipoCausale"));
+    TipoCausale->setAccessibleName(QStringLiteral("Filtro Tipologia Causale"));
+    TipoCausale->setMinimumWidth(260);
+    row3->addWidget(TipoCausale);
+    btCauNext =
+        addButton(row3, QStringLiteral("btCauNext"), QStringLiteral("Causale Successiva"), false);
+    btMostraTipoCausale = addButton(row3, QStringLiteral("btMostraTipoCausale"),
+                                    QStringLiteral("Mostra Orari Tipologia Causale"), true);
+    btAnnullaModifiche =
+        addButton(row3, QStringLiteral("btAnnullaModifiche"),
+                  QStringLiteral("Annulla modifiche e scegli altra azienda"), true);
+    btSalva = addButton(row3, QStringLiteral("btSalva"),
+                        QStringLiteral("Salva le presenze e scegli altra azienda"), true);
+    btSalvaStato =
+        addButton(row3, QStringLiteral("btSalvaStato"), QStringLiteral("Salva Stato"), true);
+    btSalvaStato->setVisible(false);
+    connect(btAnnullaModifiche, &QAction::triggered, this, &TFormPresenze::btAnnullaModificheClick);
+    connect(btSalva, &QAction::triggered, this, &TFormPresenze::btSalvaClick);
+
+    // Row 4: grid tools.
+    QToolBar* row4 = newRow(this, QStringLiteral("ToolsGriglia"), true);
+    btCopia = addButton(row4, QStringLiteral("btCopia"), QStringLiteral("Copia"), false);
+    btIncollaRiga =
+        addButton(row4, QStringLiteral("btIncollaRiga"), QStringLiteral("Incolla riga"), false);
+    btIncollaColonna = addButton(row4, QStringLiteral("btIncollaColonna"),
+                                 QStringLiteral("Incolla colonna"), false);
+    btDip = addButton(row4, QStringLiteral("btDip"), QStringLiteral("Dipendente"), true);
+    btDip->setCheckable(true);
+    btDip->setChecked(true);
+    row4->addSeparator();
+    for (const QString& caption : {QStringLiteral("1/3"), QStringLiteral("1/2"),
+                                   QStringLiteral("2/3"), QStringLiteral("Aut")}) {
+        QAction* a = addButton(row4, QStringLiteral("btAltezza") + caption, caption, false);
+        if (caption == QLatin1String("Aut"))
+            a->setCheckable(true);
+    }
+    btRipristino =
+        addButton(row4, QStringLiteral("btRipristino"), QStringLiteral("Ripristino"), true);
+    btRipristino->setCheckable(true);
+    cbPuntiRipristino = new QComboBox(row4);
+    cbPuntiRipristino->setObjectName(QStringLiteral("cbPuntiRipristino"));
+    cbPuntiRipristino->setAccessibleName(QStringLiteral("Punti di ripristino"));
+    cbPuntiRipristino->setMinimumWidth(220);
+    acPuntiRipristino = row4->addWidget(cbPuntiRipristino);
+    btCaricaRipristino = addButton(row4, QStringLiteral("btCaricaRipristino"),
+                                   QStringLiteral("Carica punto di ripristino"), false);
+    acPuntiRipristino->setVisible(false);
+    btCaricaRipristino->setVisible(false);
+    connect(btRipristino, &QAction::toggled, this, [this](bool down) {
+        acPuntiRipristino->setVisible(down);
+        btCaricaRipristino->setVisible(down);
+    });
+}
+
+void TFormPresenze::buildBody() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FSplitter = new QSplitter(Qt::Vertical, central);
+    FSplitter->setObjectName(QStringLiteral("splitter"));
+    FSplitter->setChildrenCollapsible(false);
+    gr = new QTableView(FSplitter);
+    gr->setObjectName(QStringLiteral("gr"));
+    gr->setAccessibleName(QStringLiteral("Presenze per causale"));
+    FPanelDip = new QWidget(FSplitter);
+    FPanelDip->setObjectName(QStringLiteral("pnDip"));
+    FPanelDip->setAccessibleName(QStringLiteral("Presenze del dipendente"));
+    FSplitter->addWidget(gr);
+    FSplitter->addWidget(FPanelDip);
+    layout->addWidget(FSplitter, 1);
+
+    FPannelloOre = new TPannelloOre(central);
+    FPannelloOre->setFixedHeight(30);
+    connect(FPannelloOre, &TPannelloOre::btCausaliClick, this, &TFormPresenze::BtCausaliClick);
+    btInsCau = newPanelButton(FPannelloOre, QStringLiteral("btInsCau"),
+                              QStringLiteral("Aggiungi causale"), 2);
+    btDelCau = newPanelButton(FPannelloOre, QStringLiteral("btDelCau"),
+                              QStringLiteral("Elimina causale"), 40);
+    btUndo = newPanelButton(FPannelloOre, QStringLiteral("btUndo"), QStringLiteral("Annulla"), 690);
+    btRedo = newPanelButton(FPannelloOre, QStringLiteral("btRedo"), QStringLiteral("Ripeti"), 750);
+    btInsCau->setText(QStringLiteral("+"));
+    btDelCau->setText(QStringLiteral("-"));
+    layout->addWidget(FPannelloOre);
+    setCentralWidget(central);
+
+    FStatusBar = new TStatusBar({600, 50}, this);
+    setStatusBar(FStatusBar);
+
+    tmSalvaStato = new QTimer(this);
+    tmSalvaStato->setObjectName(QStringLiteral("tmSalvaStato"));
+}
+
+void TFormPresenze::setGrigliaAccessibile(bool value) {
+    cbMese->setEnabled(!value);
+    cbAnno->setEnabled(!value);
+    SelAziende->setEnabled(!value);
+    btApri->setEnabled(!value);
+    btChiusuraLavori->setEnabled(!value);
+    btStampaPresenze->setEnabled(!value);
+    btMostraTipoCausale->setEnabled(value);
+    btRipristino->setEnabled(value);
+    btCauPrior->setEnabled(value);
+    btCauNext->setEnabled(value);
+    TipoCausale->setEnabled(value);
+    btAnnullaModifiche->setEnabled(value);
+}
+
+void TFormPresenze::setModificaPossibile(bool value) {
+    FModificaPossibile = value;
+    gr->setEditTriggers(value
+                            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+    btIncollaRiga->setEnabled(value);
+    btIncollaColonna->setEnabled(value);
+    const bool dipHasFocus = FPanelDip->isAncestorOf(QApplication::focusWidget());
+    FPannelloOre->setEnabled(dipHasFocus || value);
+}
+
+void TFormPresenze::salvaStatoEnable() {
+    tmSalvaStato->start();
+}
+
+void TFormPresenze::salvaStatoDisable() {
+    tmSalvaStato->stop();
+}
+
+void TFormPresenze::setToolBar(TStatoForm stato) {
+    FStato = stato;
+    btInsCau->setEnabled(stato != sfSelezioneTipologia);
+    btDelCau->setEnabled(btInsCau->isEnabled());
+    if (stato == sfIniziale) {
+        const int total = FSplitter->height();
+        const int lower = qRound(total * 0.3);
+        FSplitter->setSizes({total - lower, lower});
+    }
+    const bool typeZero = tipoCausaleText() == QLatin1String("0");
+    switch (stato) {
+    case sfIniziale:
+    case sfSalvaEdEsci:
+    case sfAnnulla:
+        FPannelloOre->SetUpBtCausali();
+        btSalva->setEnabled(false);
+        setGrigliaAccessibile(false);
+        setModificaPossibile(false);
+        salvaStatoDisable();
+        break;
+    case sfSelezioneAzienda:
+    case sfSelezioneDipendente:
+    case sfSelezioneTipologia:
+    case sfModifica:
+        btSalva->setEnabled(true);
+        setGrigliaAccessibile(true);
+        setModificaPossibile(!typeZero);
+        if (stato == sfModifica)
+            salvaStatoEnable();
+        else
+            salvaStatoDisable();
+        break;
+    case sfSalvato:
+        btSalva->setEnabled(false);
+        salvaStatoDisable();
+        break;
+    }
+    if (typeZero)
+        FPannelloOre->SetUpBtCausali();
+    // Undo and redo stay off until the undo list drives them.
+    btUndo->setEnabled(false);
+    btRedo->setEnabled(false);
+}
+
+void TFormPresenze::setPresenzeModificate(bool isModificato) {
+    FIsPresenzeModificate = isModificato;
+    log(isModificato ? QStringLiteral("Presenze modificate ...")
+                     : QStringLiteral("Presenze non modificate ..."));
+}
+
+QString TFormPresenze::tipoCausaleText() const {
+    const QVariant value = TipoCausale->currentData();
+    return value.isValid() ? value.toString() : QStringLiteral("0");
+}

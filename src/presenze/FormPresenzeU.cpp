@@ -1,0 +1,205 @@
+// Attendance window: construction, lifecycle, period and options file.
+#include "presenze/FormPresenzeU.h"
+
+#include "app/LocalOptionU.h"
+#include "presenze/CompanySelector.h"
+#include "presenze/PannelloOre.h"
+#include "presenze/StatusBar.h"
+#include "JSON/cliServiceU.h"
+#include "JSON/jsonapi.h"
+#include "JSON/memtable.h"
+#include "JSON/memtablemodel.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSplitter>
+
+namespace {
+const QString kOptionsFile = QStringLiteral("krv584100Presenze-default.json");
+} // namespace
+
+TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidget* parent)
+    : QMainWindow(parent), FSvcParms(svcParms), FLog(std::move(log)) {
+    setObjectName(QStringLiteral("FormPresenze"));
+    setWindowTitle(QStringLiteral("Presenze"));
+    setAccessibleName(QStringLiteral("Presenze"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    auto makeApi = [this](const char* name) {
+        auto api = std::make_unique<TJSONApi>();
+        api->setObjectName(QLatin1String(name));
+        api->SetServerConnection(&FSvcParms);
+        // jdError: failures of the base-data components are neither shown nor logged.
+        api->SetOnError([](TJSONApi&, const TJson*, const TJSONApiArgs&) {});
+        return api;
+    };
+    FJdAziende = makeApi("jdAziende");
+    FJdAziendeUP = makeApi("jdAziendeUP");
+    FJdTipologieCausali = makeApi("jdTipologieCausali");
+    FJdOrePredefinite = makeApi("jdOrePredefinite");
+    FJdAziendeCoDatori = makeApi("jdAziendeCoDatori");
+    FJdCausali = makeApi("jdCausali");
+    FJdListaCausali = makeApi("jdListaCausali");
+
+    createTBAziende();
+    buildToolbar();
+    buildBody();
+    SelAziende->setTable(FTBAziende);
+}
+
+TFormPresenze::~TFormPresenze() = default;
+
+void TFormPresenze::log(const QString& s) const {
+    if (FLog)
+        FLog(s);
+}
+
+QString TFormPresenze::mkUrl(const QString& req) const {
+    // The window's URLs are those of its document service.
+    return FCliser ? FCliser->mkUrl(req) : FSvcParms.serviceUrl(req);
+}
+
+int TFormPresenze::Mese_presenze() const {
+    const int index = cbMese->findText(cbMese->currentText(), Qt::MatchFixedString);
+    return index < 0 ? 1 : qMin(index + 1, 12);
+}
+
+int TFormPresenze::Anno_presenze() const {
+    bool ok = false;
+    const int year = cbAnno->currentText().trimmed().toInt(&ok);
+    if (!ok)
+        throw TError(QStringLiteral("'%1' non è un anno valido").arg(cbAnno->currentText()));
+    return year;
+}
+
+QDate TFormPresenze::Inizio_Mese() const {
+    return QDate(Anno_presenze(), Mese_presenze(), 1);
+}
+
+QDate TFormPresenze::Fine_Mese() const {
+    const QDate first = Inizio_Mese();
+    return QDate(first.year(), first.month(), first.daysInMonth());
+}
+
+QString TFormPresenze::elapsedText(double days) {
+    const qint64 total = qRound64(days * 86400000.0);
+    const qint64 ms = total % 1000;
+    const qint64 s = (total / 1000) % 60;
+    const qint64 m = (total / 60000) % 60;
+    const qint64 h = total / 3600000;
+    // The user's time separator: the first character of the short time format that is
+    // not part of a field.
+    QString sep = QStringLiteral(":");
+    for (const QChar c : QLocale().timeFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter()) {
+            sep = c;
+            break;
+        }
+    }
+    return QStringLiteral("%1%2%3%4%5.%6").arg(h).arg(sep).arg(m).arg(sep).arg(s).arg(ms);
+}
+
+void TFormPresenze::caricaOpzioniLocali() {
+    const int year = QDate::currentDate().year();
+    cbAnno->clear();
+    for (int y = year - 5; y <= year + 2; ++y)
+        cbAnno->addItem(QString::number(y));
+
+    ol = std::make_unique<TLocalOption>();
+    ol->setFileName(kOptionsFile);
+    bool loaded = false;
+    try {
+        loaded = ol->Load() && ol->Data() && ol->Data()->is_object();
+    } catch (const TError&) {
+        loaded = false; // a file that is not an object is replaced by the defaults
+    }
+    if (!loaded) {
+        ol->setData(std::make_shared<TJson>(TJson{{"MesePresenze", "Gennaio"},
+                                                  {"AnnoPresenze", std::to_string(year)},
+                                                  {"Azienda", "0"},
+                                                  {"FiltroTipoCausale", "01"}}));
+    }
+    const TJson& opts = *ol->Data();
+    auto text = [&opts](const char* key) {
+        const auto it = opts.find(key);
+        if (it == opts.end() || it->is_null())
+            return QString();
+        return it->is_string() ? QString::fromStdString(it->get<std::string>())
+                               : QString::fromStdString(it->dump());
+    };
+
+    QString mese = text("MesePresenze");
+    if (mese.isEmpty())
+        mese = QStringLiteral("Gennaio");
+    const int monthIndex = cbMese->findText(mese, Qt::MatchFixedString);
+    cbMese->setCurrentIndex(monthIndex);
+    if (monthIndex < 0)
+        cbMese->setEditText(mese); // shown as it is; the period is January
+
+    QString anno = text("AnnoPresenze");
+    if (anno.isEmpty())
+        anno = QString::number(year);
+    const int yearIndex = cbAnno->findText(anno);
+    cbAnno->setCurrentIndex(yearIndex);
+    if (yearIndex < 0)
+        cbAnno->setEditText(anno);
+
+    const int azienda = text("Azienda").toInt();
+    if (!FTBAziende->Locate(QStringLiteral("CODICE_AZIENDA"), azienda))
+        FTBAziende->First();
+    impostaAziendaCorrente();
+}
+
+void TFormPresenze::salvaOpzioniLocali() {
+    if (!ol || !ol->Data())
+        return;
+    TJson& opts = *ol->Data();
+    opts["MesePresenze"] = cbMese->currentText().toStdString();
+    opts["AnnoPresenze"] = cbAnno->currentText().toStdString();
+    QString azienda;
+    if (FTBAziende->CurrentRow() >= 0)
+        azienda = FTBAziende->FieldByName(QStringLiteral("CODICE_AZIENDA")).AsString();
+    opts["Azienda"] = (azienda.isEmpty() ? QStringLiteral("0") : azienda).toStdString();
+    ol->Save();
+}
+
+void TFormPresenze::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TFormPresenze::FormShow() {
+    caricaDatiBase();
+    setToolBar(sfIniziale);
+    const int total = FSplitter->height();
+    FSplitter->setSizes({qMax(0, total - 200), 200});
+}
+
+void TFormPresenze::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TFormPresenze::FormResize() {
+    SelAziende->setPopupHeight(qMax(100, int(qRound((height() - 100) * 0.8))));
+}
+
+void TFormPresenze::closeEvent(QCloseEvent* event) {
+    if (!okPersistenzaDati()) {
+        event->ignore();
+        return;
+    }
+    try {
+        salvaOpzioniLocali();
+    } catch (const TError& e) {
+        log(e.text()); // the window closes even when its options cannot be written
+    }
+    ol.reset();
+    event->accept();
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "JSON/jsonconst.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QTableView;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TcliService;
+class TCompanySelector;
+class TJSONApi;
+class TLocalOption;
+class TMemTable;
+class TPannelloOre;
+class TStatusBar;
+
+// States of the attendance window, in this order.
+enum TStatoForm {
+    sfIniziale,
+    sfSelezioneAzienda,
+    sfSelezioneDipendente,
+    sfSelezioneTipologia,
+    sfModifica,
+    sfSalvato,
+    sfSalvaEdEsci,
+    sfAnnulla
+};
+
+// The attendance window: one company's month, chosen, loaded, edited and saved.
+// Implemented across FormPresenze*.cpp, one file per concern.
+class TFormPresenze : public QMainWindow {
+    Q_OBJECT
+public:
+    using TLogFn = std::function<void(const QString&)>;
+
+    TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidget* parent = nullptr);
+    ~TFormPresenze() override;
+
+    // Period (toolbar row 1).
+    int Mese_presenze() const;
+    int Anno_presenze() const;
+    QDate Inizio_Mese() const;
+    QDate Fine_Mese() const;
+
+    // State and toolbar.
+    TStatoForm Stato() const { return FStato; }
+    void setToolBar(TStatoForm stato);
+    void setModificaPossibile(bool value);
+    void setPresenzeModificate(bool isModificato);
+    bool isDatiModificati() const { return FIsPresenzeModificate; }
+    bool ModificaPossibile() const { return FModificaPossibile; }
+    // Text of the causale-type filter: the value of the chosen entry, "0" before any.
+    QString tipoCausaleText() const;
+
+    QString mkUrl(const QString& req) const;
+    static QString iifstr(bool achk, const QString& atrue, const QString& afalse) {
+        return achk ? atrue : afalse;
+    }
+
+    // Options file.
+    void caricaOpzioniLocali();
+    void salvaOpzioniLocali();
+
+    // Base data and company selection.
+    void caricaDatiBase();
+    TMemTable& TBAziende() const { return *FTBAziende; }
+    void impostaAziendaCorrente();
+
+    // Month: load, save, discard, print, close of work.
+    void btApriClick();
+    QString urlGetPresenze();
+    QString urlGetPresenzePDF(bool email);
+    bool SalvaPresenze();
+    bool okPersistenzaDati();
+    void btSalvaClick();
+    void btAnnullaModificheClick();
+    void ChiusuraLavori();
+    void StampaPresenze();
+    bool isAziendaCoDatoriale() const { return FCoDatori; }
+    QDate fEditDal() const { return FEditDal; }
+    QDate fEditAl() const { return FEditAl; }
+    TcliService& cliser() const { return *FCliser; }
+    TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
+
+    TPannelloOre& PannelloOre() const { return *FPannelloOre; }
+    TStatusBar& statusBar() const { return *FStatusBar; }
+
+    // Elapsed time of a request (days) as the log shows it.
+    static QString elapsedText(double days);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Layout (FormPresenzeToolbar.cpp).
+    void buildToolbar();
+    void buildBody();
+    QAction* addButton(QToolBar* bar, const QString& name, const QString& caption,
+                       bool separatorBefore);
+    void setGrigliaAccessibile(bool value);
+    void salvaStatoEnable();
+    void salvaStatoDisable();
+
+    // Lifecycle (FormPresenzeU.cpp).
+    void FormShow();
+    void FormResize();
+
+    // Base data (FormPresenzeBaseData.cpp).
+    void createTBAziende();
+    void impostaClientService();
+    void impostaAziende();
+    void impostaFiltroTipologiaGiornata();
+    void impostaOrePredefinite();
+    void impostaListaUndo();
+    void jdAziendeSuccess();
+    void jdAziendeUPSuccess();
+    void jdTipologieCausaliSuccess();
+    void jdOrePredefiniteSuccess();
+    void aggiungiElemento(int valore, const QString& descrizione);
+    void BtCausaliClick();
+
+    // Month (FormPresenzeMese.cpp).
+    void caricaCoDatori();
+    bool caricaDipendenti();
+    void ClearGriglia();
+    QString urlPresenze(const QString& resource);
+
+    // Hooks filled by the grids, the undo list and the saved states.
+    void mostraGrigliaPerCausale();
+    void svuotaListaUndo();
+    void caricaPuntiDiRipristino();
+    void archiviaStato();
+
+    void log(const QString& s) const;
+
+    TJSONServerConnection& FSvcParms;
+    TLogFn FLog;
+
+    std::unique_ptr<TcliService> FCliser;
+    std::unique_ptr<TcliService> FPdfser;
+    std::unique_ptr<TLocalOption> ol;
+    std::unique_ptr<TJSONApi> FJdAziende;
+    std::unique_ptr<TJSONApi> FJdAziendeUP;
+    std::unique_ptr<TJSONApi> FJdTipologieCausali;
+    std::unique_ptr<TJSONApi> FJdOrePredefinite;
+    std::unique_ptr<TJSONApi> FJdAziendeCoDatori;
+    std::unique_ptr<TJSONApi> FJdCausali;
+    std::unique_ptr<TJSONApi> FJdListaCausali;
+    TMemTable* FTBAziende = nullptr;
+
+    int FID = 1;
+    int LastIDParent = -1;
+    int tipoCausaleSel = 0;
+    bool FCoDatori = false;
+    bool FIsPresenzeModificate = false;
+    bool FModificaPossibile = false;
+    bool FShown = false;
+    QDate FEditDal;
+    QDate FEditAl;
+    QString flSalvaStato;
+    TStatoForm FStato = sfIniziale;
+
+    // Controls.
+    QComboBox* cbMese = nullptr;
+    QComboBox* cbAnno = nullptr;
+    TCompanySelector* SelAziende = nullptr;
+    QComboBox* TipoCausale = nullptr;
+    QComboBox* cbPuntiRipristino = nullptr;
+    QAction* btEsci = nullptr;
+    QAction* btApri = nullptr;
+    QAction* btStampaPresenze = nullptr;
+    QAction* btChiusuraLavori = nullptr;
+    QAction* btCauPrior = nullptr;
+    QAction* btCauNext = nullptr;
+    QAction* btMostraTipoCausale = nullptr;
+    QAction* btAnnullaModifiche = nullptr;
+    QAction* btSalva = nullptr;
+    QAction* btSalvaStato = nullptr;
+    QAction* btCopia = nullptr;
+    QAction* btIncollaRiga = nullptr;
+    QAction* btIncollaColonna = nullptr;
+    QAction* btDip = nullptr;
+    QAction* btRipristino = nullptr;
+    QAction* btCaricaRipristino = nullptr;
+    QAction* acPuntiRipristino = nullptr;
+    QToolButton* btInsCau = nullptr;
+    QToolButton* btDelCau = nullptr;
+    QToolButton* btUndo = nullptr;
+    QToolButton* btRedo = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QTableView* gr = nullptr;
+    QWidget* FPanelDip = nullptr;
+    TPannelloOre* FPannelloOre = nullptr;
+    TStatusBar* FStatusBar = nullptr;
+    QTimer* tmSalvaStato = nullptr;
+};
