@@ -42,6 +42,23 @@ constexpr ButtonText Buttons[] = {
     {TUserInterface::Cancel, QMessageBox::Cancel, "Annulla"},
 };
 
+// A message box that centres itself on the screen once its size is final.
+class TCentredMessageBox final : public QMessageBox {
+public:
+    TCentredMessageBox(Icon icon, const QString& title, const QString& text)
+        : QMessageBox(icon, title, text) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
 } // namespace
 
 TWidgetsUserInterface::TWidgetsUserInterface() {
@@ -53,7 +70,7 @@ TWidgetsUserInterface::~TWidgetsUserInterface() {
 }
 
 int TWidgetsUserInterface::messageBox(Kind kind, const QString& text, int buttons) {
-    QMessageBox box(iconFor(kind), MsgDlgCaption(kind), text);
+    TCentredMessageBox box(iconFor(kind), MsgDlgCaption(kind), text);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setAccessibleName(MsgDlgCaption(kind));
     QMessageBox::StandardButtons standard;
@@ -68,13 +85,6 @@ int TWidgetsUserInterface::messageBox(Kind kind, const QString& text, int button
             button->setText(QString::fromUtf8(b.label));
             button->setAccessibleName(QString(QString::fromUtf8(b.label)).remove(QLatin1Char('&')));
         }
-    // Centred on the screen, whatever window is active.
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        box.move(frame.topLeft());
-    }
     const auto pressed = QMessageBox::StandardButton(box.exec());
     for (const ButtonText& b : Buttons)
         if (pressed == b.button)

@@ -1,5 +1,7 @@
 #include "app/FormLoginU.h"
 #include "app/PasswordVault.h"
+#include "logindriver.h"
+#include "printers.h"
 #include "shellfixtures.h"
 #include "testui.h"
 #include "JSON/errors.h"
@@ -17,48 +19,6 @@
 namespace {
 
 const QString AuthFile = QString::fromLatin1(TFormLogin::AuthFileName);
-
-// The login dialog driven through its controls.
-class LoginDriver {
-public:
-    LoginDriver(TSecretStore& secrets, TJSONServerConnection& conn) : dialog(secrets) {
-        dialog.setSvcParms(&conn);
-        group = dialog.findChild<QComboBox*>("edGroup");
-        host = dialog.findChild<QLineEdit*>("edHost");
-        port = dialog.findChild<QSpinBox*>("edPort");
-        user = dialog.findChild<QComboBox*>("edUser");
-        password = dialog.findChild<QLineEdit*>("edPassword");
-        save = dialog.findChild<QCheckBox*>("savePassword");
-        login = dialog.findChild<QPushButton*>("Button1");
-        cancel = dialog.findChild<QPushButton*>("Button2");
-    }
-
-    void fill(const QString& g, const QString& h, int p, const QString& u, const QString& pw,
-              bool savePw) {
-        group->setEditText(g);
-        host->setText(h);
-        port->setValue(p);
-        user->setEditText(u);
-        password->setText(pw);
-        save->setChecked(savePw);
-    }
-    QStringList items(QComboBox* combo) const {
-        QStringList out;
-        for (int i = 0; i < combo->count(); ++i)
-            out.append(combo->itemText(i));
-        return out;
-    }
-
-    TFormLogin dialog;
-    QComboBox* group;
-    QLineEdit* host;
-    QSpinBox* port;
-    QComboBox* user;
-    QLineEdit* password;
-    QCheckBox* save;
-    QPushButton* login;
-    QPushButton* cancel;
-};
 
 class FormLogin : public ::testing::Test {
 protected:

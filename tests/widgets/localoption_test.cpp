@@ -1,4 +1,5 @@
 #include "app/LocalOptionU.h"
+#include "printers.h"
 #include "shellfixtures.h"
 #include "JSON/errors.h"
 

@@ -1,1 +1,334 @@
+#include "app/MDIFormU.h"
+#include "logindriver.h"
+#include "printers.h"
+#include "shellfixtures.h"
+#include "testui.h"
+#include "JSON/trace.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolBar>
 #include <gtest/gtest.h>
+
+namespace {
+
+// A child window that records its close requests and may refuse them.
+class TRecordingChild final : public QWidget {
+public:
+    TRecordingChild(int id, QStringList& closes, const QSet<int>& refusing)
+        : FId(id), FCloses(closes), FRefusing(refusing) {
+        setWindowTitle(QStringLiteral("Presenze %1").arg(id));
+        setAccessibleName(windowTitle());
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        FCloses.append(QString::number(FId));
+        if (FRefusing.contains(FId))
+            event->ignore();
+        else
+            event->accept();
+    }
+
+private:
+    int FId;
+    QStringList& FCloses;
+    const QSet<int>& FRefusing;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TTrace::setFilePath(appData.path() + "/presenze.slog");
+        TShellServices services;
+        services.secrets = &secrets;
+        services.showLogin = [this](TFormLogin& dialog) {
+            if (onLogin)
+                onLogin(dialog);
+        };
+        services.newChild = [this] { return new TRecordingChild(++children, closes, refusing); };
+        form = std::make_unique<TMDIForm>(std::move(services));
+    }
+    void TearDown() override {
+        form.reset();
+        TTrace::setFilePath(QString());
+    }
+
+    // The next login dialog logs in with these values (and stays open if refused).
+    void willLogin(const QString& group, const QString& user, const QString& password) {
+        onLogin = [=, this](TFormLogin& dialog) {
+            TLoginControls c(dialog);
+            c.fill(group, "http://127.0.0.1", server.port(), user, password, false);
+            c.login->click();
+        };
+    }
+    void willCancel() { onLogin = nullptr; }
+
+    QAction* action(const char* name) const { return form->findChild<QAction*>(name); }
+    QPlainTextEdit* logText() const { return form->findChild<QPlainTextEdit*>("pnlog"); }
+    QStringList logLines() const {
+        return logText()->toPlainText().split('\n', Qt::SkipEmptyParts);
+    }
+    void setLog(bool on) {
+        if (action("swLog")->isChecked() != on)
+            action("swLog")->trigger();
+    }
+    int openChildren() const { return form->mdiArea()->subWindowList().size(); }
+
+    TTempLocalAppData appData;
+    TMemorySecretStore secrets;
+    TTestUserInterface ui;
+    TUserServer server;
+    std::function<void(TFormLogin&)> onLogin;
+    int children = 0;
+    QStringList closes;
+    QSet<int> refusing;
+    std::unique_ptr<TMDIForm> form;
+};
+
+const QRegularExpression Stamp(QStringLiteral(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d - )"));
+
+TEST_F(MainWindow, CommandsBeforeTheLoginStep) {
+    EXPECT_EQ(form->windowTitle(), "KRV58 4100 Presenze");
+    EXPECT_TRUE(form->exiting);
+    EXPECT_EQ(form->svcParms.Port, 80);
+    for (const char* hidden : {"btLogin", "lbGroup", "lbUser", "btLogout"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_FALSE(action(hidden)->isVisible());
+    }
+    for (const char* shown : {"btUscita", "mnCalc", "btPresenze", "swLog", "btInformazioni",
+                              "btManuale", "btNote", "btUpdate"}) {
+        SCOPED_TRACE(shown);
+        EXPECT_TRUE(action(shown)->isVisible());
+        EXPECT_TRUE(action(shown)->isEnabled());
+    }
+    EXPECT_TRUE(action("swLog")->isCheckable());
+    EXPECT_FALSE(action("swLog")->isChecked());
+    EXPECT_FALSE(logText()->isVisibleTo(form.get()));
+
+    QStringList help;
+    for (QAction* a : form->findChild<QMenu*>("mnHelp")->actions())
+        help.append(a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(help,
+              QStringList({"Calcolatrice", "Finestra di Log", "Informazioni su ...", "-",
+                           "Manuale Utente", "-", "Note di rilascio", "Controlla Aggiornamenti"}));
+    EXPECT_EQ(action("btInformazioni")->toolTip(), "Informazioni su ");
+
+    QStringList speedBar;
+    for (QAction* a : form->findChild<QToolBar*>("SpeedBar")->actions())
+        speedBar.append(a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(speedBar, QStringList({"Calcolatrice", "-", "Presenze"}));
+    EXPECT_FALSE(form->findChild<QToolBar*>("Principale")->isMovable());
+}
+
+TEST_F(MainWindow, SessionLooks) {
+    struct Case {
+        const char* group;
+        QString title;
+        bool groupShown;
+    };
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    const Case cases[] = {
+        {"studio", "KRV58 4100 Presenze - studio -> " + base, true},
+        {"", "KRV58 4100 Presenze - " + base, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        willLogin(c.group, "demo", "demo");
+        EXPECT_FALSE(form->Login());
+        EXPECT_FALSE(form->exiting);
+        EXPECT_EQ(form->windowTitle(), c.title);
+        EXPECT_FALSE(action("btLogin")->isVisible());
+        EXPECT_FALSE(action("btLogin")->isEnabled());
+        EXPECT_TRUE(action("btLogout")->isVisible());
+        EXPECT_TRUE(action("btLogout")->isEnabled());
+        EXPECT_EQ(action("lbGroup")->isVisible(), c.groupShown);
+        EXPECT_TRUE(action("lbUser")->isVisible());
+        const auto fields = form->findChild<QToolBar*>("Principale")->findChildren<QLineEdit*>();
+        ASSERT_EQ(fields.size(), 2);
+        EXPECT_EQ(fields[0]->text(), c.group);
+        EXPECT_EQ(fields[1]->text(), "demo");
+
+        form->Logout();
+        EXPECT_TRUE(form->exiting);
+        EXPECT_EQ(form->windowTitle(), "KRV58 4100 Presenze");
+        EXPECT_TRUE(action("btLogin")->isVisible());
+        EXPECT_TRUE(action("btLogin")->isEnabled());
+        EXPECT_FALSE(action("btLogout")->isVisible());
+        EXPECT_FALSE(action("btLogout")->isEnabled());
+        EXPECT_FALSE(action("lbGroup")->isVisible());
+        EXPECT_FALSE(action("lbUser")->isVisible());
+        EXPECT_EQ(form->svcParms.User, "demo") << "logout keeps the connection record";
+    }
+}
+
+TEST_F(MainWindow, FailedOrCancelledLoginLeavesNoSessionAndLogsKO) {
+    setLog(true);
+    willLogin("studio", "demo", "sbagliata");
+    EXPECT_TRUE(form->Login());
+    EXPECT_TRUE(form->exiting);
+    EXPECT_EQ(form->windowTitle(), "KRV58 4100 Presenze");
+    EXPECT_TRUE(action("btLogin")->isVisible());
+    ASSERT_EQ(logLines().size(), 1);
+    EXPECT_TRUE(logLines()[0].contains(Stamp));
+    EXPECT_TRUE(logLines()[0].endsWith(" - login user : demo  ->  host : http://127.0.0.1 KO"));
+
+    willCancel();
+    EXPECT_TRUE(form->Login());
+    EXPECT_TRUE(logLines().last().endsWith("login user : demo  ->  host : http://127.0.0.1 KO"));
+}
+
+TEST_F(MainWindow, LogOnlyWhileSwitchedOn) {
+    willLogin("studio", "demo", "demo");
+    form->Login();
+    EXPECT_TRUE(logLines().isEmpty()) << "the log is off at start";
+
+    setLog(true);
+    EXPECT_TRUE(logText()->isVisibleTo(form.get()));
+    form->log("uno");
+    setLog(false);
+    EXPECT_FALSE(logText()->isVisibleTo(form.get()));
+    form->log("perso");
+    setLog(true);
+    form->Logout();
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 3);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(Stamp)) << line.toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" - uno"));
+    EXPECT_TRUE(lines[1].endsWith(" - logout"));
+    EXPECT_TRUE(lines[2].endsWith(" - ")) << "an empty text leaves the time stamp";
+}
+
+TEST_F(MainWindow, LogoutClosesChildrenNewestFirst) {
+    willLogin("studio", "demo", "demo");
+    form->Login();
+    action("btPresenze")->trigger();
+    action("btPresenze")->trigger();
+    EXPECT_EQ(openChildren(), 2);
+    action("btLogout")->trigger();
+    EXPECT_EQ(closes, QStringList({"2", "1"}));
+    EXPECT_EQ(openChildren(), 0);
+}
+
+TEST_F(MainWindow, AChildMayRefuseToClose) {
+    refusing = {2};
+    for (int i = 0; i < 3; ++i)
+        action("btPresenze")->trigger();
+    EXPECT_EQ(openChildren(), 3) << "Presenze opens a window also without a session";
+    form->CloseAllChildForm();
+    EXPECT_EQ(closes, QStringList({"3", "2", "1"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(openChildren(), 1);
+    EXPECT_EQ(form->mdiArea()->subWindowList()[0]->widget()->windowTitle(), "Presenze 2");
+
+    // A new login starts by asking the children again.
+    closes.clear();
+    willCancel();
+    form->Login();
+    EXPECT_EQ(closes, QStringList({"2"}));
+
+    // The program ends even so.
+    form->show();
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainWindow, UpdateNeedsASession) {
+    action("btUpdate")->trigger();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
+    EXPECT_EQ(ui.shown[0].text, "Effettua il login per controllare gli aggiornamenti !");
+
+    willLogin("studio", "demo", "demo");
+    form->Login();
+    action("btUpdate")->trigger();
+    EXPECT_EQ(ui.shown.size(), 1);
+}
+
+TEST_F(MainWindow, StartShowsTheWindowAfterTheLogin) {
+    willLogin("studio", "demo", "demo");
+    bool shownDuringLogin = true;
+    auto login = onLogin;
+    onLogin = [&](TFormLogin& d) {
+        shownDuringLogin = form->isVisible();
+        login(d);
+    };
+    form->start();
+    EXPECT_FALSE(shownDuringLogin);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->exiting);
+}
+
+TEST_F(MainWindow, LoginDialogThatCannotOpen) {
+    QFile blocker(appData.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("LOCALAPPDATA", blocker.fileName().toLocal8Bit());
+    setLog(true);
+    EXPECT_TRUE(form->Login());
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Error);
+    EXPECT_EQ(ui.shown[0].text, "LocalOption : Accesso negato");
+    EXPECT_TRUE(logLines().last().endsWith(" KO"));
+}
+
+TEST_F(MainWindow, RedirectedLoginShowsTheNewLocation) {
+    TUserServer moved;
+    server.redirectTo("http://localhost:" + std::to_string(moved.port()));
+    setLog(true);
+    willLogin("studio", "demo", "demo");
+    EXPECT_FALSE(form->Login());
+    const QString there = QStringLiteral("http://localhost:%1").arg(moved.port());
+    EXPECT_EQ(form->windowTitle(), "KRV58 4100 Presenze - studio -> " + there);
+    EXPECT_TRUE(logLines().last().endsWith("host : http://localhost OK"));
+}
+
+TEST_F(MainWindow, BackgroundPanelStaysBehindAndFollowsTheSize) {
+    form->show();
+    // The outer size, frame included, is what counts.
+    form->resize(QSize(800, 600) - (form->frameGeometry().size() - form->size()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->frameGeometry().size(), QSize(800, 600));
+    EXPECT_EQ(form->backgroundPanel()->size(), QSize(785, 510));
+    EXPECT_EQ(form->backgroundPanel()->pos(), QPoint(0, 0));
+
+    action("btPresenze")->trigger();
+    form->backgroundPanel()->raise();
+    const QObjectList stack = form->mdiArea()->viewport()->children();
+    const auto panelAt = stack.indexOf(form->backgroundPanel());
+    const auto childAt = stack.indexOf(form->mdiArea()->subWindowList()[0]);
+    EXPECT_LT(panelAt, childAt) << "children are painted after, above the panel";
+}
+
+TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
+    willCancel();
+    form->show();
+    TFormLogin dialog(secrets, form.get());
+    for (QWidget* top : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&dialog)}) {
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            const bool control = w->focusPolicy() != Qt::NoFocus || qobject_cast<QToolBar*>(w);
+            const QWidget* parent = w->parentWidget();
+            // Parts of a control: the edit of a combo or spin box, a combo's drop-down list.
+            const bool part = w->objectName().startsWith("qt_") ||
+                              QByteArrayView(w->metaObject()->className()) == "QComboBoxListView" ||
+                              qobject_cast<const QComboBox*>(parent) ||
+                              qobject_cast<const QAbstractSpinBox*>(parent);
+            if (!control || part)
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(a, nullptr);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace

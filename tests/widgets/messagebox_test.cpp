@@ -1,1 +1,151 @@
+#include "app/CostantiPresenze.h"
+#include "app/ErrorReport.h"
+#include "app/FormatKeyU.h"
+#include "app/WidgetsUserInterface.h"
+#include "printers.h"
+#include "testui.h"
+#include "JSON/errors.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+namespace {
+
+TEST(MessageBoxes, GoThroughTheUserInterface) {
+    TTestUserInterface ui;
+    WarningMsgBox("attento");
+    ui.queueAnswer(TUserInterface::No);
+    EXPECT_EQ(RichiestaMsgBox("sicuro?"), TUserInterface::No);
+    EXPECT_EQ(RichiestaMsgBox("ancora?"), TUserInterface::Yes);
+    ui.queueAnswer(TUserInterface::Cancel);
+    EXPECT_EQ(QV_MessageBox("info", TUserInterface::Kind::Information,
+                            TUserInterface::Ok | TUserInterface::Cancel),
+              TUserInterface::Cancel);
+    ASSERT_EQ(ui.shown.size(), 4);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
+    EXPECT_EQ(ui.shown[0].buttons, TUserInterface::Ok);
+    EXPECT_EQ(ui.shown[1].kind, TUserInterface::Kind::Confirmation);
+    EXPECT_EQ(ui.shown[1].buttons, TUserInterface::Yes | TUserInterface::No);
+    EXPECT_EQ(ui.texts(), QStringList({"attento", "sicuro?", "ancora?", "info"}));
+}
+
+// The Widgets boxes: caption, buttons, placement. The box is answered from inside its own
+// modal loop by clicking one of its buttons.
+TEST(MessageBoxes, WidgetsBoxesSpeakItalian) {
+    struct Case {
+        TUserInterface::Kind kind;
+        int buttons;
+        const char* caption;
+        QStringList labels;
+        const char* press;
+        int answer;
+    };
+    const Case cases[] = {
+        {TUserInterface::Kind::Confirmation,
+         TUserInterface::Yes | TUserInterface::No,
+         "Conferma",
+         {"&Si", "&No"},
+         "&No",
+         TUserInterface::No},
+        {TUserInterface::Kind::Warning,
+         TUserInterface::Ok,
+         "Attenzione !",
+         {"OK"},
+         "OK",
+         TUserInterface::Ok},
+        {TUserInterface::Kind::Error,
+         TUserInterface::Ok | TUserInterface::Cancel,
+         "Errore",
+         {"OK", "Annulla"},
+         "Annulla",
+         TUserInterface::Cancel},
+        {TUserInterface::Kind::Information,
+         TUserInterface::Ok,
+         "Informazione",
+         {"OK"},
+         "OK",
+         TUserInterface::Ok},
+    };
+    TWidgetsUserInterface ui;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QString caption;
+        QStringList labels;
+        bool onTop = false;
+        QPoint centre;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            centre = box->frameGeometry().center();
+            QAbstractButton* press = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                labels.append(b->text());
+                if (b->text() == c.press)
+                    press = b;
+            }
+            ASSERT_NE(press, nullptr);
+            press->click();
+        });
+        EXPECT_EQ(ui.messageBox(c.kind, "testo", c.buttons), c.answer);
+        EXPECT_EQ(caption, c.caption);
+        labels.sort();
+        QStringList expected = c.labels;
+        expected.sort();
+        EXPECT_EQ(labels, expected);
+        EXPECT_TRUE(onTop);
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE((centre - screenCentre).manhattanLength(), 1);
+    }
+}
+
+TEST(StandardErrorReport, ShowsTheTextAndGoesOn) {
+    TTestUserInterface ui;
+    bool after = false;
+    runCommand([] { throw TError("Qualcosa non va"); });
+    runCommand([] { throw std::runtime_error("altro"); });
+    runCommand([&] { after = true; });
+    EXPECT_TRUE(after);
+    ASSERT_EQ(ui.shown.size(), 2);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Error);
+    EXPECT_EQ(ui.shown[0].text, "Qualcosa non va");
+    EXPECT_EQ(ui.shown[0].buttons, TUserInterface::Ok);
+    EXPECT_EQ(ui.shown[1].text, "altro");
+}
+
+TEST(WinOpen, FailureReachesTheErrorReportWithTheFileName) {
+    TTestUserInterface ui;
+    WinOpen("/tmp/ok.pdf");
+    EXPECT_EQ(ui.opened, QStringList({"/tmp/ok.pdf"}));
+    ui.openError = "Nessun programma associato al file.";
+    runCommand([] { WinOpen("/tmp/Note.pdf"); });
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text, "/tmp/Note.pdf:Nessun programma associato al file.");
+}
+
+TEST(LoadFileLogo, MissingFileLeavesThePicture) {
+    QPixmap pic;
+    const QString path = logoFilePath();
+    ASSERT_FALSE(QFile::exists(path)) << "no logo beside the test program";
+    EXPECT_FALSE(loadFileLogo(pic));
+    EXPECT_TRUE(pic.isNull());
+
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(12, 7, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path, "JPG"));
+    EXPECT_TRUE(loadFileLogo(pic));
+    EXPECT_EQ(pic.size(), QSize(12, 7));
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).path());
+}
+
+} // namespace

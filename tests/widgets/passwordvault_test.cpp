@@ -1,4 +1,5 @@
 #include "app/PasswordVault.h"
+#include "printers.h"
 #include "shellfixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "app/PasswordVault.h"
 #include "app/SavedLogins.h"
+#include "printers.h"
 #include "shellfixtures.h"
 
 #include <gtest/gtest.h>

@@ -86,6 +86,10 @@ public:
             {
                 std::lock_guard lock(FMutex);
                 FTargets.push_back(req.target);
+                if (!FRedirect.empty()) {
+                    res.set_redirect(FRedirect + req.target);
+                    return;
+                }
             }
             if (req.get_header_value("Authorization") == expected()) {
                 res.set_content(R"({"user":"ok"})", "application/json");
@@ -119,6 +123,11 @@ public:
         std::lock_guard lock(FMutex);
         FExpected = basic(user, password);
     }
+    // Sends every request on to the same path at `base` ("http://host:port").
+    void redirectTo(const std::string& base) {
+        std::lock_guard lock(FMutex);
+        FRedirect = base;
+    }
     int port() const { return FPort; }
     // The targets requested so far.
     std::vector<std::string> received() const {
@@ -138,6 +147,7 @@ private:
     mutable std::mutex FMutex;
     std::string FExpected = basic("demo", "demo");
     std::vector<std::string> FTargets;
+    std::string FRedirect;
     httplib::Server FServer;
     int FPort = 0;
     std::thread FThread;
