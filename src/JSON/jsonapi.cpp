@@ -10,14 +10,25 @@
 #include <optional>
 
 void TLog::WriteLog(const QString& type, const QString& message) {
-    const QString stamp = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
-    FLines.push_back(type + u'(' + stamp + u')' + message);
-    while (FLines.size() > size_t(MaxLines))
-        FLines.pop_front();
+    FEntries.push_back({type, QDateTime::currentMSecsSinceEpoch(), message});
+    while (FEntries.size() > size_t(MaxLines))
+        FEntries.pop_front();
     if (FOnLog) {
         const TOnLog handler = FOnLog;
         handler(*this, message);
     }
+}
+
+QStringList TLog::Lines() const {
+    QStringList lines;
+    lines.reserve(qsizetype(FEntries.size()));
+    const QLocale locale;
+    for (const TEntry& entry : FEntries) {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch);
+        lines << entry.type + u'(' + locale.toString(when, QLocale::ShortFormat) + u')' +
+                     entry.message;
+    }
+    return lines;
 }
 
 // While a handler of the component runs, a nested request on the same component must

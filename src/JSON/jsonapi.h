@@ -3,6 +3,7 @@
 #include "JSON/jsonconst.h"
 #include "JSON/jsondataset.h"
 #include "JSON/memtable.h"
+#include "JSON/memtablemodel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include <memory>
 
 class THTTPSend;
-class TMemTableModel;
 class TJSONApi;
 
 // The caller's context handed unchanged to the handler of that call; read by position.
@@ -47,7 +47,8 @@ private:
     QString FPassword;
 };
 
-// The component's log: lines "<kind>(<date time>)<message>", the most recent kept.
+// The component's log: lines "<kind>(<date time>)<message>", the most recent kept. The
+// time is taken when a line is written and put in the locale's format when it is read.
 class TLog {
 public:
     static constexpr int MaxLines = 1000;
@@ -58,11 +59,17 @@ public:
     void WriteLog(const QString& type, const QString& message);
     void Debug(const QString& message) { WriteLog(QStringLiteral("[Debug]"), message); }
 
-    const std::deque<QString>& Lines() const { return FLines; }
+    int Count() const { return int(FEntries.size()); }
+    QStringList Lines() const;
     void SetOnLog(TOnLog handler) { FOnLog = std::move(handler); }
 
 private:
-    std::deque<QString> FLines;
+    struct TEntry {
+        QString type;
+        qint64 msecsSinceEpoch;
+        QString message;
+    };
+    std::deque<TEntry> FEntries;
     TOnLog FOnLog;
 };
 

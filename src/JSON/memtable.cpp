@@ -417,6 +417,10 @@ TField& TMemTable::AddField(const QString& name, TFieldType type, int size) {
 }
 
 TField* TMemTable::FindField(const QString& name) const {
+    // Names are usually written as the column was made: no case folding needed then.
+    for (const auto& field : FFields)
+        if (field->FieldName() == name)
+            return field.get();
     const auto it = FFieldIndex.constFind(name.toLower());
     return it == FFieldIndex.cend() ? nullptr : FFields.at(size_t(*it)).get();
 }

@@ -154,7 +154,7 @@ TEST_F(JsonApi, GetReplacesRowsAndMakesColumnsOnce) {
     EXPECT_EQ(codes("CODICE_AZIENDA"), (QList<int>{2, 3}));
     EXPECT_EQ(jd.GetDataset()->FieldCount(), 2);
     EXPECT_EQ(model.rowCount(), 2);
-    ASSERT_EQ(jd.Log().Lines().size(), 2u);
+    ASSERT_EQ(jd.Log().Count(), 2);
     const QString line = jd.Log().Lines().back();
     EXPECT_TRUE(line.startsWith("[Debug](")) << line.toStdString();
     EXPECT_TRUE(line.endsWith(")[v] Fetching from " + url("aziende") + " ... "))
