@@ -1,5 +1,6 @@
 // Attendance window: loading, saving and discarding a month, print-out and close of work.
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
@@ -7,8 +8,6 @@
 #include "JSON/memtable.h"
 #include "JSON/memtablemodel.h"
 #include "JSON/userinterface.h"
-
-#include <QTableView>
 
 namespace {
 
@@ -176,16 +175,10 @@ void TFormPresenze::StampaPresenze() {
 }
 
 void TFormPresenze::ClearGriglia() {
-    if (gr->model())
-        gr->setModel(nullptr);
+    FGrModel->clear();
 }
 
-// Hooks that the grids, the undo list and the saved states fill.
-
-void TFormPresenze::mostraGrigliaPerCausale() {
-    tipoCausaleSel = tipoCausaleText().toInt();
-    setToolBar(tipoCausaleSel == 0 ? sfSelezioneDipendente : sfSelezioneTipologia);
-}
+// Hooks that the undo list and the saved states fill.
 
 void TFormPresenze::svuotaListaUndo() {}
 

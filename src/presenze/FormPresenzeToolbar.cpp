@@ -1,6 +1,8 @@
 // Attendance window: toolbar rows, body layout and the state machine.
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QSplitter>
 #include <QStyle>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -138,6 +139,14 @@ void TFormPresenze::buildToolbar() {
     btSalvaStato =
         addButton(row3, QStringLiteral("btSalvaStato"), QStringLiteral("Salva Stato"), true);
     btSalvaStato->setVisible(false);
+    connect(btCauPrior, &QAction::triggered, this, &TFormPresenze::btCauPriorClick);
+    connect(btCauNext, &QAction::triggered, this, &TFormPresenze::btCauNextClick);
+    connect(btMostraTipoCausale, &QAction::triggered, this, &TFormPresenze::mostraTipoCausale);
+    connect(TipoCausale, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            FTipoCausaleSenzaVoce = -1;
+        TipoCausaleChange();
+    });
     connect(btAnnullaModifiche, &QAction::triggered, this, &TFormPresenze::btAnnullaModificheClick);
     connect(btSalva, &QAction::triggered, this, &TFormPresenze::btSalvaClick);
 
@@ -185,9 +194,16 @@ void TFormPresenze::buildBody() {
     FSplitter = new QSplitter(Qt::Vertical, central);
     FSplitter->setObjectName(QStringLiteral("splitter"));
     FSplitter->setChildrenCollapsible(false);
-    gr = new QTableView(FSplitter);
+    gr = new TGrigliaPresenzeView(FSplitter);
     gr->setObjectName(QStringLiteral("gr"));
     gr->setAccessibleName(QStringLiteral("Presenze per causale"));
+    FGrModel = new TGrigliaPresenzeModel(this);
+    gr->setModel(FGrModel);
+    connect(gr->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                grRowChanging(previous.row(), current.row());
+            });
+    connect(gr, &TGrigliaPresenzeView::tastoRilasciato, this, &TFormPresenze::grKeyUp);
     FPanelDip = new QWidget(FSplitter);
     FPanelDip->setObjectName(QStringLiteral("pnDip"));
     FPanelDip->setAccessibleName(QStringLiteral("Presenze del dipendente"));
@@ -302,6 +318,8 @@ void TFormPresenze::setPresenzeModificate(bool isModificato) {
 }
 
 QString TFormPresenze::tipoCausaleText() const {
+    if (TipoCausale->currentIndex() < 0 && FTipoCausaleSenzaVoce >= 0)
+        return QString::number(FTipoCausaleSenzaVoce);
     const QVariant value = TipoCausale->currentData();
     return value.isValid() ? value.toString() : QStringLiteral("0");
 }

@@ -11,12 +11,14 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QSplitter;
-class QTableView;
 class QTimer;
 class QToolBar;
 class QToolButton;
 class TcliService;
 class TCompanySelector;
+class TGrigliaPresenzeModel;
+class TGrigliaPresenzeView;
+class TObjDipendente;
 class TJSONApi;
 class TLocalOption;
 class TMemTable;
@@ -91,6 +93,29 @@ public:
     TcliService& cliser() const { return *FCliser; }
     TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
 
+    // Per-causale grid (FormPresenzeGriglia.cpp).
+    void mostraGrigliaPerCausale();
+    void mostraTipoCausale();
+    void TipoCausaleChange();
+    void btCauPriorClick();
+    void btCauNextClick();
+    int TipoCausaleSel() const { return tipoCausaleSel; }
+    TGrigliaPresenzeView& griglia() const { return *gr; }
+    TGrigliaPresenzeModel& grigliaModel() const { return *FGrModel; }
+    TObjDipendente* getODip(int ARow) const;
+    static bool IsFixedRow(int ARow);
+    static bool IsFixedCol(int ACol);
+    bool IsRowSelected(int ARow) const;
+    bool IsFestivita(int Giorno, int ARow) const;
+    double RowSum(int ARow);
+    double ColSum(int ACol);
+    void AllSum();
+    // Shows the employee of a row of the per-causale grid in the per-employee grid.
+    void SelDipendente(int ARow);
+    // Copy source of the per-causale grid, -1 when none.
+    int selRow() const { return SelRow; }
+    int selCol() const { return SelCol; }
+
     TPannelloOre& PannelloOre() const { return *FPannelloOre; }
     TStatusBar& statusBar() const { return *FStatusBar; }
 
@@ -136,8 +161,12 @@ private:
     void ClearGriglia();
     QString urlPresenze(const QString& resource);
 
-    // Hooks filled by the grids, the undo list and the saved states.
-    void mostraGrigliaPerCausale();
+    // Per-causale grid (FormPresenzeGriglia.cpp).
+    void grRowChanging(int OldRow, int NewRow);
+    void grKeyUp(int Key);
+    void impostaTipoCausale(int valore);
+
+    // Hooks filled by the undo list and the saved states.
     void svuotaListaUndo();
     void caricaPuntiDiRipristino();
     void archiviaStato();
@@ -162,6 +191,11 @@ private:
     int FID = 1;
     int LastIDParent = -1;
     int tipoCausaleSel = 0;
+    int SelRow = -1;
+    int SelCol = -1;
+    // A filter value reached by stepping that has no entry in the list (-1: none).
+    int FTipoCausaleSenzaVoce = -1;
+    bool FRicostruzione = false;
     bool FCoDatori = false;
     bool FIsPresenzeModificate = false;
     bool FModificaPossibile = false;
@@ -199,7 +233,8 @@ private:
     QToolButton* btUndo = nullptr;
     QToolButton* btRedo = nullptr;
     QSplitter* FSplitter = nullptr;
-    QTableView* gr = nullptr;
+    TGrigliaPresenzeView* gr = nullptr;
+    TGrigliaPresenzeModel* FGrModel = nullptr;
     QWidget* FPanelDip = nullptr;
     TPannelloOre* FPannelloOre = nullptr;
     TStatusBar* FStatusBar = nullptr;

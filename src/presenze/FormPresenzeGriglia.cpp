@@ -1,0 +1,133 @@
+// Attendance window: the per-causale grid, its causale-type filter and its row changes.
+#include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
+#include "JSON/cliServiceU.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+
+void TFormPresenze::mostraGrigliaPerCausale() {
+    if (tipoCausaleText() != QLatin1String("0")) {
+        tipoCausaleSel = tipoCausaleText().toInt();
+        setToolBar(sfSelezioneTipologia);
+    } else {
+        tipoCausaleSel = TC_OreOrdinarie;
+        setToolBar(sfSelezioneDipendente);
+    }
+    std::optional<TJson>& doc = FCliser->Data();
+    if (!doc) {
+        FGrModel->clear();
+        return;
+    }
+    // Moving the current cell while the grid is rebuilt is not a change of employee.
+    FRicostruzione = true;
+    FGrModel->mostra(*doc, Inizio_Mese(), tipoCausaleSel);
+    FRicostruzione = false;
+    if (FGrModel->numeroDipendenti() > 0) {
+        SelDipendente(TGrigliaPresenzeModel::rigaDipendente(0));
+        FRicostruzione = true;
+        gr->setCurrentIndex(FGrModel->index(TGrigliaPresenzeModel::rigaDipendente(0),
+                                            TGrigliaPresenzeModel::colonnaGiorno(1)));
+        FRicostruzione = false;
+    }
+}
+
+void TFormPresenze::mostraTipoCausale() {
+    mostraGrigliaPerCausale();
+    SelRow = -1;
+    SelCol = -1;
+}
+
+void TFormPresenze::TipoCausaleChange() {
+    // The filter only rebuilds a grid that shows a month.
+    if (!FGrModel->hasDocumento())
+        return;
+    mostraGrigliaPerCausale();
+}
+
+void TFormPresenze::impostaTipoCausale(int valore) {
+    const int index = TipoCausale->findData(QString::number(valore));
+    if (index >= 0) {
+        TipoCausale->setCurrentIndex(index);
+        return;
+    }
+    // A type code without an entry (codes need not be consecutive): the filter shows the
+    // bare value and the grid is built for it.
+    FTipoCausaleSenzaVoce = valore;
+    TipoCausale->setPlaceholderText(QString::number(valore));
+    if (TipoCausale->currentIndex() < 0)
+        TipoCausaleChange();
+    else
+        TipoCausale->setCurrentIndex(-1);
+}
+
+void TFormPresenze::btCauPriorClick() {
+    // Compared as text, as the filter holds it.
+    const QString testo = tipoCausaleText();
+    if (testo > QLatin1String("0"))
+        impostaTipoCausale(testo.toInt() - 1);
+}
+
+void TFormPresenze::btCauNextClick() {
+    const int valore = tipoCausaleText().toInt();
+    if (valore < TipoCausale->count() - 1)
+        impostaTipoCausale(valore + 1);
+}
+
+TObjDipendente* TFormPresenze::getODip(int ARow) const {
+    return FGrModel->getODip(ARow);
+}
+
+bool TFormPresenze::IsFixedRow(int ARow) {
+    return TGrigliaPresenzeModel::IsFixedRow(ARow);
+}
+
+bool TFormPresenze::IsFixedCol(int ACol) {
+    return TGrigliaPresenzeModel::IsFixedCol(ACol);
+}
+
+bool TFormPresenze::IsRowSelected(int ARow) const {
+    return FGrModel->IsRowSelected(ARow);
+}
+
+bool TFormPresenze::IsFestivita(int Giorno, int ARow) const {
+    return FGrModel->IsFestivita(Giorno, ARow);
+}
+
+double TFormPresenze::RowSum(int ARow) {
+    return FGrModel->RowSum(ARow);
+}
+
+double TFormPresenze::ColSum(int ACol) {
+    return FGrModel->ColSum(ACol);
+}
+
+void TFormPresenze::AllSum() {
+    FGrModel->AllSum();
+}
+
+void TFormPresenze::grRowChanging(int OldRow, int NewRow) {
+    if (FRicostruzione || OldRow == NewRow)
+        return;
+    SelDipendente(NewRow);
+}
+
+void TFormPresenze::grKeyUp(int Key) {
+    switch (Key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        SelDipendente(gr->currentIndex().row());
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormPresenze::SelDipendente(int /*ARow*/) {
+    // Filled by the per-employee grid.
+}

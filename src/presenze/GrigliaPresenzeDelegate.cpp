@@ -1,0 +1,40 @@
+#include "presenze/GrigliaPresenzeDelegate.h"
+
+#include "presenze/GrigliaPresenzeModel.h"
+
+#include <QPainter>
+
+TGrigliaPresenzeDelegate::TGrigliaPresenzeDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void TGrigliaPresenzeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    const auto* model = qobject_cast<const TGrigliaPresenzeModel*>(index.model());
+    if (model == nullptr) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const int r = index.row();
+    const int c = index.column();
+    const TGrigliaPresenzeModel::TCella cella = model->cella(r, c);
+    const bool fissa = TGrigliaPresenzeModel::IsFixedRow(r) || TGrigliaPresenzeModel::IsFixedCol(c);
+    const bool selezionata = !fissa && option.state.testFlag(QStyle::State_Selected);
+
+    painter->save();
+    painter->fillRect(option.rect,
+                      selezionata ? model->coloriSistema().evidenziato : cella.colore.sfondo);
+    if (!cella.testo.isEmpty()) {
+        QFont font = option.font;
+        font.setBold(cella.colore.grassetto);
+        painter->setFont(font);
+        painter->setPen(selezionata ? QColor(Qt::black) : cella.colore.testo);
+        const QRect testo = option.rect.adjusted(2, 0, -2, 0);
+        painter->drawText(testo, int(cella.allineamento | Qt::AlignVCenter | Qt::TextWordWrap),
+                          cella.testo);
+    }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        painter->setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+}
