@@ -409,6 +409,11 @@ TField& TMemTable::AddField(const QString& name, TFieldType type, int size) {
     const int index = int(FFields.size());
     FFields.push_back(std::make_unique<TField>(*this, index, name, type, size));
     FFieldIndex.insert(key, index);
+    if (FSortColumn < 0 && !FSortName.isEmpty() &&
+        FSortName.compare(name, Qt::CaseInsensitive) == 0) {
+        FSortColumn = index;
+        invalidateView();
+    }
     for (auto& row : FRows)
         row.emplace_back();
     if (FState == TDataSetState::Insert || FState == TDataSetState::Edit)
@@ -863,7 +868,9 @@ bool TMemTable::Filtered() const {
 }
 
 void TMemTable::SetSortField(const QString& name) {
-    const int column = name.isEmpty() ? -1 : FieldByName(name).Index();
+    FSortName = name;
+    const TField* field = name.isEmpty() ? nullptr : FindField(name);
+    const int column = field ? field->Index() : -1;
     {
         const TChangeGuard guard(*this);
         FSortColumn = column;
@@ -874,7 +881,7 @@ void TMemTable::SetSortField(const QString& name) {
 }
 
 QString TMemTable::SortField() const {
-    return FSortColumn >= 0 ? FFields[size_t(FSortColumn)]->FieldName() : QString();
+    return FSortName;
 }
 
 TMemTable::TViewState TMemTable::SaveView() const {

@@ -146,6 +146,7 @@ public:
 
     // Keeps the visible rows sorted ascending by a column (texts in the locale's order,
     // nulls first, equal values in the order appended); an empty name removes the sort.
+    // A column not made yet is sorted on from when it is added.
     void SetSortField(const QString& name);
     QString SortField() const;
 
@@ -222,6 +223,7 @@ private:
     std::function<void(TMemTable&)> FBeforeOpen;
     std::shared_ptr<const TFilter> FFilter;
     int FSortColumn = -1;
+    QString FSortName;
     int FChangeDepth = 0;
     bool FCurrentMoved = false;
 

@@ -214,3 +214,20 @@ TEST(JsonDataset, RowsBackToJson) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonDataset, SortChosenBeforeTheColumnsExist) {
+    // The causale-type list is sorted by "descrizione" before its first reply arrives.
+    TJSONDataset ds;
+    TMemTable& t = *ds.Dataset();
+    t.SetSortField("descrizione");
+    load(ds, parse(R"([{"codice":1,"descrizione":"Ferie"},{"codice":2,"descrizione":"Assemblea"},
+                       {"codice":3,"descrizione":"malattia"}])"));
+    QList<int> order;
+    for (t.First(); !t.Eof(); t.Next())
+        order << t.FieldByName("codice").AsInteger();
+    EXPECT_EQ(order, (QList<int>{2, 1, 3}));
+}
+
+} // namespace
