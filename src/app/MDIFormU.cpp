@@ -49,6 +49,7 @@ QToolBar* commandBar(QMainWindow* owner, const QString& name) {
 // A read-only field with its caption shown, for the command bar.
 QWidget* captionedField(QWidget* parent, const QString& caption, QLineEdit*& field, int width) {
     auto* box = new QWidget(parent);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(4, 0, 4, 0);
     auto* label = new QLabel(caption, box);
@@ -56,8 +57,7 @@ QWidget* captionedField(QWidget* parent, const QString& caption, QLineEdit*& fie
     field->setReadOnly(true);
     field->setAccessibleName(caption);
     field->setToolTip(caption);
-    if (width > 0)
-        field->setFixedWidth(width);
+    field->setFixedWidth(width);
     label->setBuddy(field);
     layout->addWidget(label);
     layout->addWidget(field);
@@ -123,10 +123,12 @@ void TMDIForm::buildCommands() {
 
     // Main menu bar: the menus, then the session items, then Uscita on the right.
     Principale = commandBar(this, QStringLiteral("Principale"));
+    Principale->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* menus = new QMenuBar(Principale);
     menus->setObjectName(QStringLiteral("menus"));
     menus->setAccessibleName(QStringLiteral("Menu"));
     menus->setNativeMenuBar(false);
+    menus->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QMenu* mnFile = menus->addMenu(QStringLiteral("&File"));
     mnFile->setObjectName(QStringLiteral("mnFile"));
     mnFile->addAction(btUscita);
@@ -149,7 +151,7 @@ void TMDIForm::buildCommands() {
     lbGroup->setObjectName(QStringLiteral("lbGroup"));
     Principale->addSeparator();
     lbUser =
-        Principale->addWidget(captionedField(Principale, QStringLiteral("User:"), lbUserText, 0));
+        Principale->addWidget(captionedField(Principale, QStringLiteral("User:"), lbUserText, 140));
     lbUser->setObjectName(QStringLiteral("lbUser"));
     Principale->addSeparator();
     Principale->addAction(btLogout);

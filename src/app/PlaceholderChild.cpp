@@ -4,5 +4,4 @@ TPlaceholderChild::TPlaceholderChild(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FormPresenze"));
     setWindowTitle(QStringLiteral("Presenze"));
     setAccessibleName(QStringLiteral("Presenze"));
-    resize(640, 420);
 }

@@ -7,4 +7,5 @@ class TPlaceholderChild final : public QWidget {
     Q_OBJECT
 public:
     explicit TPlaceholderChild(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {640, 420}; }
 };
