@@ -1,0 +1,408 @@
+#include "devserver.h"
+#include "presenze/CausalButton.h"
+#include "presenze/CompanySelector.h"
+#include "presenze/FormPresenzeU.h"
+#include "presenze/PannelloOre.h"
+#include "testui.h"
+#include "JSON/cliServiceU.h"
+#include "JSON/memtable.h"
+#include "JSON/trace.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const int kYear = QDate::currentDate().year();
+
+class FormPresenzeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
+        TTrace::setFilePath(home.filePath("presenze.slog"));
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        conn = server.connection();
+    }
+    void TearDown() override {
+        window.reset();
+        TTrace::setFilePath(QString());
+        qunsetenv("LOCALAPPDATA");
+    }
+
+    // Options file content before the window opens.
+    void writeOptions(const QByteArray& json) {
+        const QString dir = home.filePath("Quorvenda");
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QFile f(dir + "/krv584100Presenze-default.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+    QJsonObject readOptions() const {
+        QFile f(home.filePath("Quorvenda/krv584100Presenze-default.json"));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+
+    TFormPresenze& open() {
+        window = std::make_unique<TFormPresenze>(conn, [this](const QString& s) { logLines << s; });
+        window->resize(1200, 800);
+        window->show();
+        return *window;
+    }
+
+    template <class T = QAction> T* child(const char* name) const {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+
+    // Makes current the companies-table row of a company and unit (-1 for the company).
+    void selectRow(int azienda, int unita) {
+        TMemTable& t = window->TBAziende();
+        ASSERT_TRUE(t.Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
+                             QVariantList{azienda, unita}));
+        window->impostaAziendaCorrente();
+    }
+    void setPeriod(const QString& month, int year) {
+        child<QComboBox>("cbMese")->setCurrentText(month);
+        child<QComboBox>("cbAnno")->setEditText(QString::number(year));
+    }
+    int requests(const QString& method, const QString& fragment) const {
+        int n = 0;
+        for (const QString& line : server.output().split('\n'))
+            n += line.contains(method + " ") && line.contains(fragment) ? 1 : 0;
+        return n;
+    }
+
+    QTemporaryDir home;
+    TDevServer server;
+    TJSONServerConnection conn;
+    TTestUserInterface ui;
+    QStringList logLines;
+    std::unique_ptr<TFormPresenze> window;
+};
+
+TEST_F(FormPresenzeTest, BaseDataFillTheCompaniesTreeFilterAndButtons) {
+    TFormPresenze& w = open();
+    TMemTable& t = w.TBAziende();
+    struct Row {
+        int id, azienda, unita, parent, origine;
+        QString descrizione;
+    };
+    const Row expected[] = {
+        {1, 12, -1, -1, 4, "12 - Ferramenta Bianchi S.r.l."},
+        {2, 12, 1, 1, 5, "12/1 - Sede di Milano"},
+        {3, 12, 3, 1, 5, "12/3 - Magazzino di Lodi"},
+        {4, 20, -1, -1, 4, "20 - Trattoria Da Gino S.n.c."},
+        {5, 30, -1, -1, 4, "30 - Servizi Logistici Riuniti S.p.A."},
+        {6, 40, -1, -1, 4, "40 - Studio Tecnico Verdi"},
+    };
+    ASSERT_EQ(t.RecordCount(), int(std::size(expected)));
+    t.First();
+    for (const Row& r : expected) {
+        EXPECT_EQ(t.FieldByName("ID").AsInteger(), r.id);
+        EXPECT_EQ(t.FieldByName("CODICE_AZIENDA").AsInteger(), r.azienda);
+        EXPECT_EQ(t.FieldByName("CODICE_UNITA_PRODUT").AsInteger(), r.unita);
+        EXPECT_EQ(t.FieldByName("ID_PARENT").AsInteger(), r.parent);
+        EXPECT_EQ(t.FieldByName("TABELLA_ORIGINE").AsInteger(), r.origine);
+        EXPECT_TRUE(t.FieldByName("ID_ORIGINE").IsNull());
+        EXPECT_EQ(t.FieldByName("DESCRIZIONE").AsString(), r.descrizione);
+        t.Next();
+    }
+    // Two levels: four roots, the first with its two units.
+    QTreeView* tree = child<TCompanySelector>("SelAziende")->tree();
+    ASSERT_EQ(tree->model()->rowCount(), 4);
+    EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 2);
+    EXPECT_EQ(tree->model()->index(1, 0, tree->model()->index(0, 0)).data().toString(),
+              "12/3 - Magazzino di Lodi");
+
+    // Type filter: employee selection first, then the types by description.
+    auto* filter = child<QComboBox>("TipoCausale");
+    QStringList items;
+    for (int i = 0; i < filter->count(); ++i)
+        items << filter->itemData(i).toString() + "=" + filter->itemText(i);
+    EXPECT_EQ(items,
+              (QStringList{"0=(Modalità selezione dipendente)", "2=Assenze", "1=Ore ordinarie",
+                           "4=Permessi", "3=Straordinari e maggiorazioni"}));
+    EXPECT_EQ(w.tipoCausaleText(), "0");
+
+    // Default hours reach the buttons, caption in the Italian locale.
+    TPannelloOre& panel = w.PannelloOre();
+    EXPECT_EQ(panel.button(19)->Orario(), 3.75);
+    EXPECT_EQ(panel.button(19)->Caption(), "3,75");
+    EXPECT_EQ(panel.button(1)->Caption(), "0,50");
+    EXPECT_EQ(panel.button(20)->Caption(), "  "); // not in the list: as designed
+    EXPECT_EQ(panel.button(99)->Caption(), "Max");
+}
+
+TEST_F(FormPresenzeTest, LongCompanyNamesAreCutToFiftyCharacters) {
+    TFormPresenze& w = open();
+    TMemTable& t = w.TBAziende();
+    t.Append();
+    t.FieldByName("DESCRIZIONE").SetAsString(QString(70, QChar('x')));
+    t.Post();
+    EXPECT_EQ(t.FieldByName("DESCRIZIONE").AsString().size(), 50);
+}
+
+TEST_F(FormPresenzeTest, OptionsFileCases) {
+    struct Case {
+        const char* name;
+        QByteArray file; // empty: no file
+        QString month;   // shown text
+        int period;      // Mese_presenze
+        int year;
+        int azienda;
+    };
+    const QByteArray old = QByteArray::number(kYear - 7);
+    const Case cases[] = {
+        {"first start", "", "Gennaio", 1, kYear, 12},
+        {"saved choice",
+         R"({"MesePresenze":"marzo","AnnoPresenze":")" + QByteArray::number(kYear - 1) +
+             R"(","Azienda":"30"})",
+         "Marzo", 3, kYear - 1, 30},
+        {"missing company",
+         R"({"MesePresenze":"Aprile","AnnoPresenze":")" + old + R"(","Azienda":"99"})", "Aprile", 4,
+         kYear - 7, 12},
+        {"unknown month", R"({"MesePresenze":"Brumaio","AnnoPresenze":"","Azienda":"x"})",
+         "Brumaio", 1, kYear, 12},
+        {"not an object", "[1,2]", "Gennaio", 1, kYear, 12},
+        {"not JSON", "parole", "Gennaio", 1, kYear, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(home.filePath("Quorvenda/krv584100Presenze-default.json"));
+        if (!c.file.isEmpty())
+            writeOptions(c.file);
+        TFormPresenze& w = open();
+        EXPECT_EQ(child<QComboBox>("cbMese")->currentText(), c.month);
+        EXPECT_EQ(w.Mese_presenze(), c.period);
+        EXPECT_EQ(w.Anno_presenze(), c.year);
+        EXPECT_EQ(w.TBAziende().FieldByName("CODICE_AZIENDA").AsInteger(), c.azienda);
+        EXPECT_TRUE(child<TCompanySelector>("SelAziende")
+                        ->text()
+                        .startsWith(QString::number(c.azienda) + " - "));
+        EXPECT_EQ(child<QComboBox>("cbAnno")->count(), 8);
+        EXPECT_TRUE(w.close());
+        window.release(); // deletes itself once closed
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QJsonObject saved = readOptions();
+        EXPECT_EQ(saved.value("MesePresenze").toString(), c.month);
+        EXPECT_EQ(saved.value("AnnoPresenze").toString(), QString::number(c.year));
+        EXPECT_EQ(saved.value("Azienda").toString(), QString::number(c.azienda));
+        if (c.file.isEmpty()) {
+            EXPECT_EQ(saved.value("FiltroTipoCausale").toString(), "01");
+        }
+    }
+}
+
+TEST_F(FormPresenzeTest, PeriodBounds) {
+    TFormPresenze& w = open();
+    const std::tuple<QString, int, QDate, QDate> cases[] = {
+        {"Febbraio", 2024, QDate(2024, 2, 1), QDate(2024, 2, 29)},
+        {"Febbraio", 2023, QDate(2023, 2, 1), QDate(2023, 2, 28)},
+        {"Dicembre", 2025, QDate(2025, 12, 1), QDate(2025, 12, 31)},
+        {"Aprile", 2025, QDate(2025, 4, 1), QDate(2025, 4, 30)},
+    };
+    for (const auto& [month, year, first, last] : cases) {
+        setPeriod(month, year);
+        EXPECT_EQ(w.Inizio_Mese(), first);
+        EXPECT_EQ(w.Fine_Mese(), last);
+    }
+}
+
+TEST_F(FormPresenzeTest, ResourcePaths) {
+    TFormPresenze& w = open();
+    setPeriod("Febbraio", 2024);
+    selectRow(12, 3);
+    EXPECT_EQ(w.urlGetPresenze(),
+              "aziende/12/presenze?dal=2024-02-01&al=2024-02-29&codice_unita_produttiva=3");
+    EXPECT_EQ(logLines.last(),
+              "> aziende/12/presenze?dal=2024-02-01&al=2024-02-29&codice_unita_produttiva=3");
+    EXPECT_EQ(w.urlGetPresenzePDF(true), "aziende/12/presenze.pdf?dal=2024-02-01&al=2024-02-29"
+                                         "&codice_unita_produttiva=3&email=true");
+    selectRow(20, -1);
+    EXPECT_EQ(w.urlGetPresenze(), "aziende/20/presenze?dal=2024-02-01&al=2024-02-29");
+    EXPECT_EQ(w.urlGetPresenzePDF(false), "aziende/20/presenze.pdf?dal=2024-02-01&al=2024-02-29");
+    // A unit code 0 is no unit.
+    TMemTable& t = w.TBAziende();
+    t.Append();
+    t.FieldByName("ID").SetAsInteger(99);
+    t.FieldByName("CODICE_AZIENDA").SetAsInteger(40);
+    t.FieldByName("CODICE_UNITA_PRODUT").SetAsInteger(0);
+    t.Post();
+    selectRow(40, 0);
+    EXPECT_EQ(w.urlGetPresenze(), "aziende/40/presenze?dal=2024-02-01&al=2024-02-29");
+}
+
+TEST_F(FormPresenzeTest, ToolbarFollowsTheState) {
+    TFormPresenze& w = open();
+    const char* names[] = {"cbMese",     "cbAnno",           "SelAziende",
+                           "btApri",     "btChiusuraLavori", "btStampaPresenze",
+                           "btSalva",    "TipoCausale",      "btAnnullaModifiche",
+                           "btCauPrior", "btRipristino",     "btMostraTipoCausale",
+                           "btInsCau",   "btIncollaRiga"};
+    struct Case {
+        TStatoForm stato;
+        const char* enabled; // one character per name: 1 enabled, 0 disabled
+    };
+    // With the type filter at 0 (employee selection).
+    const Case cases[] = {
+        {sfIniziale, "11111100000010"},
+        {sfSelezioneDipendente, "00000011111110"},
+        {sfSelezioneTipologia, "00000011111100"},
+        {sfModifica, "00000011111110"},
+        {sfAnnulla, "11111100000010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.stato));
+        w.setToolBar(c.stato);
+        QString got;
+        for (const char* name : names) {
+            QObject* o = w.findChild<QObject*>(QLatin1String(name));
+            ASSERT_TRUE(o) << name;
+            // A widget's own setting, whatever its parent panel says.
+            const bool on = o->isWidgetType()
+                                ? !static_cast<QWidget*>(o)->testAttribute(Qt::WA_ForceDisabled)
+                                : static_cast<QAction*>(o)->isEnabled();
+            got += on ? '1' : '0';
+        }
+        EXPECT_EQ(got, QString::fromLatin1(c.enabled));
+    }
+    // A real causale type turns typing and paste on in a month's states.
+    auto* filter = child<QComboBox>("TipoCausale");
+    filter->setCurrentIndex(filter->findData("1"));
+    w.setToolBar(sfSelezioneTipologia);
+    EXPECT_TRUE(w.ModificaPossibile());
+    EXPECT_TRUE(child<QAction>("btIncollaRiga")->isEnabled());
+    EXPECT_TRUE(w.findChild<QWidget*>("btInsCau")->testAttribute(Qt::WA_ForceDisabled));
+    w.PannelloOre().button(5)->SetDown(true);
+    w.setToolBar(sfAnnulla);
+    EXPECT_EQ(w.PannelloOre().OreSelezionate(), -1); // buttons released
+}
+
+TEST_F(FormPresenzeTest, LoadSaveAndDiscard) {
+    TFormPresenze& w = open();
+    setPeriod("Febbraio", 2024);
+    selectRow(12, -1);
+    w.btApriClick();
+    ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
+    EXPECT_EQ(w.fEditDal(), QDate(2024, 2, 1));
+    EXPECT_EQ(w.fEditAl(), QDate(2024, 2, 29));
+    EXPECT_TRUE(
+        logLines.contains("< ok 0:0:0." + logLines.filter("< ok ").value(0).section('.', 1)));
+    EXPECT_EQ(logLines.last(), "Presenze non modificate ...");
+    EXPECT_FALSE(child<QAction>("btApri")->isEnabled());
+
+    // Unsaved changes, the user cancels: the month stays open.
+    w.setPresenzeModificate(true);
+    ui.queueAnswer(TUserInterface::Cancel);
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text, "Presenze non salvate. Salvo le modifiche ? ");
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
+    EXPECT_TRUE(w.isDatiModificati());
+    EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
+
+    // No: nothing is sent, the month ends.
+    ui.queueAnswer(TUserInterface::No);
+    w.btAnnullaModificheClick();
+    EXPECT_EQ(requests("PUT", "/presenze"), 0);
+    EXPECT_EQ(w.Stato(), sfAnnulla);
+    EXPECT_FALSE(w.isDatiModificati());
+    EXPECT_EQ(logLines.last(), "Presenze non modificate ...");
+
+    // Load again and save.
+    w.btApriClick();
+    w.setPresenzeModificate(true);
+    w.btSalvaClick();
+    EXPECT_EQ(requests("PUT", "/presenze"), 1);
+    EXPECT_EQ(w.Stato(), sfAnnulla);
+    EXPECT_FALSE(w.isDatiModificati());
+    EXPECT_TRUE(logLines.filter("> put ok ").size() == 1);
+}
+
+TEST_F(FormPresenzeTest, FailedSaveKeepsTheMonthOpen) {
+    TFormPresenze& w = open();
+    setPeriod("Marzo", 2024);
+    selectRow(20, -1);
+    w.btApriClick();
+    ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
+    // A document the server refuses.
+    w.cliser().Data()->erase("codice_azienda");
+    w.setPresenzeModificate(true);
+    w.btSalvaClick();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].text.startsWith("Connessione non riuscita"));
+    EXPECT_EQ(logLines.filter("> put Ko").size(), 1);
+    EXPECT_TRUE(w.isDatiModificati());
+    EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
+    EXPECT_FALSE(child<QAction>("btApri")->isEnabled());
+
+    // Yes at the close question with a failing save: the window stays.
+    ui.queueAnswer(TUserInterface::Yes);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isDatiModificati());
+}
+
+TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
+    TFormPresenze& w = open();
+    setPeriod("Gennaio", 2024);
+    selectRow(12, 1);
+
+    ui.queueAnswer(TUserInterface::No);
+    w.ChiusuraLavori();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text, "Confermi chiusura lavori ? ");
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Confirmation);
+    EXPECT_EQ(requests("GET", "presenze.pdf"), 0);
+
+    const int logged = logLines.size();
+    w.StampaPresenze();
+    EXPECT_EQ(logLines.size(), logged + 2);
+    EXPECT_TRUE(logLines.last().startsWith("< ok pdf ")) << logLines.last().toStdString();
+    ASSERT_EQ(ui.opened.size(), 1);
+    QFile pdf(ui.opened[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    pdf.close();
+    QFile::remove(ui.opened[0]);
+
+    ui.queueAnswer(TUserInterface::Yes);
+    w.ChiusuraLavori();
+    EXPECT_TRUE(logLines.last().startsWith("< ok email ")) << logLines.last().toStdString();
+    EXPECT_EQ(requests("GET", "email=true"), 1);
+}
+
+TEST_F(FormPresenzeTest, CompanyPopupAcceptsOnClickAndKeepsTextOnEscape) {
+    open();
+    auto* selector = child<TCompanySelector>("SelAziende");
+    const QString before = selector->text();
+    selector->showPopup();
+    QTreeView* tree = selector->tree();
+    tree->setCurrentIndex(tree->model()->index(2, 0)); // company 30
+    QTest::keyClick(tree, Qt::Key_Escape);
+    EXPECT_FALSE(selector->popupVisible());
+    EXPECT_EQ(selector->text(), before);
+    EXPECT_EQ(window->TBAziende().FieldByName("CODICE_AZIENDA").AsInteger(), 30);
+
+    selector->showPopup();
+    tree->setCurrentIndex(tree->model()->index(3, 0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(selector->text(), "40 - Studio Tecnico Verdi");
+}
+
+} // namespace
