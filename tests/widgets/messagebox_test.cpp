@@ -134,7 +134,7 @@ TEST(WinOpen, FailureReachesTheErrorReportWithTheFileName) {
 TEST(LoadFileLogo, MissingFileLeavesThePicture) {
     QPixmap pic;
     const QString path = logoFilePath();
-    ASSERT_FALSE(QFile::exists(path)) << "no logo beside the test program";
+    QFile::remove(path); // left over by an interrupted run
     EXPECT_FALSE(loadFileLogo(pic));
     EXPECT_TRUE(pic.isNull());
 
