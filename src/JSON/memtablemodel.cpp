@@ -9,20 +9,33 @@ TMemTableModel::TMemTableModel(TMemTable* table, QObject* parent) : QAbstractTab
 void TMemTableModel::setTable(TMemTable* table) {
     if (table == FTable)
         return;
-    beginResetModel();
+    if (!FResetting)
+        beginResetModel();
+    FResetting = false;
     for (const auto& connection : FConnections)
         disconnect(connection);
     FConnections.clear();
     FTable = table;
     if (table) {
-        FConnections.append(
-            connect(table, &TMemTable::aboutToChange, this, [this] { beginResetModel(); }));
+        FConnections.append(connect(table, &TMemTable::aboutToChange, this, [this] {
+            if (!FResetting) {
+                FResetting = true;
+                beginResetModel();
+            }
+        }));
+        // A change may have begun before this model was bound (the table binds it when
+        // it opens): then the reset is made here whole.
         FConnections.append(connect(table, &TMemTable::changed, this, [this] {
+            if (!FResetting)
+                beginResetModel();
+            FResetting = false;
             updateColumns();
             endResetModel();
         }));
         FConnections.append(connect(table, &QObject::destroyed, this, [this] {
-            beginResetModel();
+            if (!FResetting)
+                beginResetModel();
+            FResetting = false;
             FColumns.clear();
             endResetModel();
         }));

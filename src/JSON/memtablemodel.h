@@ -34,4 +34,6 @@ private:
     QPointer<TMemTable> FTable;
     std::vector<int> FColumns;
     QList<QMetaObject::Connection> FConnections;
+    // Between the table's aboutToChange and changed.
+    bool FResetting = false;
 };

@@ -3,7 +3,9 @@
 #include "JSON/memtablemodel.h"
 #include "JSON/trace.h"
 
+#include <QAbstractItemModelTester>
 #include <QByteArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -137,6 +139,9 @@ protected:
 
 TEST_F(JsonApi, GetReplacesRowsAndMakesColumnsOnce) {
     TMemTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     jd.SetDataSource(&model);
     jd.Get(url("aziende"));
     EXPECT_EQ(events(), (std::vector<std::string>{"create", "success"}));
@@ -154,6 +159,7 @@ TEST_F(JsonApi, GetReplacesRowsAndMakesColumnsOnce) {
     EXPECT_EQ(codes("CODICE_AZIENDA"), (QList<int>{2, 3}));
     EXPECT_EQ(jd.GetDataset()->FieldCount(), 2);
     EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(aboutToReset.count(), reset.count()) << "resets come in pairs";
     ASSERT_EQ(jd.Log().Count(), 2);
     const QString line = jd.Log().Lines().back();
     EXPECT_TRUE(line.startsWith("[Debug](")) << line.toStdString();

@@ -240,8 +240,7 @@ TEST_F(MemTable, RestoreViewPutsBackWhatWasRead) {
 
 TEST_F(MemTable, ModelFollowsTheView) {
     TMemTableModel model(&table);
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     table.DisableControls();
     fill();
