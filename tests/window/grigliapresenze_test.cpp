@@ -1,0 +1,522 @@
+#include "devserver.h"
+#include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
+#include "testui.h"
+#include "JSON/cliServiceU.h"
+#include "JSON/memtable.h"
+#include "JSON/trace.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using M = TGrigliaPresenzeModel;
+
+int col(int giorno) {
+    return M::colonnaGiorno(giorno);
+}
+
+// A plan of `giorni` days: 8 workable hours Monday to Friday of February 2024 (the 1st is a
+// Thursday), none at weekends; `festivi` are holidays with no hours.
+TJson piano(int giorni, std::initializer_list<int> festivi) {
+    TJson hlv = TJson::array();
+    for (int d = 1; d <= giorni; ++d) {
+        const int wd = QDate(2024, 2, 1).addDays(d - 1).dayOfWeek();
+        const bool festivo = std::find(festivi.begin(), festivi.end(), d) != festivi.end();
+        const double h = festivo || wd >= 6 ? 0.0 : 8.0;
+        hlv.push_back({{"h", h}, {"fs", festivo ? 1 : 0}, {"ccnl", 101}, {"cdc", 10}});
+    }
+    return hlv;
+}
+
+TJson giorno(int g, std::initializer_list<double> ore) {
+    TJson cdc = TJson::array();
+    int cod = 10;
+    for (double h : ore)
+        cdc.push_back({{"cod", cod++}, {"h", h}});
+    return {{"g", g}, {"cdc", cdc}};
+}
+
+TJson causale(int cod, int tipo, bool decOrd, TJson gg) {
+    return {{"cod", cod}, {"iTp", tipo}, {"incOrd", tipo == 1}, {"decOrd", decOrd}, {"gg", gg}};
+}
+
+TJson dipendente(const char* codice, const char* cognome, int stato, TJson hlv, TJson cau) {
+    return {{"codice", codice},  {"cognome", cognome}, {"nome", "N"}, {"stato", stato},
+            {"operazione", "0"}, {"hlv", hlv},         {"cau", cau}};
+}
+
+// February 2024, three employees:
+// row 2 "A": balanced on the 1st; on the 2nd 8 ordinary hours and 3 of absence (type 2,
+//   subtracting) -> unbalanced; holiday on the 5th (unbalanced too: no ordinary hours);
+//   the 6th split 4.5 + 3.5; the 7th overtime (type 3) in two day objects 1.25 and
+//   0.5 + 0.25; the 8th 7.999 ordinary hours.
+// row 3 "B": locked, holiday on the 5th, nothing booked (unbalanced every working day).
+// row 4 "C": holiday on the 9th only, ordinary hours every other working day, no causale
+//   of type 3.
+TJson documentoFebbraio() {
+    TJson ordA =
+        TJson::array({giorno(1, {8}), giorno(2, {8}), giorno(6, {4.5, 3.5}), giorno(8, {7.999})});
+    for (int d : {9, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 26, 27, 28, 29})
+        ordA.push_back(giorno(d, {8}));
+    TJson a = dipendente(
+        "1", "Alfa", 0, piano(29, {5}),
+        TJson::array({causale(1, 1, false, ordA), causale(20, 2, true, {giorno(2, {3})}),
+                      causale(30, 3, false, {giorno(7, {1.25}), giorno(7, {0.5, 0.25})})}));
+    TJson b = dipendente("2", "Beta", 2, piano(29, {5}), TJson::array());
+    TJson ordC = TJson::array();
+    for (int d = 1; d <= 29; ++d) {
+        const int wd = QDate(2024, 2, d).dayOfWeek();
+        if (wd < 6 && d != 9)
+            ordC.push_back(giorno(d, {8}));
+    }
+    TJson c =
+        dipendente("3", "Gamma", 0, piano(29, {9}), TJson::array({causale(1, 1, false, ordC)}));
+    // The 5th is a holiday for A and B but a working day for C.
+    c["hlv"][4]["h"] = 8.0;
+    return {{"codice_azienda", 1},
+            {"codice_unita_produttiva", 0},
+            {"dal", "2024-02-01"},
+            {"al", "2024-02-29"},
+            {"dipendenti", TJson::array({a, b, c})}};
+}
+
+TColoriSistema coloriProva() {
+    TColoriSistema c;
+    c.menu = QColor(0x11, 0x22, 0x33);
+    c.evidenziato = QColor(0x44, 0x55, 0x66);
+    c.pulsante = QColor(0x77, 0x88, 0x99);
+    c.normale = QColor(0xAA, 0xBB, 0xCC);
+    c.testo = QColor(0x01, 0x02, 0x03);
+    return c;
+}
+
+TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
+    TJson doc = documentoFebbraio();
+    M m;
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    EXPECT_EQ(m.columnCount(), 34);
+    EXPECT_EQ(m.rowCount(), 5);
+    const QStringList titoli = {"Giorni", "Ore", "Cod", "Cognome", "Nome"};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(m.testoCella(1, c), titoli[c]);
+    EXPECT_EQ(m.testoCella(0, 0), "Totali");
+    EXPECT_EQ(m.testoCella(1, col(1)), "gio 01");
+    EXPECT_EQ(m.testoCella(1, col(5)), "lun 05");
+    EXPECT_EQ(m.testoCella(1, col(29)), "gio 29");
+    EXPECT_EQ(m.testoCella(2, 2), "1");
+    EXPECT_EQ(m.testoCella(2, 3), "Alfa");
+    EXPECT_EQ(m.testoCella(2, 4), "N");
+
+    m.mostra(doc, QDate(2024, 3, 1), 1);
+    EXPECT_EQ(m.columnCount(), 36);
+    EXPECT_EQ(m.testoCella(1, col(31)), "dom 31");
+    m.mostra(doc, QDate(2023, 2, 1), 1);
+    EXPECT_EQ(m.columnCount(), 33);
+
+    TJson vuoto = {{"codice_azienda", 1}, {"dipendenti", TJson::array()}};
+    m.mostra(vuoto, QDate(2024, 2, 1), 1);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.getODip(2), nullptr);
+    // No employee: no holiday colour in the header rows.
+    EXPECT_FALSE(m.IsFestivita(5, 1));
+
+    m.clear();
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_EQ(m.columnCount(), 0);
+    EXPECT_FALSE(m.hasDocumento());
+}
+
+TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
+    TJson doc = documentoFebbraio();
+    M m;
+    // Ordinary hours: several splits in one cell, hundredths, 0 shown empty.
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    EXPECT_EQ(m.testoCella(2, col(6)), "8,00");
+    EXPECT_EQ(m.testoCella(2, col(8)), "8,00");
+    EXPECT_EQ(m.getOreFromCell(col(8), 2), 8.0);
+    EXPECT_EQ(m.testoCella(2, col(3)), "");
+    EXPECT_EQ(m.testoCella(2, 0), "19");
+    EXPECT_EQ(m.testoCella(2, 1), "152,00");
+    EXPECT_EQ(m.testoCella(0, col(1)), "16,00"); // A and C
+    EXPECT_EQ(m.testoCella(0, col(5)), "8,00");  // C only: a holiday of A
+    EXPECT_EQ(m.testoCella(0, col(3)), "");      // nobody on Saturday
+    // B has no causale of any type: empty cells and totals.
+    EXPECT_EQ(m.getODip(3)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m.testoCella(3, 0), "");
+    EXPECT_EQ(m.testoCella(3, 1), "");
+
+    // Overtime: two day objects of the same day add up.
+    m.mostra(doc, QDate(2024, 2, 1), 3);
+    EXPECT_EQ(m.testoCella(2, col(7)), "2,00");
+    EXPECT_EQ(m.testoCella(2, 0), "1");
+    EXPECT_EQ(m.testoCella(2, 1), "2,00");
+    EXPECT_EQ(m.testoCella(0, col(7)), "2,00");
+    EXPECT_EQ(m.testoCella(0, col(6)), "");
+    // C has no causale of type 3.
+    EXPECT_EQ(m.getODip(4)->JSONVisCausale(), nullptr);
+    for (int c = 0; c < m.columnCount(); ++c) {
+        if (c != 2 && c != 3 && c != 4) {
+            EXPECT_EQ(m.testoCella(4, c), "") << c;
+        }
+    }
+
+    // A cell written for display, then the totals.
+    m.setOreToCellNoChk(col(8), 4, 7.5);
+    EXPECT_EQ(m.testoCella(4, col(8)), "7,50");
+    EXPECT_EQ(m.testoCella(4, 0), ""); // not yet summed
+    EXPECT_EQ(m.RowSum(4), 7.5);
+    EXPECT_EQ(m.RowGiorni(4), 1);
+    EXPECT_EQ(m.ColSum(col(8)), 7.5);
+    EXPECT_EQ(m.testoCella(0, col(8)), "7,50");
+    m.setOreToCellNoChk(col(8), 4, -1);
+    EXPECT_EQ(m.testoCella(4, col(8)), "");
+    m.AllSum();
+    EXPECT_EQ(m.testoCella(4, 1), "");
+    // Read again from the document.
+    m.aggiornaCella(col(7), 2);
+    EXPECT_EQ(m.testoCella(2, col(7)), "2,00");
+}
+
+TEST(GrigliaPresenzeModel, MalformedEmployeesShowNothingAndDoNotCrash) {
+    TJson doc = documentoFebbraio();
+    TJson& dips = doc["dipendenti"];
+    dips.push_back({{"codice", 7}});                             // no hlv, no cau
+    dips.push_back({{"codice", 8.5}, {"cau", "x"}, {"hlv", 3}}); // wrong types
+    dips.push_back(dipendente(
+        "9", "Delta", 0, TJson::array(),
+        TJson::array({causale(
+            1, 1, false,
+            TJson::array(
+                {giorno(0, {8}), giorno(40, {8}), {{"g", "3"}, {"cdc", 1}}, giorno(3, {2})}))})));
+    M m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    EXPECT_EQ(m.testoCella(5, 2), "7");
+    EXPECT_EQ(m.testoCella(6, 2), "8.5");
+    EXPECT_EQ(m.testoCella(7, col(3)), "2,00");
+    EXPECT_EQ(m.testoCella(7, 0), "1");
+    for (int r = 5; r <= 7; ++r) {
+        for (int c = 0; c < m.columnCount(); ++c) {
+            m.grGetCellColor(r, c);
+            m.data(m.index(r, c), Qt::BackgroundRole);
+        }
+    }
+}
+
+struct CasoColore {
+    const char* caso;
+    int row;
+    int col;
+    QColor sfondo;
+    QColor testo;
+    bool grassetto;
+};
+
+TEST(GrigliaPresenzeModel, ColourPrecedence) {
+    TJson doc = documentoFebbraio();
+    M m;
+    const TColoriSistema s = coloriProva();
+    m.setColoriSistema(s);
+    const QColor bianco(Qt::white), nero(Qt::black), grigio(0x80, 0x80, 0x80), blu(Qt::blue),
+        rosso(Qt::red), verde(0x00, 0x80, 0x00);
+    const CasoColore casi[] = {
+        {"header holiday of the first employee", 0, col(5), bianco, blu, false},
+        {"header holiday, row 1", 1, col(5), bianco, blu, false},
+        {"header holiday of another employee only", 1, col(9), s.pulsante, s.testo, true},
+        {"header Saturday keeps its background", 1, col(3), s.pulsante, verde, false},
+        {"header Sunday keeps its background", 0, col(4), s.pulsante, rosso, false},
+        {"header working day", 1, col(1), s.pulsante, s.testo, true},
+        {"totals label", 0, 0, s.pulsante, s.testo, true},
+        {"totals row, fixed column", 0, 3, s.pulsante, s.testo, true},
+        {"balanced day", 2, col(1), bianco, nero, false},
+        {"unbalanced by an absence of another type", 2, col(2), rosso, bianco, false},
+        {"hundredths: 7.999 against 8 balances", 2, col(8), bianco, nero, false},
+        {"Saturday", 2, col(3), bianco, verde, false},
+        {"Sunday", 2, col(4), bianco, rosso, false},
+        {"holiday over unbalanced", 2, col(5), bianco, blu, false},
+        {"locked", 3, col(2), s.menu, grigio, false},
+        {"locked over Sunday", 3, col(4), s.menu, grigio, false},
+        {"locked over holiday", 3, col(5), s.menu, grigio, false},
+        {"the employee's own holiday", 4, col(9), bianco, blu, false},
+        {"not a holiday for this employee", 4, col(5), bianco, nero, false},
+        {"employee's fixed cell", 2, 0, s.pulsante, nero, true},
+        {"locked employee's fixed cell", 3, 3, s.pulsante, nero, true},
+    };
+    // The shown type does not matter: the balance is of the whole employee.
+    for (int tipo : {1, 3, 2}) {
+        m.mostra(doc, QDate(2024, 2, 1), tipo);
+        for (const CasoColore& c : casi) {
+            SCOPED_TRACE(std::string(c.caso) + ", type " + std::to_string(tipo));
+            const TColoreCella got = m.grGetCellColor(c.row, c.col);
+            EXPECT_EQ(got.sfondo, c.sfondo);
+            EXPECT_EQ(got.testo, c.testo);
+            EXPECT_EQ(got.grassetto, c.grassetto);
+            EXPECT_EQ(m.data(m.index(c.row, c.col), Qt::BackgroundRole).value<QBrush>().color(),
+                      c.sfondo);
+        }
+    }
+
+    // The selected employee's fixed cells.
+    m.evidenziaDipendente(3);
+    EXPECT_TRUE(m.IsRowSelected(3));
+    EXPECT_EQ(m.grGetCellColor(3, 3).sfondo, s.evidenziato);
+    EXPECT_EQ(m.grGetCellColor(3, 3).testo, bianco);
+    EXPECT_EQ(m.grGetCellColor(3, col(1)).sfondo, s.menu); // day cells unchanged
+    m.evidenziaDipendente(4);
+    EXPECT_FALSE(m.IsRowSelected(3));
+    EXPECT_EQ(m.grGetCellColor(3, 3).sfondo, s.pulsante);
+    EXPECT_EQ(m.grGetCellColor(4, 0).sfondo, s.evidenziato);
+    m.evidenziaDipendente(1); // a header row selects nobody
+    EXPECT_FALSE(m.IsRowSelected(4));
+
+    // An edit of the document shows after the row is invalidated.
+    TObjDipendente* a = m.getODip(2);
+    a->ricalcolaOreOrdinarie(2);
+    EXPECT_EQ(m.grGetCellColor(2, col(2)).sfondo, rosso); // cached
+    m.invalidaDipendente(2);
+    EXPECT_EQ(m.grGetCellColor(2, col(2)).sfondo, bianco);
+}
+
+TEST(GrigliaPresenzeModel, Alignment) {
+    TJson doc = documentoFebbraio();
+    M m;
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    const std::tuple<int, int, Qt::Alignment> casi[] = {
+        {0, 0, Qt::AlignRight},        {0, col(3), Qt::AlignRight}, {1, 3, Qt::AlignHCenter},
+        {1, col(1), Qt::AlignHCenter}, {2, 0, Qt::AlignHCenter},    {2, 1, Qt::AlignRight},
+        {2, 2, Qt::AlignRight},        {2, 3, Qt::AlignLeft},       {2, 4, Qt::AlignLeft},
+        {2, col(9), Qt::AlignRight},
+    };
+    for (const auto& [r, c, a] : casi)
+        EXPECT_EQ(m.grGetAlignment(r, c), a) << r << "," << c;
+}
+
+TEST(GrigliaPresenzeModel, ModelTesterThroughRebuilds) {
+    TJson doc = documentoFebbraio();
+    M m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    m.mostra(doc, QDate(2024, 2, 1), 3); // same frame
+    m.mostra(doc, QDate(2024, 3, 1), 3); // another month
+    m.RowSum(2);
+    m.ColSum(col(1));
+    m.AllSum();
+    m.setOreToCellNoChk(col(2), 3, 4);
+    m.invalidaDipendente(2);
+    m.evidenziaDipendente(2);
+    m.clear();
+    m.mostra(doc, QDate(2024, 2, 1), 2);
+}
+
+// A document of `n` employees with ordinary hours every working day.
+TJson documentoGrande(int n) {
+    TJson dips = TJson::array();
+    for (int i = 0; i < n; ++i) {
+        TJson ord = TJson::array();
+        for (int d = 1; d <= 29; ++d)
+            ord.push_back(giorno(d, {8}));
+        dips.push_back(dipendente(std::to_string(i).c_str(), "X", 0, piano(29, {}),
+                                  TJson::array({causale(1, 1, false, ord)})));
+    }
+    return {{"codice_azienda", 1}, {"dipendenti", dips}};
+}
+
+TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
+    TJson doc = documentoGrande(80);
+    M m;
+    TGrigliaPresenzeView v;
+    v.setModel(&m);
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    v.resize(500, 300);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+
+    // Sizes of the fixed rows and columns, and of the others.
+    QTableView* angolo = v.vistaAngolo();
+    QTableView* righe = v.vistaRigheFisse();
+    QTableView* colonne = v.vistaColonneFisse();
+    EXPECT_EQ(angolo->rowHeight(0), 15);
+    EXPECT_EQ(angolo->rowHeight(1), 35);
+    EXPECT_EQ(v.rowHeight(10), 17);
+    const int larghezze[] = {40, 40, 24, 70, 70, 30};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(angolo->columnWidth(c), larghezze[c]);
+    EXPECT_EQ(v.columnWidth(col(20)), 30);
+    EXPECT_EQ(angolo->geometry().size(), QSize(244, 50));
+
+    // The same again after the model was reset by another month.
+    m.mostra(doc, QDate(2024, 3, 1), 1);
+    m.mostra(doc, QDate(2024, 2, 1), 1);
+    EXPECT_TRUE(v.isRowHidden(0));
+    EXPECT_TRUE(v.isColumnHidden(4));
+    EXPECT_FALSE(v.isColumnHidden(5));
+    EXPECT_EQ(angolo->rowHeight(1), 35);
+
+    v.scrollTo(m.index(m.rowCount() - 1, m.columnCount() - 1));
+    ASSERT_GT(v.verticalScrollBar()->value(), 0);
+    ASSERT_GT(v.horizontalScrollBar()->value(), 0);
+    const QModelIndex primo = v.indexAt(QPoint(1, 1));
+    ASSERT_GT(primo.row(), 2);
+    ASSERT_GT(primo.column(), 5);
+    EXPECT_EQ(angolo->indexAt(QPoint(1, 1)), m.index(0, 0));
+    EXPECT_EQ(righe->indexAt(QPoint(1, 20)), m.index(1, primo.column()));
+    EXPECT_EQ(colonne->indexAt(QPoint(1, 1)), m.index(primo.row(), 0));
+    // The fixed parts sit where the scrolling part is not.
+    EXPECT_EQ(righe->geometry().bottom() + 1, v.viewport()->geometry().top());
+    EXPECT_EQ(colonne->geometry().right() + 1, v.viewport()->geometry().left());
+
+    // One selection for all the parts.
+    EXPECT_EQ(righe->selectionModel(), v.selectionModel());
+    EXPECT_EQ(colonne->selectionModel(), v.selectionModel());
+}
+
+// The window against the demo server.
+class GrigliaFinestraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
+        TTrace::setFilePath(home.filePath("presenze.slog"));
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        conn = server.connection();
+        window = std::make_unique<TFormPresenze>(conn, [](const QString&) {});
+        window->resize(1200, 800);
+        window->show();
+        filtro = window->findChild<QComboBox*>("TipoCausale");
+        ASSERT_TRUE(filtro);
+    }
+    void TearDown() override {
+        window->setPresenzeModificate(false);
+        window.reset();
+        TTrace::setFilePath(QString());
+        qunsetenv("LOCALAPPDATA");
+    }
+
+    void carica(int azienda, const QString& mese, int anno) {
+        window->findChild<QComboBox*>("cbMese")->setCurrentText(mese);
+        window->findChild<QComboBox*>("cbAnno")->setEditText(QString::number(anno));
+        TMemTable& t = window->TBAziende();
+        ASSERT_TRUE(t.Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
+                             QVariantList{azienda, -1}));
+        window->impostaAziendaCorrente();
+        window->btApriClick();
+        ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    }
+    void scegli(const char* valore) { filtro->setCurrentIndex(filtro->findData(valore)); }
+
+    QTemporaryDir home;
+    TDevServer server;
+    TJSONServerConnection conn;
+    TTestUserInterface ui;
+    std::unique_ptr<TFormPresenze> window;
+    QComboBox* filtro = nullptr;
+};
+
+TEST_F(GrigliaFinestraTest, FilterZeroShowsOrdinaryHoursForEmployeeSelection) {
+    scegli("2"); // no month yet: nothing happens
+    EXPECT_EQ(window->Stato(), sfIniziale);
+    scegli("0");
+    carica(12, "Febbraio", 2024);
+    M& m = window->grigliaModel();
+    EXPECT_EQ(window->Stato(), sfSelezioneDipendente);
+    EXPECT_EQ(window->TipoCausaleSel(), 1);
+    EXPECT_FALSE(window->ModificaPossibile());
+    EXPECT_EQ(m.columnCount(), 34);
+    EXPECT_EQ(m.rowCount(), 7);
+    EXPECT_EQ(window->griglia().currentIndex(), m.index(2, 5));
+    // 1001 Rossi: the 6th is split 4 + 4 on two cost centres; the 2nd holds 0.
+    EXPECT_EQ(m.testoCella(2, 3), "Rossi");
+    EXPECT_EQ(m.testoCella(2, col(6)), "8,00");
+    EXPECT_EQ(m.testoCella(2, col(2)), "");
+    EXPECT_EQ(m.testoCella(2, 0), "20");
+    EXPECT_EQ(m.testoCella(2, 1), "160,00");
+
+    // A real type: editable, and its own hours.
+    scegli("2");
+    EXPECT_EQ(window->Stato(), sfSelezioneTipologia);
+    EXPECT_EQ(window->TipoCausaleSel(), 2);
+    EXPECT_TRUE(window->ModificaPossibile());
+    EXPECT_EQ(m.testoCella(2, col(2)), "8,00");
+    EXPECT_EQ(m.testoCella(2, col(6)), "");
+    // 1004 Ferrari has no causale of type 2; 1002 Bianchi has one with no days.
+    ASSERT_EQ(m.testoCella(5, 3), "Ferrari");
+    EXPECT_EQ(window->getODip(5)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m.testoCella(5, 0), "");
+    EXPECT_EQ(m.testoCella(5, 1), "");
+    EXPECT_NE(window->getODip(3)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m.testoCella(3, 1), "");
+    EXPECT_EQ(window->getODip(1), nullptr);
+
+    // Discarding the month empties the grid.
+    window->btAnnullaModificheClick();
+    EXPECT_EQ(m.rowCount(), 0);
+    EXPECT_EQ(m.columnCount(), 0);
+}
+
+TEST_F(GrigliaFinestraTest, HolidaysAndLockedEmployeeOfTheDemo) {
+    carica(20, "Aprile", 2024);
+    M& m = window->grigliaModel();
+    EXPECT_EQ(m.columnCount(), 35);
+    // Easter Monday: a holiday of every employee, in the header too.
+    EXPECT_TRUE(window->IsFestivita(1, 0));
+    EXPECT_EQ(m.grGetCellColor(1, col(1)).testo, QColor(Qt::blue));
+    // 2001 Greco is locked: grey on the menu colour even on holidays and Sundays.
+    ASSERT_EQ(m.testoCella(2, 3), "Greco");
+    for (int d : {1, 7, 25})
+        EXPECT_EQ(m.grGetCellColor(2, col(d)).testo, QColor(0x80, 0x80, 0x80)) << d;
+    // Sara Romano on Easter Monday: holiday.
+    EXPECT_EQ(m.grGetCellColor(3, col(1)).testo, QColor(Qt::blue));
+}
+
+TEST_F(GrigliaFinestraTest, FilterSteppingStopsAtBothEnds) {
+    carica(12, "Febbraio", 2024);
+    ASSERT_EQ(window->tipoCausaleText(), "0");
+    window->btCauPriorClick();
+    EXPECT_EQ(window->tipoCausaleText(), "0");
+    EXPECT_EQ(window->Stato(), sfSelezioneDipendente);
+
+    const QStringList attesi = {"1", "2", "3", "4", "4"};
+    for (const QString& atteso : attesi) {
+        window->btCauNextClick();
+        EXPECT_EQ(window->tipoCausaleText(), atteso);
+        EXPECT_EQ(window->TipoCausaleSel(), atteso.toInt());
+        EXPECT_EQ(filtro->currentData().toString(), atteso);
+    }
+    EXPECT_EQ(window->Stato(), sfSelezioneTipologia);
+    window->btCauPriorClick();
+    EXPECT_EQ(window->tipoCausaleText(), "3");
+    for (int i = 0; i < 4; ++i)
+        window->btCauPriorClick();
+    EXPECT_EQ(window->tipoCausaleText(), "0");
+    EXPECT_EQ(window->Stato(), sfSelezioneDipendente);
+    EXPECT_EQ(window->TipoCausaleSel(), 1);
+}
+
+TEST_F(GrigliaFinestraTest, SteppingToATypeWithoutEntryShowsItsValue) {
+    carica(12, "Febbraio", 2024);
+    filtro->removeItem(filtro->findData("2"));
+    scegli("1");
+    window->btCauNextClick();
+    EXPECT_EQ(window->tipoCausaleText(), "2");
+    EXPECT_EQ(filtro->currentIndex(), -1);
+    EXPECT_EQ(filtro->placeholderText(), "2");
+    EXPECT_EQ(window->TipoCausaleSel(), 2);
+    EXPECT_EQ(window->grigliaModel().testoCella(2, col(2)), "8,00");
+    window->btCauNextClick(); // 2 < 4 entries - 1
+    EXPECT_EQ(window->tipoCausaleText(), "3");
+    EXPECT_EQ(filtro->currentData().toString(), "3");
+    window->btCauPriorClick();
+    EXPECT_EQ(window->tipoCausaleText(), "2");
+    window->btCauPriorClick();
+    EXPECT_EQ(window->tipoCausaleText(), "1");
+}
+
+} // namespace
