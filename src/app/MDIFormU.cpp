@@ -4,7 +4,7 @@
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/FormLoginU.h"
-#include "app/PlaceholderChild.h"
+#include "presenze/FormPresenzeU.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -71,7 +71,9 @@ TMDIForm::TMDIForm(TShellServices services, QWidget* parent)
     if (!MDIForm)
         MDIForm = this;
     if (!FServices.newChild)
-        FServices.newChild = [] { return new TPlaceholderChild; };
+        FServices.newChild = [this] {
+            return new TFormPresenze(svcParms, [this](const QString& s) { log(s); });
+        };
     if (!FServices.showLogin)
         FServices.showLogin = [](TFormLogin& dialog) { dialog.exec(); };
 
@@ -220,7 +222,7 @@ void TMDIForm::btPresenzeClick() {
     QWidget* child = FServices.newChild();
     child->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* window = FMdiArea->addSubWindow(child);
-    window->show();
+    window->showMaximized();
 }
 
 void TMDIForm::CloseAllChildForm() {

@@ -41,6 +41,9 @@ public:
         if (FPort <= 0)
             throw std::runtime_error("test server: no port");
         FThread = std::thread([this] { FServer->listen_after_bind(); });
+        // stop() before the accept loop runs would leave the thread waiting for ever.
+        for (int i = 0; i < 5000 && !FServer->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void stop() {
