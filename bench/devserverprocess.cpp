@@ -1,0 +1,65 @@
+#include "devserverprocess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+bool copiaSeme(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QDir src(from);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString rel = src.relativeFilePath(file);
+        if (rel.startsWith(QLatin1String("stato/")))
+            continue;
+        const QString target = to + QLatin1Char('/') + rel;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TDevServerProcess::TDevServerProcess(const QStringList& extraArgs) {
+    if (!FData.isValid() || !copiaSeme(QStringLiteral(PRESENZE_SEED_DIR), FData.path())) {
+        FError = QStringLiteral("cannot copy the seed data");
+        return;
+    }
+    // The request log goes to a file: nobody has to drain a pipe while the caller waits.
+    const QString log = FData.filePath(QStringLiteral("server.log"));
+    FProcess.setStandardOutputFile(log);
+    FProcess.setStandardErrorFile(log, QIODevice::Append);
+    FProcess.start(QStringLiteral(PRESENZE_DEVSERVER),
+                   QStringList{"--bind", "127.0.0.1", "--port", "0", "--data", FData.path()} +
+                       extraArgs);
+    static const QRegularExpression listening(QStringLiteral("listening on [^\\s:]+:(\\d+)"));
+    QByteArray out;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && FProcess.state() != QProcess::NotRunning) {
+        FProcess.waitForFinished(100);
+        QFile f(log);
+        out = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
+        if (m.hasMatch()) {
+            FPort = m.captured(1).toInt();
+            return;
+        }
+    }
+    FError = QStringLiteral("presenze-devserver did not start: ") + QString::fromUtf8(out);
+}
+
+TDevServerProcess::~TDevServerProcess() {
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(3000)) {
+        FProcess.kill();
+        FProcess.waitForFinished(3000);
+    }
+}

@@ -1,0 +1,58 @@
+// Saves a picture of the attendance window with a demo month loaded:
+//   griglia_screenshot docs/griglia.png
+// Run it under a display (xvfb-run) for the platform's fonts; see README.md.
+
+#include "devserverprocess.h"
+#include "presenze/FormPresenzeU.h"
+#include "JSON/memtable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLocale>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: griglia_screenshot FILE.png\n");
+        return 2;
+    }
+    TDevServerProcess server;
+    if (server.port() == 0) {
+        std::fprintf(stderr, "%s\n", server.error().toUtf8().constData());
+        return 1;
+    }
+    TJSONServerConnection conn;
+    conn.Host = QStringLiteral("127.0.0.1");
+    conn.Port = server.port();
+    conn.Group = QStringLiteral("studio");
+    conn.User = QStringLiteral("demo");
+    conn.Password = QStringLiteral("demo");
+
+    TFormPresenze w(conn, {});
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1280, 720);
+    w.show();
+    QCoreApplication::processEvents();
+    w.findChild<QComboBox*>(QStringLiteral("cbMese"))->setCurrentText(QStringLiteral("Aprile"));
+    w.findChild<QComboBox*>(QStringLiteral("cbAnno"))->setEditText(QStringLiteral("2024"));
+    if (!w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA"), 12)) {
+        std::fprintf(stderr, "company 12 not listed\n");
+        return 1;
+    }
+    w.impostaAziendaCorrente();
+    w.btApriClick();
+
+    int rc = 1;
+    QTimer::singleShot(500, &app, [&] {
+        rc = w.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+        w.setPresenzeModificate(false);
+        app.quit();
+    });
+    app.exec();
+    return rc;
+}
