@@ -87,9 +87,9 @@ TGrigliaPresenzeView::TGrigliaPresenzeView(QWidget* parent) : QTableView(parent)
     auto* delegate = new TGrigliaPresenzeDelegate(this);
     setItemDelegate(delegate);
 
-    FRighe = creaVistaFissa(QStringLiteral("grRigheFisse"));
-    FColonne = creaVistaFissa(QStringLiteral("grColonneFisse"));
-    FAngolo = creaVistaFissa(QStringLiteral("grAngolo"));
+    FRighe = creaVistaFissa(QStringLiteral("grRigheFisse"), QStringLiteral("Totali e giorni"));
+    FColonne = creaVistaFissa(QStringLiteral("grColonneFisse"), QStringLiteral("Dipendenti"));
+    FAngolo = creaVistaFissa(QStringLiteral("grAngolo"), QStringLiteral("Intestazione"));
     for (QTableView* v : {FRighe, FColonne, FAngolo})
         v->setItemDelegate(delegate);
 
@@ -106,9 +106,11 @@ TGrigliaPresenzeView::TGrigliaPresenzeView(QWidget* parent) : QTableView(parent)
 
 TGrigliaPresenzeView::~TGrigliaPresenzeView() = default;
 
-QTableView* TGrigliaPresenzeView::creaVistaFissa(const QString& name) {
+QTableView* TGrigliaPresenzeView::creaVistaFissa(const QString& name,
+                                                 const QString& accessibleName) {
     auto* v = new TVistaFissa(this, this);
     v->setObjectName(name);
+    v->setAccessibleName(accessibleName);
     impostaVista(v);
     v->setFrameShape(QFrame::NoFrame);
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

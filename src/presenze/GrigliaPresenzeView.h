@@ -40,7 +40,7 @@ protected:
 private:
     void applicaGeometria();
     void posizionaViste();
-    QTableView* creaVistaFissa(const QString& name);
+    QTableView* creaVistaFissa(const QString& name, const QString& accessibleName);
 
     TGrigliaPresenzeModel* FModel = nullptr;
     QTableView* FRighe = nullptr;
