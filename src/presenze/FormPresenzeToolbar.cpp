@@ -30,6 +30,10 @@ QToolBar* newRow(QMainWindow* window, const QString& name, bool breakBefore) {
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->toggleViewAction()->setEnabled(false);
+    // A compact font keeps every row on a 1280-pixel screen.
+    QFont font = bar->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    bar->setFont(font);
     window->addToolBar(Qt::TopToolBarArea, bar);
     return bar;
 }
@@ -125,7 +129,7 @@ void TFormPresenze::buildToolbar() {
     TipoCausale = new QComboBox(row3);
     TipoCausale->setObjectName(QStringLiteral("TipoCausale"));
     TipoCausale->setAccessibleName(QStringLiteral("Filtro Tipologia Causale"));
-    TipoCausale->setMinimumWidth(260);
+    TipoCausale->setMinimumWidth(200);
     row3->addWidget(TipoCausale);
     btCauNext =
         addButton(row3, QStringLiteral("btCauNext"), QStringLiteral("Causale Successiva"), false);
@@ -209,6 +213,9 @@ void TFormPresenze::buildBody() {
     FPanelDip->setAccessibleName(QStringLiteral("Presenze del dipendente"));
     FSplitter->addWidget(gr);
     FSplitter->addWidget(FPanelDip);
+    // Growing and shrinking goes to the upper grid; the lower keeps its height.
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
     layout->addWidget(FSplitter, 1);
 
     FPannelloOre = new TPannelloOre(central);
