@@ -1,12 +1,11 @@
-#include "devserver.h"
 #include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/PannelloOre.h"
 #include "testui.h"
+#include "windowenv.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/memtable.h"
-#include "JSON/trace.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,18 +26,8 @@ const int kYear = QDate::currentDate().year();
 
 class FormPresenzeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
-        TTrace::setFilePath(home.filePath("presenze.slog"));
-        ASSERT_TRUE(server.started()) << server.error().toStdString();
-        conn = server.connection();
-    }
-    void TearDown() override {
-        window.reset();
-        TTrace::setFilePath(QString());
-        qunsetenv("LOCALAPPDATA");
-    }
+    void SetUp() override { ASSERT_TRUE(env.ok()) << env.server.error().toStdString(); }
+    void TearDown() override { window.reset(); }
 
     // Options file content before the window opens.
     void writeOptions(const QByteArray& json) {
@@ -86,9 +75,10 @@ protected:
         return n;
     }
 
-    QTemporaryDir home;
-    TDevServer server;
-    TJSONServerConnection conn;
+    TWindowEnv env;
+    QTemporaryDir& home = env.home;
+    TDevServer& server = env.server;
+    TJSONServerConnection& conn = env.conn;
     TTestUserInterface ui;
     QStringList logLines;
     std::unique_ptr<TFormPresenze> window;

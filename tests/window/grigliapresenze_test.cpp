@@ -1,8 +1,8 @@
-#include "devserver.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "testui.h"
+#include "windowenv.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/memtable.h"
 #include "JSON/trace.h"
@@ -382,12 +382,8 @@ TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
 class GrigliaFinestraTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
-        TTrace::setFilePath(home.filePath("presenze.slog"));
-        ASSERT_TRUE(server.started()) << server.error().toStdString();
-        conn = server.connection();
-        window = std::make_unique<TFormPresenze>(conn, [](const QString&) {});
+        ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
+        window = std::make_unique<TFormPresenze>(env.conn, [](const QString&) {});
         window->resize(1200, 800);
         window->show();
         filtro = window->findChild<QComboBox*>("TipoCausale");
@@ -396,8 +392,6 @@ protected:
     void TearDown() override {
         window->setPresenzeModificate(false);
         window.reset();
-        TTrace::setFilePath(QString());
-        qunsetenv("LOCALAPPDATA");
     }
 
     void carica(int azienda, const QString& mese, int anno) {
@@ -412,9 +406,7 @@ protected:
     }
     void scegli(const char* valore) { filtro->setCurrentIndex(filtro->findData(valore)); }
 
-    QTemporaryDir home;
-    TDevServer server;
-    TJSONServerConnection conn;
+    TWindowEnv env;
     TTestUserInterface ui;
     std::unique_ptr<TFormPresenze> window;
     QComboBox* filtro = nullptr;
