@@ -1,0 +1,244 @@
+// The attendance document with the synthetic companies of presenze-devserver (50, 1,000
+// and 5,000 employees): parse, serialise, snapshots for the undo list and restore, the
+// memory held by 20 snapshots, and the recomputation of ordinary hours over every employee
+// and day of the month.
+
+#include "devserverprocess.h"
+#include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/presenzedoc.h"
+#include "presenze/model/statopresenze.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QDate kMese(2024, 3, 1);
+constexpr int kStati = 20;
+
+struct TAzienda {
+    std::unique_ptr<TDevServerProcess> server;
+    std::string bytes; // the month's document as the server sends it
+};
+
+std::map<int, TAzienda>& aziende() {
+    static std::map<int, TAzienda> a;
+    return a;
+}
+
+std::string scaricaMese(int port) {
+    httplib::Client cli("127.0.0.1", port);
+    cli.set_basic_auth("demo", "demo");
+    cli.set_read_timeout(90, 0);
+    const auto res = cli.Get("/cgi-bin/mlapi/v1/aziende/900/presenze?dal=2024-03-01&al=2024-03-31");
+    if (!res || res->status != 200)
+        return {};
+    return res->body;
+}
+
+TJson leggi(const std::string& bytes) {
+    TJson doc = TJson::parse(bytes);
+    const QString problema = verificaDocumentoPresenze(doc);
+    if (!problema.isEmpty())
+        throw std::runtime_error(problema.toStdString());
+    return doc;
+}
+
+TJson& dipendenti(TJson& doc) {
+    TJson* lista = jArray(doc, K_Dipendenti);
+    if (lista == nullptr || lista->empty())
+        throw std::runtime_error("document without employees");
+    return *lista;
+}
+
+// Bytes the allocator has handed out and not got back (all arenas, mmap'd blocks included).
+double heapInUso() {
+    const struct mallinfo2 mi = mallinfo2();
+    return double(mi.uordblks) + double(mi.hblkhd);
+}
+
+// One edit gesture on employee `i`: hours of its first ordinary causale on a day, through
+// the accessor that marks the employee in the register; the notes when it has no such
+// causale.
+void modifica(TJson& lista, std::size_t i, TRegistroModifiche& registro) {
+    TObjDipendente dip(lista[i % lista.size()], &registro);
+    dip.setVisCausaleByTipo(1);
+    const int giorno = 1 + int(i % std::size_t(kMese.daysInMonth()));
+    if (!dip.setOreVisCausale(giorno, dip.getOreDelGiornoByTipo(giorno) == 4.0 ? 3.5 : 4.0))
+        dip.setComunicazioni(QStringLiteral("Nota %1").arg(i));
+}
+
+void BM_Parse(benchmark::State& state, int n) {
+    const std::string& bytes = aziende()[n].bytes;
+    for (auto _ : state) {
+        TJson doc = TJson::parse(bytes);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        doc = TJson();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+void BM_Serializza(benchmark::State& state, int n) {
+    const TJson doc = leggi(aziende()[n].bytes);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string s = doc.dump();
+        size = s.size();
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.counters["MB"] = double(size) / 1e6;
+}
+
+// The first snapshot of a document: every employee encoded.
+void BM_ScattaCompleto(benchmark::State& state, int n) {
+    const TJson doc = leggi(aziende()[n].bytes);
+    TRegistroModifiche registro;
+    std::size_t dim = 0;
+    for (auto _ : state) {
+        TArchivioStati archivio;
+        const TStatoPresenze s = archivio.scatta(doc, registro);
+        dim = s.dimensione();
+        benchmark::DoNotOptimize(dim);
+    }
+    state.counters["MB_encoded"] = double(dim) / 1e6;
+}
+
+// The snapshot after one edit gesture (one employee changed through the accessors), as
+// the undo list takes it; the edit is timed with it.
+void BM_ScattaDopoModifica(benchmark::State& state, int n) {
+    TJson doc = leggi(aziende()[n].bytes);
+    TJson& lista = dipendenti(doc);
+    TRegistroModifiche registro;
+    TArchivioStati archivio;
+    archivio.scatta(doc, registro);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        modifica(lista, i++, registro);
+        const TStatoPresenze s = archivio.scatta(doc, registro);
+        benchmark::DoNotOptimize(s.isEmpty());
+    }
+}
+
+// The document of a snapshot taken back as the live one.
+void BM_Ripristina(benchmark::State& state, int n) {
+    TJson doc = leggi(aziende()[n].bytes);
+    TRegistroModifiche registro;
+    TArchivioStati archivio;
+    const TStatoPresenze s = archivio.scatta(doc, registro);
+    for (auto _ : state) {
+        archivio.ripristina(s, doc, registro);
+        benchmark::DoNotOptimize(doc);
+    }
+}
+
+// What 20 snapshots (each after one edit gesture on a different employee) hold above the
+// live document, from the allocator; and what the parsed document itself takes.
+void BM_Memoria20(benchmark::State& state, int n) {
+    double documento = 0, primo = 0, stati = 0, codificati = 0, radice = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double prima = heapInUso();
+        TJson doc = leggi(aziende()[n].bytes);
+        TJson& lista = dipendenti(doc);
+        const double conDocumento = heapInUso();
+        TRegistroModifiche registro;
+        TArchivioStati archivio;
+        std::vector<TStatoPresenze> lista20;
+        lista20.reserve(kStati);
+        state.ResumeTiming();
+        lista20.push_back(archivio.scatta(doc, registro));
+        state.PauseTiming();
+        const double conPrimo = heapInUso();
+        state.ResumeTiming();
+        for (int k = 1; k < kStati; ++k) {
+            modifica(lista, std::size_t(k) * 37, registro);
+            lista20.push_back(archivio.scatta(doc, registro));
+        }
+        state.PauseTiming();
+        documento = conDocumento - prima;
+        primo = conPrimo - conDocumento;
+        stati = heapInUso() - conDocumento;
+        codificati = double(lista20.front().dimensione());
+        // The part every snapshot encodes anew: the root without its employees.
+        TJson soloRadice = doc;
+        dipendenti(soloRadice) = TJson::array();
+        radice = double(TJson::to_cbor(soloRadice).size());
+        state.ResumeTiming();
+    }
+    state.counters["MB_doc"] = documento / 1e6;
+    state.counters["MB_1st_snapshot"] = primo / 1e6;
+    state.counters["MB_20_snapshots"] = stati / 1e6;
+    state.counters["MB_encoded"] = codificati / 1e6;
+    state.counters["KB_root"] = radice / 1e3;
+}
+
+// getOreOrdinarieRicalcolate over every employee and day of the month.
+void BM_Ricalcolo(benchmark::State& state, int n) {
+    TJson doc = leggi(aziende()[n].bytes);
+    TJson& lista = dipendenti(doc);
+    const int giorni = kMese.daysInMonth();
+    double somma = 0;
+    for (auto _ : state) {
+        for (TJson& d : lista) {
+            const TObjDipendente dip(d);
+            for (int g = 1; g <= giorni; ++g)
+                somma += dip.getOreOrdinarieRicalcolate(g);
+        }
+        benchmark::DoNotOptimize(somma);
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(lista.size()) * giorni);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    for (int n : {50, 1000, 5000}) {
+        TAzienda& a = aziende()[n];
+        a.server = std::make_unique<TDevServerProcess>(
+            QStringList{"--synthetic-company", QString::number(n), "--seed", "1"});
+        if (a.server->port() == 0) {
+            std::fprintf(stderr, "%s\n", a.server->error().toUtf8().constData());
+            return 1;
+        }
+        a.bytes = scaricaMese(a.server->port());
+        a.server.reset(); // the document is all that is needed
+        if (a.bytes.empty()) {
+            std::fprintf(stderr, "no document for %d employees\n", n);
+            return 1;
+        }
+        const std::string s = std::to_string(n);
+        auto reg = [&](const char* name, void (*fn)(benchmark::State&, int)) {
+            return benchmark::RegisterBenchmark((std::string(name) + "/" + s).c_str(), fn, n)
+                ->UseRealTime();
+        };
+        // At least 2 s: the first pass of the large documents pays for growing the heap.
+        reg("Parse", BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        reg("Serializza", BM_Serializza)->Unit(benchmark::kMillisecond);
+        reg("ScattaCompleto", BM_ScattaCompleto)->Unit(benchmark::kMillisecond);
+        reg("ScattaDopoModifica", BM_ScattaDopoModifica)->Unit(benchmark::kMicrosecond);
+        reg("Ripristina", BM_Ripristina)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        reg("Memoria20", BM_Memoria20)->Unit(benchmark::kMillisecond)->Iterations(3);
+        reg("Ricalcolo", BM_Ricalcolo)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    aziende().clear();
+    return 0;
+}
