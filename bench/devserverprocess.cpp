@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <httplib.h>
 
 namespace {
 
@@ -62,4 +63,23 @@ TDevServerProcess::~TDevServerProcess() {
         FProcess.kill();
         FProcess.waitForFinished(3000);
     }
+}
+
+bool avviaAziendaSintetica(int employees, TAziendaSintetica& out, QString& error) {
+    out.server = std::make_unique<TDevServerProcess>(
+        QStringList{"--synthetic-company", QString::number(employees), "--seed", "1"});
+    if (out.server->port() == 0) {
+        error = out.server->error();
+        return false;
+    }
+    httplib::Client cli("127.0.0.1", out.server->port());
+    cli.set_basic_auth("demo", "demo");
+    cli.set_read_timeout(90, 0);
+    const auto res = cli.Get("/cgi-bin/mlapi/v1/aziende/900/presenze?dal=2024-03-01&al=2024-03-31");
+    if (!res || res->status != 200) {
+        error = QStringLiteral("no document for %1 employees").arg(employees);
+        return false;
+    }
+    out.bytes = res->body;
+    return true;
 }

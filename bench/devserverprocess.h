@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
+#include <string>
 
 // presenze-devserver on 127.0.0.1 and a free port, on a private copy of the seed data,
 // for as long as the object lives.
@@ -23,3 +25,17 @@ private:
     int FPort = 0;
     QString FError;
 };
+
+// The month every benchmark reads: March 2024.
+inline constexpr int kAnnoSintetico = 2024;
+inline constexpr int kMeseSintetico = 3;
+
+// The synthetic company (code 900) of `employees` employees on a server of its own, and the
+// month's attendance document as that server sends it.
+struct TAziendaSintetica {
+    std::unique_ptr<TDevServerProcess> server;
+    std::string bytes;
+};
+
+// Starts the server and downloads the month; false with `error` set when either fails.
+bool avviaAziendaSintetica(int employees, TAziendaSintetica& out, QString& error);

@@ -16,7 +16,6 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 
 #include <cstdio>
 #include <map>
@@ -26,26 +25,11 @@
 
 namespace {
 
-const QDate kMese(2024, 3, 1);
+const QDate kMese(kAnnoSintetico, kMeseSintetico, 1);
 
-struct TAzienda {
-    std::unique_ptr<TDevServerProcess> server;
-    std::string bytes; // the month's document as the server sends it
-};
-
-std::map<int, TAzienda>& aziende() {
-    static std::map<int, TAzienda> a;
+std::map<int, TAziendaSintetica>& aziende() {
+    static std::map<int, TAziendaSintetica> a;
     return a;
-}
-
-std::string scaricaMese(int port) {
-    httplib::Client cli("127.0.0.1", port);
-    cli.set_basic_auth("demo", "demo");
-    cli.set_read_timeout(90, 0);
-    const auto res = cli.Get("/cgi-bin/mlapi/v1/aziende/900/presenze?dal=2024-03-01&al=2024-03-31");
-    if (!res || res->status != 200)
-        return {};
-    return res->body;
 }
 
 // A window paints only once the platform has exposed it.
@@ -209,16 +193,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 
     for (int n : {50, 1000, 5000}) {
-        TAzienda& a = aziende()[n];
-        a.server = std::make_unique<TDevServerProcess>(
-            QStringList{"--synthetic-company", QString::number(n), "--seed", "1"});
-        if (a.server->port() == 0) {
-            std::fprintf(stderr, "%s\n", a.server->error().toUtf8().constData());
-            return 1;
-        }
-        a.bytes = scaricaMese(a.server->port());
-        if (a.bytes.empty()) {
-            std::fprintf(stderr, "no document for %d employees\n", n);
+        TAziendaSintetica& a = aziende()[n];
+        QString error;
+        if (!avviaAziendaSintetica(n, a, error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
             return 1;
         }
         const std::string s = std::to_string(n);

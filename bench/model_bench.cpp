@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -22,27 +21,12 @@
 
 namespace {
 
-const QDate kMese(2024, 3, 1);
+const QDate kMese(kAnnoSintetico, kMeseSintetico, 1);
 constexpr int kStati = 20;
 
-struct TAzienda {
-    std::unique_ptr<TDevServerProcess> server;
-    std::string bytes; // the month's document as the server sends it
-};
-
-std::map<int, TAzienda>& aziende() {
-    static std::map<int, TAzienda> a;
+std::map<int, TAziendaSintetica>& aziende() {
+    static std::map<int, TAziendaSintetica> a;
     return a;
-}
-
-std::string scaricaMese(int port) {
-    httplib::Client cli("127.0.0.1", port);
-    cli.set_basic_auth("demo", "demo");
-    cli.set_read_timeout(90, 0);
-    const auto res = cli.Get("/cgi-bin/mlapi/v1/aziende/900/presenze?dal=2024-03-01&al=2024-03-31");
-    if (!res || res->status != 200)
-        return {};
-    return res->body;
 }
 
 TJson leggi(const std::string& bytes) {
@@ -210,19 +194,13 @@ int main(int argc, char** argv) {
         return 1;
 
     for (int n : {50, 1000, 5000}) {
-        TAzienda& a = aziende()[n];
-        a.server = std::make_unique<TDevServerProcess>(
-            QStringList{"--synthetic-company", QString::number(n), "--seed", "1"});
-        if (a.server->port() == 0) {
-            std::fprintf(stderr, "%s\n", a.server->error().toUtf8().constData());
+        TAziendaSintetica& a = aziende()[n];
+        QString error;
+        if (!avviaAziendaSintetica(n, a, error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
             return 1;
         }
-        a.bytes = scaricaMese(a.server->port());
         a.server.reset(); // the document is all that is needed
-        if (a.bytes.empty()) {
-            std::fprintf(stderr, "no document for %d employees\n", n);
-            return 1;
-        }
         const std::string s = std::to_string(n);
         auto reg = [&](const char* name, void (*fn)(benchmark::State&, int)) {
             return benchmark::RegisterBenchmark((std::string(name) + "/" + s).c_str(), fn, n)
