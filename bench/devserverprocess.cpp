@@ -1,12 +1,15 @@
 #include "devserverprocess.h"
 
+#include "presenze/model/presenzedoc.h"
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
 #include <httplib.h>
+#include <stdexcept>
 
 namespace {
 
@@ -82,4 +85,23 @@ bool avviaAziendaSintetica(int employees, TAziendaSintetica& out, QString& error
     }
     out.bytes = res->body;
     return true;
+}
+
+TJson leggiDocumento(const std::string& bytes) {
+    TJson doc = TJson::parse(bytes);
+    const QString problema = verificaDocumentoPresenze(doc);
+    if (!problema.isEmpty())
+        throw std::runtime_error(problema.toStdString());
+    return doc;
+}
+
+void misuraParse(benchmark::State& state, const std::string& bytes) {
+    for (auto _ : state) {
+        TJson doc = TJson::parse(bytes);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        doc = TJson();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
 }

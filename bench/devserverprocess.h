@@ -1,8 +1,11 @@
 #pragma once
 
+#include "JSON/jsonconst.h"
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
 
@@ -39,3 +42,8 @@ struct TAziendaSintetica {
 
 // Starts the server and downloads the month; false with `error` set when either fails.
 bool avviaAziendaSintetica(int employees, TAziendaSintetica& out, QString& error);
+
+// The document parsed and checked as the window checks it; raises when it is refused.
+TJson leggiDocumento(const std::string& bytes);
+// One parse of `bytes` per iteration (freeing the tree is not timed).
+void misuraParse(benchmark::State& state, const std::string& bytes);

@@ -74,24 +74,8 @@ struct TGriglia {
     }
 };
 
-TJson leggi(const std::string& bytes) {
-    TJson doc = TJson::parse(bytes);
-    const QString problema = verificaDocumentoPresenze(doc);
-    if (!problema.isEmpty())
-        throw std::runtime_error(problema.toStdString());
-    return doc;
-}
-
 void BM_SoloParse(benchmark::State& state, int n) {
-    const std::string& bytes = aziende()[n].bytes;
-    for (auto _ : state) {
-        TJson doc = TJson::parse(bytes);
-        benchmark::DoNotOptimize(doc);
-        state.PauseTiming();
-        doc = TJson();
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = double(bytes.size()) / 1e6;
+    misuraParse(state, aziende()[n].bytes);
 }
 
 // Bytes of the document to the grid fully painted: parse, check, model, first paint.
@@ -105,7 +89,7 @@ void BM_DocumentoAGriglia(benchmark::State& state, int n) {
         doc.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        doc = leggi(bytes);
+        doc = leggiDocumento(bytes);
         g.model.mostra(*doc, kMese, 1);
         g.view.setCurrentIndex(g.model.index(2, 5));
         g.dipingi();
@@ -115,7 +99,7 @@ void BM_DocumentoAGriglia(benchmark::State& state, int n) {
 
 // A change of the causale type on a shown grid: rebuild and paint (colours computed anew).
 void BM_CambioTipo(benchmark::State& state, int n) {
-    TJson doc = leggi(aziende()[n].bytes);
+    TJson doc = leggiDocumento(aziende()[n].bytes);
     TGriglia g;
     g.model.mostra(doc, kMese, 1);
     g.dipingi();
@@ -129,7 +113,7 @@ void BM_CambioTipo(benchmark::State& state, int n) {
 
 // One full repaint of the shown grid with its colours.
 void BM_Ridisegno(benchmark::State& state, int n) {
-    TJson doc = leggi(aziende()[n].bytes);
+    TJson doc = leggiDocumento(aziende()[n].bytes);
     TGriglia g;
     g.model.mostra(doc, kMese, 1);
     g.dipingi();
@@ -141,7 +125,7 @@ void BM_Ridisegno(benchmark::State& state, int n) {
 
 // One wheel step down (three rows) and the paint it causes; back to the top at the end.
 void BM_Scorrimento(benchmark::State& state, int n) {
-    TJson doc = leggi(aziende()[n].bytes);
+    TJson doc = leggiDocumento(aziende()[n].bytes);
     TGriglia g;
     g.model.mostra(doc, kMese, 1);
     g.dipingi();

@@ -29,14 +29,6 @@ std::map<int, TAziendaSintetica>& aziende() {
     return a;
 }
 
-TJson leggi(const std::string& bytes) {
-    TJson doc = TJson::parse(bytes);
-    const QString problema = verificaDocumentoPresenze(doc);
-    if (!problema.isEmpty())
-        throw std::runtime_error(problema.toStdString());
-    return doc;
-}
-
 TJson& dipendenti(TJson& doc) {
     TJson* lista = jArray(doc, K_Dipendenti);
     if (lista == nullptr || lista->empty())
@@ -62,19 +54,11 @@ void modifica(TJson& lista, std::size_t i, TRegistroModifiche& registro) {
 }
 
 void BM_Parse(benchmark::State& state, int n) {
-    const std::string& bytes = aziende()[n].bytes;
-    for (auto _ : state) {
-        TJson doc = TJson::parse(bytes);
-        benchmark::DoNotOptimize(doc);
-        state.PauseTiming();
-        doc = TJson();
-        state.ResumeTiming();
-    }
-    state.counters["MB"] = double(bytes.size()) / 1e6;
+    misuraParse(state, aziende()[n].bytes);
 }
 
 void BM_Serializza(benchmark::State& state, int n) {
-    const TJson doc = leggi(aziende()[n].bytes);
+    const TJson doc = leggiDocumento(aziende()[n].bytes);
     std::size_t size = 0;
     for (auto _ : state) {
         const std::string s = doc.dump();
@@ -86,7 +70,7 @@ void BM_Serializza(benchmark::State& state, int n) {
 
 // The first snapshot of a document: every employee encoded.
 void BM_ScattaCompleto(benchmark::State& state, int n) {
-    const TJson doc = leggi(aziende()[n].bytes);
+    const TJson doc = leggiDocumento(aziende()[n].bytes);
     TRegistroModifiche registro;
     std::size_t dim = 0;
     for (auto _ : state) {
@@ -101,7 +85,7 @@ void BM_ScattaCompleto(benchmark::State& state, int n) {
 // The snapshot after one edit gesture (one employee changed through the accessors), as
 // the undo list takes it; the edit is timed with it.
 void BM_ScattaDopoModifica(benchmark::State& state, int n) {
-    TJson doc = leggi(aziende()[n].bytes);
+    TJson doc = leggiDocumento(aziende()[n].bytes);
     TJson& lista = dipendenti(doc);
     TRegistroModifiche registro;
     TArchivioStati archivio;
@@ -116,7 +100,7 @@ void BM_ScattaDopoModifica(benchmark::State& state, int n) {
 
 // The document of a snapshot taken back as the live one.
 void BM_Ripristina(benchmark::State& state, int n) {
-    TJson doc = leggi(aziende()[n].bytes);
+    TJson doc = leggiDocumento(aziende()[n].bytes);
     TRegistroModifiche registro;
     TArchivioStati archivio;
     const TStatoPresenze s = archivio.scatta(doc, registro);
@@ -134,7 +118,7 @@ void BM_Memoria20(benchmark::State& state, int n) {
         state.PauseTiming();
         malloc_trim(0);
         const double prima = heapInUso();
-        TJson doc = leggi(aziende()[n].bytes);
+        TJson doc = leggiDocumento(aziende()[n].bytes);
         TJson& lista = dipendenti(doc);
         const double conDocumento = heapInUso();
         TRegistroModifiche registro;
@@ -170,7 +154,7 @@ void BM_Memoria20(benchmark::State& state, int n) {
 
 // getOreOrdinarieRicalcolate over every employee and day of the month.
 void BM_Ricalcolo(benchmark::State& state, int n) {
-    TJson doc = leggi(aziende()[n].bytes);
+    TJson doc = leggiDocumento(aziende()[n].bytes);
     TJson& lista = dipendenti(doc);
     const int giorni = kMese.daysInMonth();
     double somma = 0;
