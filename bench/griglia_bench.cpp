@@ -146,7 +146,6 @@ void BM_CaricaPresenze(benchmark::State& state, int n) {
     conn.User = QStringLiteral("demo");
     conn.Password = QStringLiteral("demo");
     TFormPresenze w(conn, {});
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.resize(1280, 800);
     w.show();
     attendiEsposta(w);

@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
     conn.Password = QStringLiteral("demo");
 
     TFormPresenze w(conn, {});
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.resize(1280, 720);
     w.show();
     QCoreApplication::processEvents();

@@ -46,7 +46,7 @@ double heapInUso() {
 // the accessor that marks the employee in the register; the notes when it has no such
 // causale.
 void modifica(TJson& lista, std::size_t i, TRegistroModifiche& registro) {
-    TObjDipendente dip(lista[i % lista.size()], &registro);
+    TObjDipendente dip(lista[i % lista.size()], i % lista.size(), &registro);
     dip.setVisCausaleByTipo(1);
     const int giorno = 1 + int(i % std::size_t(kMese.daysInMonth()));
     if (!dip.setOreVisCausale(giorno, dip.getOreDelGiornoByTipo(giorno) == 4.0 ? 3.5 : 4.0))
@@ -75,7 +75,7 @@ void BM_ScattaCompleto(benchmark::State& state, int n) {
     std::size_t dim = 0;
     for (auto _ : state) {
         TArchivioStati archivio;
-        const TStatoPresenze s = archivio.scatta(doc, registro);
+        const TStatoPresenze s = archivio.scatta(doc, 1, registro);
         dim = s.dimensione();
         benchmark::DoNotOptimize(dim);
     }
@@ -89,11 +89,11 @@ void BM_ScattaDopoModifica(benchmark::State& state, int n) {
     TJson& lista = dipendenti(doc);
     TRegistroModifiche registro;
     TArchivioStati archivio;
-    archivio.scatta(doc, registro);
+    archivio.scatta(doc, 1, registro);
     std::size_t i = 0;
     for (auto _ : state) {
         modifica(lista, i++, registro);
-        const TStatoPresenze s = archivio.scatta(doc, registro);
+        const TStatoPresenze s = archivio.scatta(doc, 1, registro);
         benchmark::DoNotOptimize(s.isEmpty());
     }
 }
@@ -103,9 +103,9 @@ void BM_Ripristina(benchmark::State& state, int n) {
     TJson doc = leggiDocumento(aziende()[n].bytes);
     TRegistroModifiche registro;
     TArchivioStati archivio;
-    const TStatoPresenze s = archivio.scatta(doc, registro);
+    const TStatoPresenze s = archivio.scatta(doc, 1, registro);
     for (auto _ : state) {
-        archivio.ripristina(s, doc, registro);
+        doc = archivio.ripristina(s, 1, registro);
         benchmark::DoNotOptimize(doc);
     }
 }
@@ -126,13 +126,13 @@ void BM_Memoria20(benchmark::State& state, int n) {
         std::vector<TStatoPresenze> lista20;
         lista20.reserve(kStati);
         state.ResumeTiming();
-        lista20.push_back(archivio.scatta(doc, registro));
+        lista20.push_back(archivio.scatta(doc, 1, registro));
         state.PauseTiming();
         const double conPrimo = heapInUso();
         state.ResumeTiming();
         for (int k = 1; k < kStati; ++k) {
             modifica(lista, std::size_t(k) * 37, registro);
-            lista20.push_back(archivio.scatta(doc, registro));
+            lista20.push_back(archivio.scatta(doc, 1, registro));
         }
         state.PauseTiming();
         documento = conDocumento - prima;

@@ -71,11 +71,15 @@ bool TcliService::Get(const QString& request) {
 }
 
 bool TcliService::Put(const QString& request) {
+    return Put(request, lData ? *lData : TJson());
+}
+
+bool TcliService::Put(const QString& request, const TJson& body) {
     FTime = 0;
     TWaitCursor wait;
     startTiming();
     TJsonReply reply;
-    const int code = HttpPutJSON(*lHttp, mkUrl(request), lData ? *lData : TJson(), reply);
+    const int code = HttpPutJSON(*lHttp, mkUrl(request), body, reply);
     stopTiming();
     const bool ok = IsSuccess(code);
     if (!ok)

@@ -18,7 +18,9 @@ public:
 
     QString mkUrl(const QString& req) const;
     bool Get(const QString& request);
+    // Sends the document of the last Get; the other form sends `body`.
     bool Put(const QString& request);
+    bool Put(const QString& request, const TJson& body);
     bool ViewPDF(const QString& request);
     bool _getPDF(const QString& request, const QString& filePDF);
     void ShowJSONError(const TJsonReply& obj, int code);

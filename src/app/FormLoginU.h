@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/LocalOptionU.h"
 #include "app/PasswordVault.h"
 #include "app/SavedLogins.h"
+#include "JSON/LocalOptionU.h"
 #include "JSON/jsonconst.h"
 
 #include <QDialog>

@@ -4,7 +4,6 @@
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/FormLoginU.h"
-#include "presenze/FormPresenzeU.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -70,10 +69,6 @@ TMDIForm::TMDIForm(TShellServices services, QWidget* parent)
     : QMainWindow(parent), FServices(std::move(services)) {
     if (!MDIForm)
         MDIForm = this;
-    if (!FServices.newChild)
-        FServices.newChild = [this] {
-            return new TFormPresenze(svcParms, [this](const QString& s) { log(s); });
-        };
     if (!FServices.showLogin)
         FServices.showLogin = [](TFormLogin& dialog) { dialog.exec(); };
 
@@ -219,7 +214,12 @@ void TMDIForm::btUscitaClick() {
 }
 
 void TMDIForm::btPresenzeClick() {
-    QWidget* child = FServices.newChild();
+    if (!FServices.newChild)
+        return;
+    QWidget* child = FServices.newChild(svcParms, [this](const QString& s) { log(s); });
+    if (child == nullptr)
+        return;
+    // The main window owns its children: they go when their window is closed.
     child->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* window = FMdiArea->addSubWindow(child);
     window->showMaximized();

@@ -19,8 +19,11 @@ class TSecretStore;
 struct TShellServices {
     // Holds the key of the saved passwords; not owned.
     TSecretStore* secrets = nullptr;
-    // Creates the window that "Presenze" opens as a child.
-    std::function<QWidget*()> newChild;
+    // Creates the window that "Presenze" opens as a child, on the main window's connection
+    // and log; none: "Presenze" opens nothing. The main window owns what it returns.
+    std::function<QWidget*(TJSONServerConnection& svcParms,
+                           std::function<void(const QString&)> log)>
+        newChild;
     // Shows the login dialog modally; by default QDialog::exec.
     std::function<void(TFormLogin&)> showLogin;
 };

@@ -2,6 +2,7 @@
 #include "app/KeychainSecretStore.h"
 #include "app/MDIFormU.h"
 #include "app/WidgetsUserInterface.h"
+#include "presenze/FormPresenzeU.h"
 
 int main(int argc, char* argv[]) {
     TPresenzeApplication app(argc, argv);
@@ -11,6 +12,10 @@ int main(int argc, char* argv[]) {
 
     TShellServices services;
     services.secrets = &secrets;
+    services.newChild = [](TJSONServerConnection& svcParms,
+                           std::function<void(const QString&)> log) -> QWidget* {
+        return new TFormPresenze(svcParms, std::move(log));
+    };
     TMDIForm mainWindow(std::move(services));
     mainWindow.start();
     return QApplication::exec();

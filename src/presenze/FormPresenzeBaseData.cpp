@@ -129,7 +129,7 @@ void TFormPresenze::jdAziendeUPSuccess() {
 }
 
 void TFormPresenze::jdTipologieCausaliSuccess() {
-    TipoCausale->blockSignals(true);
+    const QSignalBlocker blocker(TipoCausale);
     TipoCausale->clear();
     aggiungiElemento(0, QStringLiteral("(Modalità selezione dipendente)"));
     TMemTable& reply = *FJdTipologieCausali->GetDataset();
@@ -140,7 +140,6 @@ void TFormPresenze::jdTipologieCausaliSuccess() {
             aggiungiElemento(codice->AsInteger(),
                              descrizione ? descrizione->AsString() : QString());
     }
-    TipoCausale->blockSignals(false);
 }
 
 void TFormPresenze::aggiungiElemento(int valore, const QString& descrizione) {

@@ -2,10 +2,11 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
-#include "JSON/cliServiceU.h"
+#include "presenze/model/documentopresenze.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 
 void TFormPresenze::mostraGrigliaPerCausale() {
     if (tipoCausaleText() != QLatin1String("0")) {
@@ -15,21 +16,20 @@ void TFormPresenze::mostraGrigliaPerCausale() {
         tipoCausaleSel = TC_OreOrdinarie;
         setToolBar(sfSelezioneDipendente);
     }
-    std::optional<TJson>& doc = FCliser->Data();
-    if (!doc) {
+    if (!FDocumento->isCaricato()) {
         FGrModel->clear();
         return;
     }
-    // Moving the current cell while the grid is rebuilt is not a change of employee.
-    FRicostruzione = true;
-    FGrModel->mostra(*doc, Inizio_Mese(), tipoCausaleSel);
-    FRicostruzione = false;
+    {
+        // Moving the current cell while the grid is rebuilt is not a change of employee.
+        const QScopedValueRollback ricostruzione(FRicostruzione, true);
+        FGrModel->mostra(tipoCausaleSel);
+    }
     if (FGrModel->numeroDipendenti() > 0) {
         SelDipendente(TGrigliaPresenzeModel::rigaDipendente(0));
-        FRicostruzione = true;
+        const QScopedValueRollback ricostruzione(FRicostruzione, true);
         gr->setCurrentIndex(FGrModel->index(TGrigliaPresenzeModel::rigaDipendente(0),
                                             TGrigliaPresenzeModel::colonnaGiorno(1)));
-        FRicostruzione = false;
     }
 }
 
@@ -95,16 +95,12 @@ bool TFormPresenze::IsFestivita(int Giorno, int ARow) const {
     return FGrModel->IsFestivita(Giorno, ARow);
 }
 
-double TFormPresenze::RowSum(int ARow) {
+double TFormPresenze::RowSum(int ARow) const {
     return FGrModel->RowSum(ARow);
 }
 
-double TFormPresenze::ColSum(int ACol) {
+double TFormPresenze::ColSum(int ACol) const {
     return FGrModel->ColSum(ACol);
-}
-
-void TFormPresenze::AllSum() {
-    FGrModel->AllSum();
 }
 
 void TFormPresenze::grRowChanging(int OldRow, int NewRow) {

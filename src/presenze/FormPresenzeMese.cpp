@@ -1,6 +1,7 @@
 // Attendance window: loading, saving and discarding a month, print-out and close of work.
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
@@ -19,27 +20,29 @@ int askWarningYesNoCancel(const QString& text) {
 
 } // namespace
 
-QString TFormPresenze::urlPresenze(const QString& resource) {
+TMesePresenze TFormPresenze::meseSelezionato() const {
     TMemTable& t = *FTBAziende;
-    const int azienda = t.FieldByName(QStringLiteral("CODICE_AZIENDA")).AsInteger();
-    const int unita = t.FieldByName(QStringLiteral("CODICE_UNITA_PRODUT")).AsInteger();
-    QString path = QStringLiteral("aziende/%1/%2?dal=%3&al=%4")
-                       .arg(azienda)
-                       .arg(resource, Inizio_Mese().toString(QStringLiteral("yyyy-MM-dd")),
-                            Fine_Mese().toString(QStringLiteral("yyyy-MM-dd")));
-    if (unita > 0)
-        path += QStringLiteral("&codice_unita_produttiva=%1").arg(unita);
-    return path;
+    TMesePresenze mese;
+    mese.azienda = t.FieldByName(QStringLiteral("CODICE_AZIENDA")).AsInteger();
+    mese.unita = t.FieldByName(QStringLiteral("CODICE_UNITA_PRODUT")).AsInteger();
+    mese.inizio = Inizio_Mese();
+    mese.fine = Fine_Mese();
+    return mese;
 }
 
-QString TFormPresenze::urlGetPresenze() {
-    const QString path = urlPresenze(QStringLiteral("presenze"));
+QString TFormPresenze::urlPresenze(const TMesePresenze& mese, const QString& resource) {
+    const QString path = percorsoMese(mese, resource);
     log(QStringLiteral("> ") + path);
     return path;
 }
 
+QString TFormPresenze::urlGetPresenze() {
+    return urlPresenze(meseSelezionato(), QStringLiteral("presenze"));
+}
+
 QString TFormPresenze::urlGetPresenzePDF(bool email) {
-    QString path = urlPresenze(QStringLiteral("presenze.pdf"));
+    // Print-out and close of work run with no month open: the selected month.
+    QString path = percorsoMese(meseSelezionato(), QStringLiteral("presenze.pdf"));
     if (email)
         path += QStringLiteral("&email=true");
     log(QStringLiteral("> ") + path);
@@ -78,7 +81,8 @@ void TFormPresenze::caricaCoDatori() {
 }
 
 bool TFormPresenze::caricaDipendenti() {
-    const QString path = urlGetPresenze();
+    const TMesePresenze mese = meseSelezionato();
+    const QString path = urlPresenze(mese, QStringLiteral("presenze"));
     if (!FCliser->Get(path)) {
         log(QStringLiteral("< Ko"));
         ClearGriglia();
@@ -106,13 +110,17 @@ bool TFormPresenze::caricaDipendenti() {
         ClearGriglia();
         return false;
     }
+    // The window's owner takes the document: the grids read it there, the save sends it.
+    FDocumento->carica(std::move(*FCliser->Data()), mese);
+    FCliser->Data().reset();
     mostraGrigliaPerCausale();
     return true;
 }
 
 bool TFormPresenze::SalvaPresenze() {
-    const QString path = urlGetPresenze();
-    const bool ok = FCliser->Put(path);
+    // Saved where it was loaded from, whatever the selector shows now.
+    const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
+    const bool ok = FCliser->Put(path, FDocumento->documento());
     log(ok ? QStringLiteral("> put ok ") + elapsedText(FCliser->lTime())
            : QStringLiteral("> put Ko"));
     return ok;

@@ -202,6 +202,7 @@ void TFormPresenze::buildBody() {
     gr->setObjectName(QStringLiteral("gr"));
     gr->setAccessibleName(QStringLiteral("Presenze per causale"));
     FGrModel = new TGrigliaPresenzeModel(this);
+    FGrModel->setDocumento(FDocumento);
     gr->setModel(FGrModel);
     connect(gr->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {

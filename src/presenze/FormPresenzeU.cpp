@@ -1,10 +1,11 @@
 // Attendance window: construction, lifecycle, period and options file.
 #include "presenze/FormPresenzeU.h"
 
-#include "app/LocalOptionU.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
+#include "presenze/model/documentopresenze.h"
+#include "JSON/LocalOptionU.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
 #include "JSON/memtable.h"
@@ -25,7 +26,6 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     setObjectName(QStringLiteral("FormPresenze"));
     setWindowTitle(QStringLiteral("Presenze"));
     setAccessibleName(QStringLiteral("Presenze"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setContextMenuPolicy(Qt::NoContextMenu);
 
     auto makeApi = [this](const char* name) {
@@ -44,6 +44,7 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     FJdCausali = makeApi("jdCausali");
     FJdListaCausali = makeApi("jdListaCausali");
 
+    FDocumento = new TDocumentoPresenze(this);
     createTBAziende();
     buildToolbar();
     buildBody();

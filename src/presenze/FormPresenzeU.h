@@ -15,6 +15,8 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TcliService;
+class TDocumentoPresenze;
+struct TMesePresenze;
 class TCompanySelector;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
@@ -91,6 +93,10 @@ public:
     QDate fEditDal() const { return FEditDal; }
     QDate fEditAl() const { return FEditAl; }
     TcliService& cliser() const { return *FCliser; }
+    // The loaded month: its document and the company, unit and month it belongs to.
+    TDocumentoPresenze& documento() const { return *FDocumento; }
+    // Company, unit and month that the selector and the period choose now.
+    TMesePresenze meseSelezionato() const;
     TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
 
     // Per-causale grid (FormPresenzeGriglia.cpp).
@@ -107,9 +113,9 @@ public:
     static bool IsFixedCol(int ACol);
     bool IsRowSelected(int ARow) const;
     bool IsFestivita(int Giorno, int ARow) const;
-    double RowSum(int ARow);
-    double ColSum(int ACol);
-    void AllSum();
+    // Totals of the per-causale grid, always current.
+    double RowSum(int ARow) const;
+    double ColSum(int ACol) const;
     // Shows the employee of a row of the per-causale grid in the per-employee grid.
     void SelDipendente(int ARow);
     // Copy source of the per-causale grid, -1 when none.
@@ -159,7 +165,7 @@ private:
     void caricaCoDatori();
     bool caricaDipendenti();
     void ClearGriglia();
-    QString urlPresenze(const QString& resource);
+    QString urlPresenze(const TMesePresenze& mese, const QString& resource);
 
     // Per-causale grid (FormPresenzeGriglia.cpp).
     void grRowChanging(int OldRow, int NewRow);
@@ -178,6 +184,7 @@ private:
 
     std::unique_ptr<TcliService> FCliser;
     std::unique_ptr<TcliService> FPdfser;
+    TDocumentoPresenze* FDocumento = nullptr;
     std::unique_ptr<TLocalOption> ol;
     std::unique_ptr<TJSONApi> FJdAziende;
     std::unique_ptr<TJSONApi> FJdAziendeUP;

@@ -63,43 +63,75 @@ void TGrigliaPresenzeModel::setColoriSistema(const TColoriSistema& colori) {
 
 // --- Building ----------------------------------------------------------------------
 
-void TGrigliaPresenzeModel::mostra(TJson& doc, const QDate& inizioMese, int tipoCausale,
-                                   TRegistroModifiche* registro) {
-    const TJson* dips = jArray(doc, K_Dipendenti);
-    const std::size_t n = dips != nullptr ? dips->size() : 0;
-    // Same frame (a change of type, a document of the same shape): the views keep their
-    // geometry and repaint; otherwise they are reset.
-    const bool stessaForma = FDoc != nullptr && inizioMese == FInizio && n == FDip.size();
+void TGrigliaPresenzeModel::setDocumento(TDocumentoPresenze* documento) {
+    if (documento == FDocumento)
+        return;
+    for (const QMetaObject::Connection& c : FConnessioni)
+        disconnect(c);
+    FConnessioni.clear();
+    clear();
+    FDocumento = documento;
+    if (documento == nullptr)
+        return;
+    using D = TDocumentoPresenze;
+    using M = TGrigliaPresenzeModel;
+    FConnessioni = {
+        connect(documento, &D::documentoInSostituzione, this, &M::documentoInSostituzione),
+        connect(documento, &D::documentoSostituito, this, &M::documentoSostituito),
+        connect(documento, &D::oreGiornoModificate, this, &M::oreGiornoModificate),
+        connect(documento, &D::causaliDipendenteModificate, this, &M::causaliDipendenteModificate),
+        connect(documento, &D::datiDipendenteModificati, this, &M::datiDipendenteModificati),
+        connect(documento, &QObject::destroyed, this,
+                [this] {
+                    FConnessioni.clear();
+                    FDocumento = nullptr;
+                    clear();
+                }),
+    };
+}
+
+void TGrigliaPresenzeModel::mostra(int tipoCausale) {
+    const bool documento = FDocumento != nullptr && FDocumento->isCaricato();
+    const QDate inizio = documento ? FDocumento->mese().inizio : QDate();
+    const int n = documento ? FDocumento->numeroDipendenti() : 0;
+    // Same frame (a change of type): the views keep their geometry and repaint; otherwise
+    // they are reset.
+    const bool stessaForma =
+        FMostrato && documento && inizio == FInizio && std::size_t(n) == FDip.size();
     if (!stessaForma)
         beginResetModel();
-
-    FDoc = &doc;
     FTipo = tipoCausale;
-    if (!stessaForma) {
-        FInizio = inizioMese;
-        FGiorni = inizioMese.isValid() ? inizioMese.daysInMonth() : 0;
-        const QLocale italiano(QLocale::Italian, QLocale::Italy);
-        FGiornoSettimana.resize(std::size_t(FGiorni));
-        FIntestazioni.resize(std::size_t(FGiorni));
-        for (int d = 0; d < FGiorni; ++d) {
-            const QDate data = inizioMese.addDays(d);
-            FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
-            FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
-        }
-    }
-    FDip.clear();
-    FDip.reserve(n);
-    if (dips != nullptr) {
-        TJson& lista = *jArray(doc, K_Dipendenti);
-        for (TJson& e : lista)
-            FDip.emplace_back(e, registro);
-    }
-    popola();
-
+    FMostrato = documento;
+    costruisci();
     if (!stessaForma)
         endResetModel();
-    else
+    else if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TGrigliaPresenzeModel::costruisci() {
+    FDip.clear();
+    FPeriodo.reset();
+    FInizio = QDate();
+    FGiorni = 0;
+    if (FMostrato) {
+        FInizio = FDocumento->mese().inizio;
+        FGiorni = FInizio.isValid() ? FInizio.daysInMonth() : 0;
+        FPeriodo = FDocumento->periodo();
+        const int n = FDocumento->numeroDipendenti();
+        FDip.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            FDip.push_back(*FDocumento->dipendente(i));
+    }
+    const QLocale italiano(QLocale::Italian, QLocale::Italy);
+    FGiornoSettimana.resize(std::size_t(FGiorni));
+    FIntestazioni.resize(std::size_t(FGiorni));
+    for (int d = 0; d < FGiorni; ++d) {
+        const QDate data = FInizio.addDays(d);
+        FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
+        FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
+    }
+    popola();
 }
 
 void TGrigliaPresenzeModel::popola() {
@@ -109,70 +141,154 @@ void TGrigliaPresenzeModel::popola() {
     FOreRiga.assign(n, 0.0);
     FGiorniRiga.assign(n, 0);
     FOreColonna.assign(giorni, 0.0);
+    FColonnaValida.assign(giorni, 0);
     FColoriRighe.assign(n, TColoriRiga{});
     for (std::size_t i = 0; i < n; ++i) {
-        TObjDipendente& o = FDip[i];
-        o.setVisCausaleByTipo(FTipo);
-        const TJson* vis = o.JSONVisCausale();
-        if (vis == nullptr)
-            continue;
-        const TJson* gg = jArray(*vis, K_Gg);
-        if (gg == nullptr)
-            continue;
-        double* riga = FOre.data() + i * giorni;
-        std::uint32_t fatti = 0;
-        for (const TJson& g : *gg) {
-            const std::optional<long long> giorno = jInt(jMember(g, K_G));
-            if (!giorno || *giorno < 1 || *giorno > FGiorni)
-                continue;
-            const int d = int(*giorno);
-            if (fatti & bitGiorno(d))
-                continue;
-            fatti |= bitGiorno(d);
-            riga[d - 1] = oreDaCella(oreCausaleGiorno(*vis, d));
-        }
+        FDip[i].setVisCausaleByTipo(FTipo);
+        leggiRiga(i);
+        sommaRiga(i);
     }
-    for (std::size_t i = 0; i < n; ++i)
-        sommaRiga(rigaDipendente(int(i)));
-    for (int d = 1; d <= FGiorni; ++d)
-        sommaColonna(colonnaGiorno(d));
+}
+
+// The row's day cells from the employee's visible causale.
+void TGrigliaPresenzeModel::leggiRiga(std::size_t i) {
+    const std::size_t giorni = std::size_t(FGiorni);
+    double* riga = FOre.data() + i * giorni;
+    std::fill(riga, riga + giorni, 0.0);
+    const TJson* vis = FDip[i].JSONVisCausale();
+    const TJson* gg = vis != nullptr ? jArray(*vis, K_Gg) : nullptr;
+    if (gg == nullptr)
+        return;
+    std::uint32_t fatti = 0;
+    for (const TJson& g : *gg) {
+        const std::optional<long long> giorno = jInt(jMember(g, K_G));
+        if (!giorno || *giorno < 1 || *giorno > FGiorni)
+            continue;
+        const int d = int(*giorno);
+        if (fatti & bitGiorno(d))
+            continue;
+        fatti |= bitGiorno(d);
+        riga[d - 1] = oreDaCella(oreCausaleGiorno(*vis, d));
+    }
 }
 
 void TGrigliaPresenzeModel::clear() {
     beginResetModel();
-    FDoc = nullptr;
-    FInizio = QDate();
-    FGiorni = 0;
+    FMostrato = false;
     FTipo = 0;
-    FDip.clear();
-    FOre.clear();
-    FOreRiga.clear();
-    FGiorniRiga.clear();
-    FOreColonna.clear();
-    FGiornoSettimana.clear();
-    FIntestazioni.clear();
-    FColoriRighe.clear();
+    costruisci();
     endResetModel();
+}
+
+void TGrigliaPresenzeModel::setModificabile(bool value) {
+    if (FModificabile == value)
+        return;
+    FModificabile = value;
+    // Flags changed for every day cell.
+    if (FMostrato && !FDip.empty() && FGiorni > 0)
+        Q_EMIT dataChanged(index(kRigheFisse, kColonneFisse),
+                           index(rowCount() - 1, columnCount() - 1));
+}
+
+// --- Signals of the document -------------------------------------------------------
+
+void TGrigliaPresenzeModel::documentoInSostituzione() {
+    // Nothing may read the old document from here on: the accessors go now.
+    if (!FMostrato)
+        return;
+    beginResetModel();
+    FInSostituzione = true;
+    FMostrato = false;
+    costruisci();
+}
+
+void TGrigliaPresenzeModel::documentoSostituito() {
+    if (!FInSostituzione)
+        return;
+    FInSostituzione = false;
+    FMostrato = FDocumento->isCaricato();
+    costruisci();
+    endResetModel();
+}
+
+void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
+    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size() || giorno < 1 ||
+        giorno > FGiorni)
+        return;
+    const std::size_t i = std::size_t(dipendente);
+    const int r = rigaDipendente(dipendente);
+    const int c = colonnaGiorno(giorno);
+    ore(r, c) = oreDaCella(FDip[i].getOreDelGiornoByTipo(giorno));
+    sommaRiga(i);
+    FColonnaValida[std::size_t(giorno - 1)] = 0;
+    FColoriRighe[i].valido = false;
+    Q_EMIT dataChanged(index(r, c), index(r, c));
+    Q_EMIT dataChanged(index(r, 0), index(r, 1));
+    Q_EMIT dataChanged(index(0, c), index(0, c));
+}
+
+void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
+    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size())
+        return;
+    const std::size_t i = std::size_t(dipendente);
+    // A removed causale leaves the row without one; an added one may be the first of the type.
+    if (FDip[i].JSONVisCausale() == nullptr)
+        FDip[i].setVisCausaleByTipo(FTipo);
+    leggiRiga(i);
+    sommaRiga(i);
+    std::fill(FColonnaValida.begin(), FColonnaValida.end(), 0);
+    FColoriRighe[i].valido = false;
+    const int r = rigaDipendente(dipendente);
+    Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1));
+    if (FGiorni > 0)
+        Q_EMIT dataChanged(index(0, kColonneFisse), index(0, columnCount() - 1));
+}
+
+void TGrigliaPresenzeModel::datiDipendenteModificati(int dipendente) {
+    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size())
+        return;
+    FColoriRighe[std::size_t(dipendente)].valido = false;
+    const int r = rigaDipendente(dipendente);
+    Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1));
 }
 
 // --- Model -------------------------------------------------------------------------
 
 int TGrigliaPresenzeModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || FDoc == nullptr)
+    if (parent.isValid() || !FMostrato)
         return 0;
     return kRigheFisse + numeroDipendenti();
 }
 
 int TGrigliaPresenzeModel::columnCount(const QModelIndex& parent) const {
-    if (parent.isValid() || FDoc == nullptr)
+    if (parent.isValid() || !FMostrato)
         return 0;
     return kColonneFisse + FGiorni;
 }
 
+bool TGrigliaPresenzeModel::isCellaModificabile(int ARow, int ACol) const {
+    if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
+        return false;
+    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
+    return o.isModificabile() && FPeriodo->contiene(FInizio.addDays(ACol - kColonneFisse));
+}
+
 Qt::ItemFlags TGrigliaPresenzeModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (FModificabile && FScrittura && isCellaModificabile(index.row(), index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TGrigliaPresenzeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    // The write path writes through the document's owner; the cell follows its signal.
+    FScrittura(index.row(), index.column(), value);
+    return true;
 }
 
 QVariant TGrigliaPresenzeModel::data(const QModelIndex& index, int role) const {
@@ -183,6 +299,11 @@ QVariant TGrigliaPresenzeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+        return testoCella(r, c);
+    case Qt::EditRole:
+        // The hours as a number; the display text is "7,50".
+        if (isRigaDipendente(r) && isColonnaGiorno(c))
+            return ore(r, c);
         return testoCella(r, c);
     case Qt::TextAlignmentRole:
         return int(grGetAlignment(r, c) | Qt::AlignVCenter);
@@ -243,8 +364,7 @@ QString TGrigliaPresenzeModel::testoCella(int ARow, int ACol) const {
     if (ARow == 0) {
         if (ACol == 0)
             return QStringLiteral("Totali");
-        return isColonnaGiorno(ACol) ? testoOre(FOreColonna[std::size_t(ACol - kColonneFisse)])
-                                     : QString();
+        return isColonnaGiorno(ACol) ? testoOre(ColSum(ACol)) : QString();
     }
     if (ARow == 1) {
         static const char* const titoli[kColonneFisse] = {"Giorni", "Ore", "Cod", "Cognome",
@@ -276,33 +396,9 @@ double TGrigliaPresenzeModel::getOreFromCell(int ACol, int ARow) const {
     return ore(ARow, ACol);
 }
 
-void TGrigliaPresenzeModel::setOreToCellNoChk(int ACol, int ARow, double Ore) {
-    if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
-        return;
-    ore(ARow, ACol) = oreDaCella(Ore);
-    const QModelIndex i = index(ARow, ACol);
-    Q_EMIT dataChanged(i, i);
-}
-
-void TGrigliaPresenzeModel::aggiornaCella(int ACol, int ARow) {
-    const TObjDipendente* o = getODip(ARow);
-    if (o == nullptr || !isColonnaGiorno(ACol))
-        return;
-    setOreToCellNoChk(ACol, ARow, o->getOreDelGiornoByTipo(ACol - kColonneFisse + 1));
-}
-
-void TGrigliaPresenzeModel::invalidaDipendente(int ARow) {
-    if (!isRigaDipendente(ARow))
-        return;
-    FColoriRighe[std::size_t(ARow - kRigheFisse)].valido = false;
-    const int primaRiga = ARow == rigaDipendente(0) ? 0 : ARow;
-    Q_EMIT dataChanged(index(primaRiga, 0), index(ARow, columnCount() - 1));
-}
-
 // --- Totals ------------------------------------------------------------------------
 
-void TGrigliaPresenzeModel::sommaRiga(int ARow) {
-    const std::size_t i = std::size_t(ARow - kRigheFisse);
+void TGrigliaPresenzeModel::sommaRiga(std::size_t i) {
     const double* riga = FOre.data() + i * std::size_t(FGiorni);
     double somma = 0.0;
     int giorni = 0;
@@ -315,45 +411,32 @@ void TGrigliaPresenzeModel::sommaRiga(int ARow) {
     FGiorniRiga[i] = giorni;
 }
 
-void TGrigliaPresenzeModel::sommaColonna(int ACol) {
+double TGrigliaPresenzeModel::sommaColonna(int ACol) const {
     const std::size_t d = std::size_t(ACol - kColonneFisse);
     const std::size_t giorni = std::size_t(FGiorni);
     double somma = 0.0;
     for (std::size_t i = 0; i < FDip.size(); ++i)
         somma += FOre[i * giorni + d];
-    FOreColonna[d] = arrotondaOre(somma);
+    return arrotondaOre(somma);
 }
 
-double TGrigliaPresenzeModel::RowSum(int ARow) {
-    if (!isRigaDipendente(ARow))
-        return 0.0;
-    sommaRiga(ARow);
-    Q_EMIT dataChanged(index(ARow, 0), index(ARow, 1));
-    return FOreRiga[std::size_t(ARow - kRigheFisse)];
+double TGrigliaPresenzeModel::RowSum(int ARow) const {
+    return isRigaDipendente(ARow) ? FOreRiga[std::size_t(ARow - kRigheFisse)] : 0.0;
 }
 
 int TGrigliaPresenzeModel::RowGiorni(int ARow) const {
     return isRigaDipendente(ARow) ? FGiorniRiga[std::size_t(ARow - kRigheFisse)] : 0;
 }
 
-double TGrigliaPresenzeModel::ColSum(int ACol) {
+double TGrigliaPresenzeModel::ColSum(int ACol) const {
     if (!isColonnaGiorno(ACol))
         return 0.0;
-    sommaColonna(ACol);
-    const QModelIndex i = index(0, ACol);
-    Q_EMIT dataChanged(i, i);
-    return FOreColonna[std::size_t(ACol - kColonneFisse)];
-}
-
-void TGrigliaPresenzeModel::AllSum() {
-    if (FDoc == nullptr)
-        return;
-    for (int i = 0; i < numeroDipendenti(); ++i)
-        sommaRiga(rigaDipendente(i));
-    for (int d = 1; d <= FGiorni; ++d)
-        sommaColonna(colonnaGiorno(d));
-    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 1));
-    Q_EMIT dataChanged(index(0, 0), index(0, columnCount() - 1));
+    const std::size_t d = std::size_t(ACol - kColonneFisse);
+    if (!FColonnaValida[d]) {
+        FOreColonna[d] = sommaColonna(ACol);
+        FColonnaValida[d] = 1;
+    }
+    return FOreColonna[d];
 }
 
 // --- Colours and alignment ---------------------------------------------------------

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/documentopresenze.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QDate>
 #include <QFont>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 // Colours of the platform that the per-causale grid uses.
@@ -31,37 +34,48 @@ struct TColoreCella {
 // totals and header rows, then one row per employee in document order; columns 0-4 are
 // the employee's totals and particulars, then one column per day (day d in column d + 4).
 //
-// Day cells hold the hours of the employee's visible causale (the first of the shown
-// type), read from the document when the grid is built; totals are computed from those
-// cells. Colours read the document through the employee accessors; what they need of an
-// employee (lock, holidays, unbalanced days) is cached per row and recomputed after
-// invalidaDipendente(). The document must outlive the model's use of it: clear() or
-// mostra() before it is replaced.
+// The model reads the document of its owner (TDocumentoPresenze) and follows its signals:
+// a changed day re-reads that cell and repaints it with the employee's totals and the day's
+// total; a replaced document rebuilds the grid. Day cells hold the hours of the employee's
+// visible causale (the first of the shown type); totals and colours are derived from them
+// and recomputed when a signal invalidates them, so no caller ever refreshes the grid.
 //
-// The model is read-only: hours reach the document through the window's guarded write
-// path, which then refreshes cells and totals here (setOreToCellNoChk, aggiornaCella,
-// RowSum, ColSum, invalidaDipendente).
+// Edits enter through setData (Qt::EditRole) and are handed to the window's write path
+// (setScrittura), which writes through the owner; the grid then follows its signals.
 class TGrigliaPresenzeModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kRigheFisse = 2;
     static constexpr int kColonneFisse = 5;
 
+    // The window's write path for a typed value: row, column and the value as typed (text)
+    // or as a number of hours.
+    using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
+
     explicit TGrigliaPresenzeModel(QObject* parent = nullptr);
     ~TGrigliaPresenzeModel() override;
 
-    // Builds the grid for the month starting `inizioMese` and the causale type `tipoCausale`
-    // from `doc` (its "dipendenti"); `registro` receives the employees changed through the
-    // accessors. Accessors of the previous build are discarded.
-    void mostra(TJson& doc, const QDate& inizioMese, int tipoCausale,
-                TRegistroModifiche* registro = nullptr);
-    // Empties the grid: no rows, no columns, no document.
+    // The document the grid shows (not owned; nullptr: none). The grid stays empty until
+    // mostra().
+    void setDocumento(TDocumentoPresenze* documento);
+    TDocumentoPresenze* documento() const { return FDocumento; }
+    // Builds the grid for the owner's month and the causale type `tipoCausale`.
+    void mostra(int tipoCausale);
+    // Empties the grid: no rows, no columns; it is built again by mostra().
     void clear();
-    bool hasDocumento() const { return FDoc != nullptr; }
+    bool hasDocumento() const { return FMostrato; }
+
+    // Typing into day cells: allowed at all (the window's state) and how a typed value is
+    // written. Cells are editable only with both, and only where the employee and the day
+    // may be edited.
+    void setModificabile(bool value);
+    bool modificabile() const { return FModificabile; }
+    void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Geometry.
@@ -88,18 +102,13 @@ public:
     // Cells. The value of a day cell is what it shows: hours to two decimals, 0 when empty.
     QString testoCella(int ARow, int ACol) const;
     double getOreFromCell(int ACol, int ARow) const;
-    // Writes a day cell for display only (totals are not recomputed).
-    void setOreToCellNoChk(int ACol, int ARow, double Ore);
-    // Reads a day cell again from the employee's visible causale.
-    void aggiornaCella(int ACol, int ARow);
-    // The document of the row's employee changed: colours are computed again.
-    void invalidaDipendente(int ARow);
+    // The day cell may be typed into (see setModificabile).
+    bool isCellaModificabile(int ARow, int ACol) const;
 
-    // Totals: days with hours and hours of a row, hours of a day column, everything.
-    double RowSum(int ARow);
+    // Totals: hours and days with hours of a row, hours of a day column.
+    double RowSum(int ARow) const;
     int RowGiorni(int ARow) const;
-    double ColSum(int ACol);
-    void AllSum();
+    double ColSum(int ACol) const;
 
     TColoreCella grGetCellColor(int ARow, int ACol) const;
     Qt::Alignment grGetAlignment(int ARow, int ACol) const;
@@ -141,21 +150,37 @@ private:
                     std::size_t(ACol - kColonneFisse)];
     }
     const TColoriRiga& coloriRiga(int ARow) const;
+    void costruisci();
     void popola();
-    void sommaRiga(int ARow);
-    void sommaColonna(int ACol);
+    void leggiRiga(std::size_t i);
+    void sommaRiga(std::size_t i);
+    double sommaColonna(int ACol) const;
 
-    TJson* FDoc = nullptr;
+    // Signals of the document's owner.
+    void documentoInSostituzione();
+    void documentoSostituito();
+    void oreGiornoModificate(int dipendente, int giorno);
+    void causaliDipendenteModificate(int dipendente);
+    void datiDipendenteModificati(int dipendente);
+
+    TDocumentoPresenze* FDocumento = nullptr;
+    std::vector<QMetaObject::Connection> FConnessioni;
+    bool FMostrato = false;
+    bool FInSostituzione = false;
+    bool FModificabile = false;
+    TScrittura FScrittura;
+    std::optional<TPeriodoModificabile> FPeriodo;
     QDate FInizio;
     int FGiorni = 0;
     int FTipo = 0;
     std::vector<TObjDipendente> FDip;
-    std::vector<double> FOre;           // employee rows x days
-    std::vector<double> FOreRiga;       // per employee row
-    std::vector<int> FGiorniRiga;       // per employee row
-    std::vector<double> FOreColonna;    // per day
-    std::vector<int> FGiornoSettimana;  // per day, 1 = Monday .. 7 = Sunday
-    std::vector<QString> FIntestazioni; // per day, "ddd dd"
+    std::vector<double> FOre;                 // employee rows x days
+    std::vector<double> FOreRiga;             // per employee row
+    std::vector<int> FGiorniRiga;             // per employee row
+    mutable std::vector<double> FOreColonna;  // per day, valid where FColonnaValida
+    mutable std::vector<char> FColonnaValida; // per day
+    std::vector<int> FGiornoSettimana;        // per day, 1 = Monday .. 7 = Sunday
+    std::vector<QString> FIntestazioni;       // per day, "ddd dd"
     mutable std::vector<TColoriRiga> FColoriRighe;
     TColoriSistema FColori;
     QFont FFont;

@@ -1,6 +1,6 @@
-#include "app/LocalOptionU.h"
 #include "printers.h"
 #include "shellfixtures.h"
+#include "JSON/LocalOptionU.h"
 #include "JSON/errors.h"
 
 #include <QDir>

@@ -54,7 +54,9 @@ protected:
             if (onLogin)
                 onLogin(dialog);
         };
-        services.newChild = [this] { return new TRecordingChild(++children, closes, refusing); };
+        services.newChild = [this](TJSONServerConnection&, std::function<void(const QString&)>) {
+            return new TRecordingChild(++children, closes, refusing);
+        };
         form = std::make_unique<TMDIForm>(std::move(services));
     }
     void TearDown() override {

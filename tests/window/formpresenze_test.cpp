@@ -1,7 +1,9 @@
 #include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/model/documentopresenze.h"
 #include "testui.h"
 #include "windowenv.h"
 #include "JSON/cliServiceU.h"
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -331,7 +334,9 @@ TEST_F(FormPresenzeTest, FailedSaveKeepsTheMonthOpen) {
     w.btApriClick();
     ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
     // A document the server refuses.
-    w.cliser().Data()->erase("codice_azienda");
+    TJson rifiutato = w.documento().documento();
+    rifiutato.erase("codice_azienda");
+    w.documento().sostituisci(std::move(rifiutato));
     w.setPresenzeModificate(true);
     w.btSalvaClick();
     ASSERT_EQ(ui.shown.size(), 1);
@@ -346,6 +351,58 @@ TEST_F(FormPresenzeTest, FailedSaveKeepsTheMonthOpen) {
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.isDatiModificati());
+}
+
+TEST_F(FormPresenzeTest, SaveGoesToTheLoadedMonthWhateverTheSelectorShows) {
+    TFormPresenze& w = open();
+    setPeriod("Marzo", 2024);
+    selectRow(12, 3);
+    w.btApriClick();
+    ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
+    const TMesePresenze caricato = w.documento().mese();
+    EXPECT_EQ(caricato, (TMesePresenze{12, 3, QDate(2024, 3, 1), QDate(2024, 3, 31)}));
+
+    // The selector and the period moved without a load (as a restore or a bug could do).
+    selectRow(20, -1);
+    setPeriod("Aprile", 2025);
+    w.setPresenzeModificate(true);
+    w.btSalvaClick();
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(requests("PUT", "/aziende/12/presenze?dal=2024-03-01&al=2024-03-31&codice_"
+                              "unita_produttiva=3"),
+              1);
+    EXPECT_EQ(requests("PUT", "/aziende/20/"), 0);
+    EXPECT_TRUE(logLines.contains(
+        "> aziende/12/presenze?dal=2024-03-01&al=2024-03-31&codice_unita_produttiva=3"));
+}
+
+TEST_F(FormPresenzeTest, ReplacedDocumentRebuildsTheShownGrid) {
+    TFormPresenze& w = open();
+    setPeriod("Aprile", 2024);
+    selectRow(12, -1);
+    w.btApriClick();
+    auto* gr = child<QTableView>("gr");
+    TGrigliaPresenzeModel& m = w.grigliaModel();
+    const int righe = m.rowCount();
+    ASSERT_GT(righe, 3);
+    const std::uint64_t generazione = w.documento().generazione();
+    const TStatoPresenze prima = w.documento().scattaStato();
+    gr->grab(); // painted from the first document
+
+    // Fewer employees: the grid may not read the old rows (AddressSanitizer watches).
+    TJson meno = w.documento().documento();
+    meno["dipendenti"].erase(meno["dipendenti"].begin(), meno["dipendenti"].begin() + 2);
+    w.documento().sostituisci(std::move(meno));
+    EXPECT_NE(w.documento().generazione(), generazione);
+    EXPECT_EQ(m.rowCount(), righe - 2);
+    EXPECT_EQ(m.testoCella(2, 2),
+              QString::fromStdString(w.documento().documento()["dipendenti"][0]["codice"].dump()));
+    gr->grab();
+
+    w.documento().ripristinaStato(prima);
+    EXPECT_EQ(m.rowCount(), righe);
+    gr->grab();
+    EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
 }
 
 TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {

@@ -1,6 +1,7 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/model/documentopresenze.h"
 #include "testui.h"
 #include "windowenv.h"
 #include "JSON/cliServiceU.h"
@@ -10,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -88,6 +90,20 @@ TJson documentoFebbraio() {
             {"dipendenti", TJson::array({a, b, c})}};
 }
 
+// The grid model over an owner of the document under test.
+struct Griglia {
+    TDocumentoPresenze documento;
+    M m;
+    Griglia() { m.setDocumento(&documento); }
+    // Shows `doc` for the month starting `inizio`; loaded again only when it differs.
+    void mostra(const TJson& doc, const QDate& inizio, int tipo) {
+        const TMesePresenze mese{1, 0, inizio, inizio.addDays(inizio.daysInMonth() - 1)};
+        if (!documento.isCaricato() || documento.mese() != mese || documento.documento() != doc)
+            documento.carica(doc, mese);
+        m.mostra(tipo);
+    }
+};
+
 TColoriSistema coloriProva() {
     TColoriSistema c;
     c.menu = QColor(0x11, 0x22, 0x33);
@@ -100,8 +116,9 @@ TColoriSistema coloriProva() {
 
 TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
     TJson doc = documentoFebbraio();
-    M m;
-    m.mostra(doc, QDate(2024, 2, 1), 1);
+    Griglia g;
+    M& m = g.m;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
     EXPECT_EQ(m.columnCount(), 34);
     EXPECT_EQ(m.rowCount(), 5);
     const QStringList titoli = {"Giorni", "Ore", "Cod", "Cognome", "Nome"};
@@ -115,14 +132,14 @@ TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
     EXPECT_EQ(m.testoCella(2, 3), "Alfa");
     EXPECT_EQ(m.testoCella(2, 4), "N");
 
-    m.mostra(doc, QDate(2024, 3, 1), 1);
+    g.mostra(doc, QDate(2024, 3, 1), 1);
     EXPECT_EQ(m.columnCount(), 36);
     EXPECT_EQ(m.testoCella(1, col(31)), "dom 31");
-    m.mostra(doc, QDate(2023, 2, 1), 1);
+    g.mostra(doc, QDate(2023, 2, 1), 1);
     EXPECT_EQ(m.columnCount(), 33);
 
     TJson vuoto = {{"codice_azienda", 1}, {"dipendenti", TJson::array()}};
-    m.mostra(vuoto, QDate(2024, 2, 1), 1);
+    g.mostra(vuoto, QDate(2024, 2, 1), 1);
     EXPECT_EQ(m.rowCount(), 2);
     EXPECT_EQ(m.getODip(2), nullptr);
     // No employee: no holiday colour in the header rows.
@@ -136,9 +153,10 @@ TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
 
 TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
     TJson doc = documentoFebbraio();
-    M m;
+    Griglia g;
+    M& m = g.m;
     // Ordinary hours: several splits in one cell, hundredths, 0 shown empty.
-    m.mostra(doc, QDate(2024, 2, 1), 1);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
     EXPECT_EQ(m.testoCella(2, col(6)), "8,00");
     EXPECT_EQ(m.testoCella(2, col(8)), "8,00");
     EXPECT_EQ(m.getOreFromCell(col(8), 2), 8.0);
@@ -154,7 +172,7 @@ TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
     EXPECT_EQ(m.testoCella(3, 1), "");
 
     // Overtime: two day objects of the same day add up.
-    m.mostra(doc, QDate(2024, 2, 1), 3);
+    g.mostra(doc, QDate(2024, 2, 1), 3);
     EXPECT_EQ(m.testoCella(2, col(7)), "2,00");
     EXPECT_EQ(m.testoCella(2, 0), "1");
     EXPECT_EQ(m.testoCella(2, 1), "2,00");
@@ -168,21 +186,21 @@ TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
         }
     }
 
-    // A cell written for display, then the totals.
-    m.setOreToCellNoChk(col(8), 4, 7.5);
+    // C gets a causale of the shown type and hours through the owner: the cell and both
+    // totals follow.
+    ASSERT_NE(g.documento.dipendente(2)->aggiungiCausale(30, 3, false, false), nullptr);
+    ASSERT_NE(m.getODip(4)->JSONVisCausale(), nullptr);
+    ASSERT_TRUE(m.getODip(4)->setOreVisCausale(8, 7.5));
     EXPECT_EQ(m.testoCella(4, col(8)), "7,50");
-    EXPECT_EQ(m.testoCella(4, 0), ""); // not yet summed
+    EXPECT_EQ(m.data(m.index(4, col(8)), Qt::EditRole).toDouble(), 7.5);
+    EXPECT_EQ(m.testoCella(4, 0), "1");
     EXPECT_EQ(m.RowSum(4), 7.5);
-    EXPECT_EQ(m.RowGiorni(4), 1);
     EXPECT_EQ(m.ColSum(col(8)), 7.5);
     EXPECT_EQ(m.testoCella(0, col(8)), "7,50");
-    m.setOreToCellNoChk(col(8), 4, -1);
+    ASSERT_TRUE(m.getODip(4)->setOreVisCausale(8, -1));
     EXPECT_EQ(m.testoCella(4, col(8)), "");
-    m.AllSum();
     EXPECT_EQ(m.testoCella(4, 1), "");
-    // Read again from the document.
-    m.aggiornaCella(col(7), 2);
-    EXPECT_EQ(m.testoCella(2, col(7)), "2,00");
+    EXPECT_EQ(m.testoCella(0, col(8)), "");
 }
 
 TEST(GrigliaPresenzeModel, MalformedEmployeesShowNothingAndDoNotCrash) {
@@ -196,9 +214,10 @@ TEST(GrigliaPresenzeModel, MalformedEmployeesShowNothingAndDoNotCrash) {
             1, 1, false,
             TJson::array(
                 {giorno(0, {8}), giorno(40, {8}), {{"g", "3"}, {"cdc", 1}}, giorno(3, {2})}))})));
-    M m;
+    Griglia g;
+    M& m = g.m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    m.mostra(doc, QDate(2024, 2, 1), 1);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
     EXPECT_EQ(m.testoCella(5, 2), "7");
     EXPECT_EQ(m.testoCella(6, 2), "8.5");
     EXPECT_EQ(m.testoCella(7, col(3)), "2,00");
@@ -222,7 +241,8 @@ struct CasoColore {
 
 TEST(GrigliaPresenzeModel, ColourPrecedence) {
     TJson doc = documentoFebbraio();
-    M m;
+    Griglia g;
+    M& m = g.m;
     const TColoriSistema s = coloriProva();
     m.setColoriSistema(s);
     const QColor bianco(Qt::white), nero(Qt::black), grigio(0x80, 0x80, 0x80), blu(Qt::blue),
@@ -252,7 +272,7 @@ TEST(GrigliaPresenzeModel, ColourPrecedence) {
     };
     // The shown type does not matter: the balance is of the whole employee.
     for (int tipo : {1, 3, 2}) {
-        m.mostra(doc, QDate(2024, 2, 1), tipo);
+        g.mostra(doc, QDate(2024, 2, 1), tipo);
         for (const CasoColore& c : casi) {
             SCOPED_TRACE(std::string(c.caso) + ", type " + std::to_string(tipo));
             const TColoreCella got = m.grGetCellColor(c.row, c.col);
@@ -277,18 +297,17 @@ TEST(GrigliaPresenzeModel, ColourPrecedence) {
     m.evidenziaDipendente(1); // a header row selects nobody
     EXPECT_FALSE(m.IsRowSelected(4));
 
-    // An edit of the document shows after the row is invalidated.
-    TObjDipendente* a = m.getODip(2);
-    a->ricalcolaOreOrdinarie(2);
-    EXPECT_EQ(m.grGetCellColor(2, col(2)).sfondo, rosso); // cached
-    m.invalidaDipendente(2);
+    // An edit of the document shows at once: the colour cache follows the owner's signal.
+    EXPECT_EQ(m.grGetCellColor(2, col(2)).sfondo, rosso);
+    m.getODip(2)->ricalcolaOreOrdinarie(2);
     EXPECT_EQ(m.grGetCellColor(2, col(2)).sfondo, bianco);
 }
 
 TEST(GrigliaPresenzeModel, Alignment) {
     TJson doc = documentoFebbraio();
-    M m;
-    m.mostra(doc, QDate(2024, 2, 1), 1);
+    Griglia g;
+    M& m = g.m;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
     const std::tuple<int, int, Qt::Alignment> casi[] = {
         {0, 0, Qt::AlignRight},        {0, col(3), Qt::AlignRight}, {1, 3, Qt::AlignHCenter},
         {1, col(1), Qt::AlignHCenter}, {2, 0, Qt::AlignHCenter},    {2, 1, Qt::AlignRight},
@@ -301,19 +320,122 @@ TEST(GrigliaPresenzeModel, Alignment) {
 
 TEST(GrigliaPresenzeModel, ModelTesterThroughRebuilds) {
     TJson doc = documentoFebbraio();
-    M m;
+    Griglia g;
+    M& m = g.m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    m.mostra(doc, QDate(2024, 2, 1), 1);
-    m.mostra(doc, QDate(2024, 2, 1), 3); // same frame
-    m.mostra(doc, QDate(2024, 3, 1), 3); // another month
-    m.RowSum(2);
-    m.ColSum(col(1));
-    m.AllSum();
-    m.setOreToCellNoChk(col(2), 3, 4);
-    m.invalidaDipendente(2);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    g.mostra(doc, QDate(2024, 2, 1), 3); // same frame
+    g.mostra(doc, QDate(2024, 3, 1), 3); // another month
     m.evidenziaDipendente(2);
+    // Writes, added causali and particulars through the owner; a replaced document.
+    m.setModificabile(true);
+    m.setScrittura([&m](int r, int c, const QVariant& v) {
+        m.getODip(r)->setOreVisCausale(c - M::kColonneFisse + 1, v.toDouble());
+    });
+    m.setData(m.index(2, col(12)), 4.5);
+    g.documento.dipendente(2)->aggiungiCausale(30, 3, false, false);
+    g.documento.dipendente(1)->setComunicazioni(QStringLiteral("nota"));
+    TJson altro = doc;
+    altro["dipendenti"].erase(1);
+    g.documento.sostituisci(altro);
+    EXPECT_EQ(m.rowCount(), 4);
     m.clear();
-    m.mostra(doc, QDate(2024, 2, 1), 2);
+    g.documento.dipendente(0)->setOreLavorabili(1, 4); // not shown: nothing to tell
+    g.mostra(doc, QDate(2024, 2, 1), 2);
+    g.documento.chiudi();
+    EXPECT_EQ(m.rowCount(), 0);
+}
+
+// The index ranges of every dataChanged, as "r1,c1-r2,c2".
+QStringList intervalli(const QSignalSpy& spy) {
+    QStringList out;
+    for (const QList<QVariant>& args : spy) {
+        const auto a = args[0].value<QModelIndex>();
+        const auto b = args[1].value<QModelIndex>();
+        out << QStringLiteral("%1,%2-%3,%4")
+                   .arg(a.row())
+                   .arg(a.column())
+                   .arg(b.row())
+                   .arg(b.column());
+    }
+    return out;
+}
+
+TEST(GrigliaPresenzeModel, WritesThroughTheOwnerRepaintExactlyWhatTheyChange) {
+    TJson doc = documentoFebbraio();
+    Griglia g;
+    M& m = g.m;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    QSignalSpy cambi(&m, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    const QString ultima = QString::number(m.columnCount() - 1);
+
+    // One day of one employee: the cell, the employee's totals, the day's total.
+    ASSERT_TRUE(g.documento.dipendente(2)->setOreLavorabili(12, 6));
+    EXPECT_EQ(intervalli(cambi), QStringList({"4,16-4,16", "4,0-4,1", "0,16-0,16"}));
+    EXPECT_EQ(m.grGetCellColor(4, col(12)).sfondo, QColor(Qt::red)); // 8 booked, 6 due
+    cambi.clear();
+    g.documento.dipendente(2)->ricalcolaOreOrdinarie(12);
+    EXPECT_EQ(m.testoCella(4, col(12)), "6,00");
+    EXPECT_EQ(m.testoCella(0, col(12)), "14,00");
+    EXPECT_EQ(m.grGetCellColor(4, col(12)).sfondo, QColor(Qt::white));
+    EXPECT_EQ(intervalli(cambi), QStringList({"4,16-4,16", "4,0-4,1", "0,16-0,16"}));
+
+    // A causale added or removed: the employee's row and the day totals.
+    cambi.clear();
+    ASSERT_TRUE(g.documento.dipendente(0)->rimuoviCausale(1));
+    EXPECT_EQ(intervalli(cambi), QStringList({"2,0-2," + ultima, "0,5-0," + ultima}));
+    EXPECT_EQ(m.testoCella(2, 1), "");
+    EXPECT_EQ(m.testoCella(0, col(1)), "8,00");
+
+    // Particulars: the row (its lock colour). "stato" already 1 tells nothing again.
+    cambi.clear();
+    g.documento.dipendente(2)->segnaModificato();
+    g.documento.dipendente(2)->segnaModificato();
+    EXPECT_EQ(intervalli(cambi), QStringList({"4,0-4," + ultima}));
+
+    // A day outside the month, an employee the grid does not show: nothing.
+    cambi.clear();
+    g.documento.dipendente(2)->setOreLavorabili(31, 1);
+    EXPECT_TRUE(cambi.isEmpty());
+    EXPECT_EQ(reset.size(), 0);
+
+    // Replaced: one reset, rows from the new document.
+    TJson altro = doc;
+    altro["dipendenti"][0]["cognome"] = "Nuovo";
+    g.documento.sostituisci(altro);
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_EQ(m.testoCella(2, 3), "Nuovo");
+}
+
+TEST(GrigliaPresenzeModel, TypedValuesGoToTheWritePathOnlyWhereEditable) {
+    TJson doc = documentoFebbraio();
+    doc["al"] = "2024-02-20";
+    Griglia g;
+    M& m = g.m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    QStringList scritti;
+    m.setScrittura([&](int r, int c, const QVariant& v) {
+        scritti << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(v.toString());
+        m.getODip(r)->setOreVisCausale(c - M::kColonneFisse + 1, v.toDouble());
+    });
+    EXPECT_FALSE(m.flags(m.index(2, col(1))) & Qt::ItemIsEditable); // typing off
+    m.setModificabile(true);
+    const std::tuple<int, int, bool> casi[] = {
+        {2, col(1), true},  {2, col(20), true}, {2, col(21), false}, // after "al"
+        {3, col(1), false},                                          // locked
+        {0, col(1), false}, {1, col(1), false}, {2, 1, false},       // fixed cells
+    };
+    for (const auto& [r, c, editabile] : casi)
+        EXPECT_EQ(bool(m.flags(m.index(r, c)) & Qt::ItemIsEditable), editabile) << r << "," << c;
+
+    EXPECT_TRUE(m.setData(m.index(2, col(1)), QStringLiteral("7.5")));
+    EXPECT_FALSE(m.setData(m.index(3, col(1)), 4));
+    EXPECT_FALSE(m.setData(m.index(2, col(1)), 4, Qt::DisplayRole));
+    EXPECT_EQ(scritti, QStringList({"2,5=7.5"}));
+    EXPECT_EQ(m.data(m.index(2, col(1))).toString(), "7,50");
+    EXPECT_EQ(m.data(m.index(2, col(1)), Qt::EditRole).toDouble(), 7.5);
 }
 
 // A document of `n` employees with ordinary hours every working day.
@@ -331,10 +453,11 @@ TJson documentoGrande(int n) {
 
 TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
     TJson doc = documentoGrande(80);
-    M m;
+    Griglia g;
+    M& m = g.m;
     TGrigliaPresenzeView v;
     v.setModel(&m);
-    m.mostra(doc, QDate(2024, 2, 1), 1);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
     v.resize(500, 300);
     v.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
@@ -353,8 +476,8 @@ TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
     EXPECT_EQ(angolo->geometry().size(), QSize(244, 50));
 
     // The same again after the model was reset by another month.
-    m.mostra(doc, QDate(2024, 3, 1), 1);
-    m.mostra(doc, QDate(2024, 2, 1), 1);
+    g.mostra(doc, QDate(2024, 3, 1), 1);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
     EXPECT_TRUE(v.isRowHidden(0));
     EXPECT_TRUE(v.isColumnHidden(4));
     EXPECT_FALSE(v.isColumnHidden(5));

@@ -157,7 +157,6 @@ void TObjDipendente::ricalcolaOreOrdinarie(int Giorno) {
     TJson* lista = jArray(*FDip, K_Cau);
     if (lista == nullptr || !isModificabile())
         return;
-    modificato();
     double daAssegnare = getOreOrdinarieDovute(Giorno);
     const std::string kh(K_H);
     for (TJson& c : *lista) {
@@ -180,6 +179,7 @@ void TObjDipendente::ricalcolaOreOrdinarie(int Giorno) {
             }
         }
     }
+    giornoModificato(Giorno);
 }
 
 double TObjDipendente::getOreOrdinarieRicalcolate(int Giorno) const {
@@ -207,34 +207,47 @@ bool TObjDipendente::isSoloAnnotazioni() const {
 }
 
 void TObjDipendente::segnaModificato() {
-    modificato();
+    // Announced only when "stato" really changes: after the first edit it is 1 already.
+    const std::optional<long long> prima = jInt(jMember(*FDip, K_Stato));
     ::segnaModificato(*FDip);
+    if (prima != C_PresenzeDaRegistrare)
+        datiModificati();
 }
 
 void TObjDipendente::setComunicazioni(const QString& testo) {
-    modificato();
     ::setComunicazioni(*FDip, testo);
+    datiModificati();
 }
 
 bool TObjDipendente::setOreVisCausale(int Giorno, double Ore, const TCdcCoDatore& coDatore) {
     TJson* c = JSONVisCausale();
-    modificato();
-    return c != nullptr && scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
+    if (c == nullptr)
+        return false;
+    // Announced even when refused: a day with several objects may be written in part.
+    const bool scritto = scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
+    giornoModificato(Giorno);
+    return scritto;
 }
 
 bool TObjDipendente::setOreLavorabili(int Giorno, double Ore) {
-    modificato();
-    return ::setOreLavorabili(*FDip, Giorno, Ore);
+    if (!::setOreLavorabili(*FDip, Giorno, Ore))
+        return false;
+    giornoModificato(Giorno);
+    return true;
 }
 
 TJson* TObjDipendente::aggiungiCausale(int cod, int iTp, bool incOrd, bool decOrd) {
-    modificato();
-    return ::aggiungiCausale(*FDip, cod, iTp, incOrd, decOrd);
+    TJson* c = ::aggiungiCausale(*FDip, cod, iTp, incOrd, decOrd);
+    if (c != nullptr)
+        causaliModificate();
+    return c;
 }
 
 bool TObjDipendente::rimuoviCausale(int cod) {
-    modificato();
-    return ::rimuoviCausale(*FDip, cod);
+    if (!::rimuoviCausale(*FDip, cod))
+        return false;
+    causaliModificate();
+    return true;
 }
 
 // --- TObjCausale -------------------------------------------------------------------
@@ -260,8 +273,11 @@ double TObjCausale::getOreDelGiornoByTipo(int Giorno) const {
 }
 
 bool TObjCausale::setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& coDatore) {
-    if (FRegistro != nullptr)
-        FRegistro->segna(*FDip);
     TJson* c = JSONCausale();
-    return c != nullptr && scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
+    if (c == nullptr)
+        return false;
+    const bool scritto = scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
+    if (FOsservatore != nullptr)
+        FOsservatore->giornoModificato(FIndice, Giorno);
+    return scritto;
 }

@@ -1,10 +1,24 @@
 #pragma once
 
 #include "presenze/model/presenzedoc.h"
-#include "presenze/model/statopresenze.h"
 
 #include <cstddef>
 #include <optional>
+
+// Told of every change an accessor makes to its employee, right after it is made. Employees
+// are named by their position in the document's "dipendenti".
+class TOsservatoreDipendente {
+public:
+    // Hours of a day changed: of a causale, or the workable hours.
+    virtual void giornoModificato(std::size_t dipendente, int giorno) = 0;
+    // A causale was added to or removed from the employee's "cau".
+    virtual void causaliModificate(std::size_t dipendente) = 0;
+    // Particulars changed: "stato", "comunicazioni".
+    virtual void datiModificati(std::size_t dipendente) = 0;
+
+protected:
+    ~TOsservatoreDipendente() = default;
+};
 
 // A reference to one causale of an employee that survives changes of the employee's
 // "cau" list: it remembers the element's position and "cod" and finds the element again
@@ -26,13 +40,18 @@ private:
 
 // Typed access to one employee of the document. Holds a reference to the employee object
 // (not owned): valid while the document is not replaced. Cheap to copy. Every change made
-// through it is marked in `registro` when one is given.
+// through it is reported to `osservatore`, when one is given, as a change of employee
+// `indice`.
 class TObjDipendente {
 public:
-    explicit TObjDipendente(TJson& dipendente, TRegistroModifiche* registro = nullptr)
-        : FDip(&dipendente), FRegistro(registro) {}
+    explicit TObjDipendente(TJson& dipendente, std::size_t indice = 0,
+                            TOsservatoreDipendente* osservatore = nullptr)
+        : FDip(&dipendente), FIndice(indice), FOsservatore(osservatore) {}
 
     TJson& JSONDipendente() const { return *FDip; }
+    const TJson& dipendente() const { return *FDip; }
+    // Position of the employee in the document's "dipendenti".
+    std::size_t indice() const { return FIndice; }
     // The visible causale (the one the per-causale grid shows), or nullptr.
     TJson* JSONVisCausale() const { return FVis.risolvi(*FDip); }
     // Makes `cau` (an element of this employee's "cau") the visible causale; nullptr: none.
@@ -95,21 +114,32 @@ public:
 
 private:
     TJson* FDip;
-    TRegistroModifiche* FRegistro;
+    std::size_t FIndice;
+    TOsservatoreDipendente* FOsservatore;
     TRifCausale FVis;
     bool FSelected = false;
 
-    void modificato() const {
-        if (FRegistro != nullptr)
-            FRegistro->segna(*FDip);
+    void giornoModificato(int Giorno) const {
+        if (FOsservatore != nullptr)
+            FOsservatore->giornoModificato(FIndice, Giorno);
+    }
+    void causaliModificate() const {
+        if (FOsservatore != nullptr)
+            FOsservatore->causaliModificate(FIndice);
+    }
+    void datiModificati() const {
+        if (FOsservatore != nullptr)
+            FOsservatore->datiModificati(FIndice);
     }
 };
 
 // Typed access to one causale of an employee; resolves to none once the causale was removed.
 class TObjCausale {
 public:
-    TObjCausale(TJson& dipendente, const TJson& causale, TRegistroModifiche* registro = nullptr)
-        : FDip(&dipendente), FRegistro(registro), FCau(dipendente, causale) {}
+    TObjCausale(TJson& dipendente, const TJson& causale, std::size_t indice = 0,
+                TOsservatoreDipendente* osservatore = nullptr)
+        : FDip(&dipendente), FIndice(indice), FOsservatore(osservatore), FCau(dipendente, causale) {
+    }
 
     TJson& JSONDipendente() const { return *FDip; }
     // The causale object, or nullptr when it is no longer in the employee's "cau".
@@ -124,6 +154,7 @@ public:
 
 private:
     TJson* FDip;
-    TRegistroModifiche* FRegistro;
+    std::size_t FIndice;
+    TOsservatoreDipendente* FOsservatore;
     TRifCausale FCau;
 };

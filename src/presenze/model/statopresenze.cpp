@@ -38,7 +38,8 @@ std::size_t TStatoPresenze::dimensione() const {
     return n;
 }
 
-TStatoPresenze TArchivioStati::scatta(const TJson& doc, TRegistroModifiche& registro) {
+TStatoPresenze TArchivioStati::scatta(const TJson& doc, std::uint64_t generazione,
+                                      TRegistroModifiche& registro) {
     TStatoPresenze stato;
     const TJson* lista = jArray(doc, K_Dipendenti);
 
@@ -54,14 +55,13 @@ TStatoPresenze TArchivioStati::scatta(const TJson& doc, TRegistroModifiche& regi
     }
 
     const std::size_t n = lista != nullptr ? lista->size() : 0;
-    const TJson* base = n > 0 ? &(*lista)[0] : nullptr;
     const bool riusa =
-        !registro.FTutto && base == FBase && n == FNumero && FUltimo.FDipendenti.size() == n;
+        !registro.FTutto && FGenerazione == generazione && FUltimo.FDipendenti.size() == n;
     std::vector<bool> modificato(n, !riusa);
     if (riusa) {
-        for (const TJson* d : registro.FToccati) {
-            if (base != nullptr && d >= base && d < base + n)
-                modificato[static_cast<std::size_t>(d - base)] = true;
+        for (const std::size_t i : registro.FToccati) {
+            if (i < n)
+                modificato[i] = true;
         }
     }
     stato.FDipendenti.reserve(n);
@@ -69,24 +69,20 @@ TStatoPresenze TArchivioStati::scatta(const TJson& doc, TRegistroModifiche& regi
         stato.FDipendenti.push_back(modificato[i] ? codifica((*lista)[i]) : FUltimo.FDipendenti[i]);
 
     FUltimo = stato;
-    FBase = base;
-    FNumero = n;
+    FGenerazione = generazione;
     registro.azzera();
     return stato;
 }
 
-void TArchivioStati::ripristina(const TStatoPresenze& stato, TJson& doc,
-                                TRegistroModifiche& registro) {
-    doc = stato.documento();
-    const TJson* lista = jArray(doc, K_Dipendenti);
+TJson TArchivioStati::ripristina(const TStatoPresenze& stato, std::uint64_t generazione,
+                                 TRegistroModifiche& registro) {
     FUltimo = stato;
-    FNumero = lista != nullptr ? lista->size() : 0;
-    FBase = FNumero > 0 ? &(*lista)[0] : nullptr;
+    FGenerazione = generazione;
     registro.azzera();
+    return stato.documento();
 }
 
 void TArchivioStati::azzera() {
     FUltimo = TStatoPresenze();
-    FBase = nullptr;
-    FNumero = 0;
+    FGenerazione.reset();
 }

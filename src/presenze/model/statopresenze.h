@@ -1,21 +1,24 @@
 #pragma once
 
+#include "presenze/model/ObjDipendenteU.h"
 #include "JSON/jsonconst.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Cheap, immutable copies of the attendance document for the undo list. Each employee is
 // kept in a compact binary encoding; a new copy re-encodes only the employees edited since
 // the previous one and shares the encodings of all the others.
 
-// The employees edited since the last copy. The accessors mark every employee they change
-// (when given a register); code that edits the document in another way marks it itself.
-class TRegistroModifiche {
+// The employees edited since the last copy, by position in "dipendenti". Accessors given the
+// register as their observer mark every employee they change; code that edits the document
+// in another way marks it itself.
+class TRegistroModifiche : public TOsservatoreDipendente {
 public:
-    void segna(const TJson& dipendente) { FToccati.push_back(&dipendente); }
+    void segna(std::size_t dipendente) { FToccati.push_back(dipendente); }
     // Something changed that is not tied to one employee: the next copy encodes everything.
     void segnaTutto() { FTutto = true; }
     void azzera() {
@@ -23,9 +26,13 @@ public:
         FTutto = false;
     }
 
+    void giornoModificato(std::size_t dipendente, int) override { segna(dipendente); }
+    void causaliModificate(std::size_t dipendente) override { segna(dipendente); }
+    void datiModificati(std::size_t dipendente) override { segna(dipendente); }
+
 private:
     friend class TArchivioStati;
-    std::vector<const TJson*> FToccati;
+    std::vector<std::size_t> FToccati;
     bool FTutto = false;
 };
 
@@ -46,19 +53,24 @@ private:
     std::vector<std::shared_ptr<const Blob>> FDipendenti;
 };
 
-// Takes copies of one live document, remembering the encodings of the last copy.
+// Takes copies of one live document, remembering the encodings of the last copy. The
+// document's owner numbers each document it holds (its generation): copies of the same
+// generation reuse the encodings of employees the register did not mark.
 class TArchivioStati {
 public:
-    // A copy of `doc`. Employees not marked in `registro` since the last copy (or restore)
-    // reuse that copy's encoding; `registro` is then emptied.
-    TStatoPresenze scatta(const TJson& doc, TRegistroModifiche& registro);
-    // Replaces `doc` with the document of `stato`, which becomes the base of the next copy.
-    void ripristina(const TStatoPresenze& stato, TJson& doc, TRegistroModifiche& registro);
+    // A copy of `doc`, of generation `generazione`. When the last copy (or restore) was of
+    // the same generation, employees not marked in `registro` since then reuse its
+    // encoding; `registro` is then emptied.
+    TStatoPresenze scatta(const TJson& doc, std::uint64_t generazione,
+                          TRegistroModifiche& registro);
+    // The document of `stato`, which the caller installs as generation `generazione`; it
+    // becomes the base of the next copy.
+    TJson ripristina(const TStatoPresenze& stato, std::uint64_t generazione,
+                     TRegistroModifiche& registro);
     // Forgets the last copy (a new document was loaded).
     void azzera();
 
 private:
     TStatoPresenze FUltimo;
-    const TJson* FBase = nullptr; // first employee of the document the last copy was taken of
-    std::size_t FNumero = 0;
+    std::optional<std::uint64_t> FGenerazione;
 };

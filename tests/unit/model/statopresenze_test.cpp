@@ -29,11 +29,11 @@ TEST(Snapshot, ReadsBackIdenticalInOrderAndNumberForm) {
     const TJson doc = TJson::parse(text);
     TArchivioStati archivio;
     TRegistroModifiche registro;
-    const TStatoPresenze s = archivio.scatta(doc, registro);
+    const TStatoPresenze s = archivio.scatta(doc, 1, registro);
     EXPECT_EQ(s.documento().dump(), text);
 
     const TJson senzaDipendenti = TJson::parse(R"({"a":1,"dipendenti":"x"})");
-    EXPECT_EQ(archivio.scatta(senzaDipendenti, registro).documento(), senzaDipendenti);
+    EXPECT_EQ(archivio.scatta(senzaDipendenti, 2, registro).documento(), senzaDipendenti);
     EXPECT_TRUE(TStatoPresenze().isEmpty());
     EXPECT_TRUE(TStatoPresenze().documento().is_null());
 }
@@ -42,14 +42,14 @@ TEST(Snapshot, LaterEditsDoNotReachAnEarlierCopy) {
     TJson doc = treDipendenti();
     TArchivioStati archivio;
     TRegistroModifiche registro;
-    const TStatoPresenze s1 = archivio.scatta(doc, registro);
+    const TStatoPresenze s1 = archivio.scatta(doc, 1, registro);
     const TJson originale = doc;
 
-    TObjDipendente od(doc["dipendenti"][1], &registro);
+    TObjDipendente od(doc["dipendenti"][1], 1, &registro);
     od.setVisCausaleByTipo(1);
     od.segnaModificato();
     ASSERT_TRUE(od.setOreVisCausale(2, 6));
-    const TStatoPresenze s2 = archivio.scatta(doc, registro);
+    const TStatoPresenze s2 = archivio.scatta(doc, 1, registro);
 
     EXPECT_EQ(s1.documento(), originale);
     EXPECT_EQ(s2.documento(), doc);
@@ -60,43 +60,46 @@ TEST(Snapshot, UnmarkedEmployeesReuseTheLastEncoding) {
     TJson doc = treDipendenti();
     TArchivioStati archivio;
     TRegistroModifiche registro;
-    archivio.scatta(doc, registro);
+    archivio.scatta(doc, 1, registro);
 
     // Changed behind the register's back: the copy keeps the encoding of the last one.
     doc["dipendenti"][0]["stato"] = 1;
-    TObjCausale oc(doc["dipendenti"][2], doc["dipendenti"][2]["cau"][0], &registro);
+    TObjCausale oc(doc["dipendenti"][2], doc["dipendenti"][2]["cau"][0], 2, &registro);
     ASSERT_TRUE(oc.setOreDelGiorno(2, 4));
-    const TJson copia = archivio.scatta(doc, registro).documento();
+    const TJson copia = archivio.scatta(doc, 1, registro).documento();
     EXPECT_EQ(copia["dipendenti"][0]["stato"], 0);
     EXPECT_EQ(copia["dipendenti"][2], doc["dipendenti"][2]);
 
     // segnaTutto encodes everything again.
     registro.segnaTutto();
-    EXPECT_EQ(archivio.scatta(doc, registro).documento(), doc);
+    EXPECT_EQ(archivio.scatta(doc, 1, registro).documento(), doc);
 }
 
-TEST(Snapshot, AnotherDocumentIsEncodedInFull) {
+TEST(Snapshot, AnotherGenerationIsEncodedInFull) {
     TArchivioStati archivio;
     TRegistroModifiche registro;
     TJson a = treDipendenti();
-    archivio.scatta(a, registro);
-    TJson b = treDipendenti();
-    b["dipendenti"][1]["cognome"] = "Bianchi";
-    EXPECT_EQ(archivio.scatta(b, registro).documento(), b);
+    archivio.scatta(a, 1, registro);
+    // Another document of the same shape, even at the same address: a new generation.
+    a["dipendenti"][1]["cognome"] = "Bianchi";
+    EXPECT_EQ(archivio.scatta(a, 2, registro).documento(), a);
+    // The same generation with unmarked changes reuses the last encoding.
+    a["dipendenti"][1]["cognome"] = "Verdi";
+    EXPECT_EQ(archivio.scatta(a, 2, registro).documento()["dipendenti"][1]["cognome"], "Bianchi");
 }
 
 TEST(Snapshot, RestoreBecomesTheBaseOfTheNextCopy) {
     TJson doc = treDipendenti();
     TArchivioStati archivio;
     TRegistroModifiche registro;
-    const TStatoPresenze s1 = archivio.scatta(doc, registro);
-    TObjDipendente(doc["dipendenti"][0], &registro).setOreLavorabili(1, 3);
-    const TStatoPresenze s2 = archivio.scatta(doc, registro);
+    const TStatoPresenze s1 = archivio.scatta(doc, 1, registro);
+    TObjDipendente(doc["dipendenti"][0], 0, &registro).setOreLavorabili(1, 3);
+    const TStatoPresenze s2 = archivio.scatta(doc, 1, registro);
 
-    archivio.ripristina(s1, doc, registro);
+    doc = archivio.ripristina(s1, 2, registro);
     EXPECT_EQ(doc, s1.documento());
-    TObjDipendente(doc["dipendenti"][2], &registro).setComunicazioni(QStringLiteral("nota"));
-    const TJson s3 = archivio.scatta(doc, registro).documento();
+    TObjDipendente(doc["dipendenti"][2], 2, &registro).setComunicazioni(QStringLiteral("nota"));
+    const TJson s3 = archivio.scatta(doc, 2, registro).documento();
     EXPECT_EQ(s3, doc);
     EXPECT_EQ(s3["dipendenti"][0]["hlv"][0]["h"], 8);
     EXPECT_EQ(s2.documento()["dipendenti"][0]["hlv"][0]["h"], 3.0);

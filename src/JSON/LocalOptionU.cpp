@@ -1,4 +1,4 @@
-#include "app/LocalOptionU.h"
+#include "JSON/LocalOptionU.h"
 
 #include "JSON/errors.h"
 #include "JSON/localpaths.h"

@@ -1,0 +1,35 @@
+# Layers: core includes neither windows nor Widgets; the shell (src/app) and the attendance
+# window (src/presenze) never include each other; only the program's main.cpp knows both.
+# Checked when the project is configured (and by a test on a tree with a back edge).
+
+# presenze_check_layer(<folder> <regex> [EXCEPT <file>...])
+# Stops with an error when a header or source file directly in <folder> has an #include
+# whose target (the text from the opening quote or bracket) matches <regex>.
+function(presenze_check_layer folder regex)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCEPT")
+    file(GLOB files "${PROJECT_SOURCE_DIR}/${folder}/*.h" "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    foreach(file IN LISTS files)
+        get_filename_component(name "${file}" NAME)
+        if(name IN_LIST arg_EXCEPT)
+            continue()
+        endif()
+        file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
+            if(target MATCHES "^(${regex})")
+                message(FATAL_ERROR
+                    "${folder}/${name} includes ${target}: that layer may not include it")
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+function(presenze_check_layers)
+    set(window "\"presenze/[A-Za-z]+\\.h")
+    set(core "\"app/|${window}|<Qt(Widgets|Gui)/|<QWidget|<QApplication")
+    presenze_check_layer(src/JSON "${core}")
+    presenze_check_layer(src/presenze/model "${core}")
+    presenze_check_layer(src/update "${core}")
+    presenze_check_layer(src/app "${window}" EXCEPT main.cpp)
+    presenze_check_layer(src/presenze "\"app/")
+endfunction()

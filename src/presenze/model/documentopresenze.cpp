@@ -1,0 +1,90 @@
+#include "presenze/model/documentopresenze.h"
+
+#include <utility>
+
+QString percorsoMese(const TMesePresenze& mese, const QString& risorsa) {
+    const QString formato = QStringLiteral("yyyy-MM-dd");
+    QString path = QStringLiteral("aziende/%1/%2?dal=%3&al=%4")
+                       .arg(mese.azienda)
+                       .arg(risorsa, mese.inizio.toString(formato), mese.fine.toString(formato));
+    if (mese.unita > 0)
+        path += QStringLiteral("&codice_unita_produttiva=%1").arg(mese.unita);
+    return path;
+}
+
+TDocumentoPresenze::TDocumentoPresenze(QObject* parent) : QObject(parent) {}
+
+TDocumentoPresenze::~TDocumentoPresenze() = default;
+
+void TDocumentoPresenze::installa(TJson documento, bool caricato) {
+    Q_EMIT documentoInSostituzione();
+    FDoc = std::move(documento);
+    FCaricato = caricato;
+    ++FGenerazione;
+    FRegistro.azzera();
+    Q_EMIT documentoSostituito();
+}
+
+void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese) {
+    FArchivio.azzera();
+    FMese = mese;
+    installa(std::move(documento), true);
+}
+
+void TDocumentoPresenze::sostituisci(TJson documento) {
+    installa(std::move(documento), FCaricato);
+}
+
+void TDocumentoPresenze::chiudi() {
+    FArchivio.azzera();
+    FMese = TMesePresenze();
+    installa(TJson(), false);
+}
+
+std::optional<TPeriodoModificabile> TDocumentoPresenze::periodo() const {
+    return periodoModificabile(FDoc);
+}
+
+int TDocumentoPresenze::numeroDipendenti() const {
+    const TJson* lista = jArray(FDoc, K_Dipendenti);
+    return lista != nullptr ? int(lista->size()) : 0;
+}
+
+const TJson* TDocumentoPresenze::jsonDipendente(int i) const {
+    const TJson* lista = jArray(FDoc, K_Dipendenti);
+    if (lista == nullptr || i < 0 || std::size_t(i) >= lista->size())
+        return nullptr;
+    return &(*lista)[std::size_t(i)];
+}
+
+std::optional<TObjDipendente> TDocumentoPresenze::dipendente(int i) {
+    TJson* lista = jArray(FDoc, K_Dipendenti);
+    if (lista == nullptr || i < 0 || std::size_t(i) >= lista->size())
+        return std::nullopt;
+    return TObjDipendente((*lista)[std::size_t(i)], std::size_t(i), this);
+}
+
+TStatoPresenze TDocumentoPresenze::scattaStato() {
+    return FArchivio.scatta(FDoc, FGenerazione, FRegistro);
+}
+
+void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
+    // The restored document is the base of the next copy: it gets the next generation.
+    TJson doc = FArchivio.ripristina(stato, FGenerazione + 1, FRegistro);
+    installa(std::move(doc), FCaricato);
+}
+
+void TDocumentoPresenze::giornoModificato(std::size_t dipendente, int giorno) {
+    FRegistro.segna(dipendente);
+    Q_EMIT oreGiornoModificate(int(dipendente), giorno);
+}
+
+void TDocumentoPresenze::causaliModificate(std::size_t dipendente) {
+    FRegistro.segna(dipendente);
+    Q_EMIT causaliDipendenteModificate(int(dipendente));
+}
+
+void TDocumentoPresenze::datiModificati(std::size_t dipendente) {
+    FRegistro.segna(dipendente);
+    Q_EMIT datiDipendenteModificati(int(dipendente));
+}

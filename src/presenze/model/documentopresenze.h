@@ -1,0 +1,92 @@
+#pragma once
+
+#include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/presenzedoc.h"
+#include "presenze/model/statopresenze.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// Company, productive unit and month of a loaded document, as they were asked of the server.
+struct TMesePresenze {
+    int azienda = 0;
+    int unita = 0; // 0 or less: the whole company
+    QDate inizio;  // first day of the month
+    QDate fine;    // last day of the month
+
+    bool operator==(const TMesePresenze&) const = default;
+};
+
+// The resource path of the month's document ("presenze") or print-out ("presenze.pdf"):
+// "aziende/<azienda>/<risorsa>?dal=<inizio>&al=<fine>", then "&codice_unita_produttiva=<unita>"
+// when the unit is above 0.
+QString percorsoMese(const TMesePresenze& mese, const QString& risorsa);
+
+// The month's attendance document and its one owner. Every change goes through the owner or
+// through the accessors it hands out, and it announces each one after it is made: one
+// employee's day, causali or particulars, or the whole document replaced. The change
+// register of the undo copies is kept here, so copies re-encode only what changed.
+//
+// Accessors and pointers into the document are valid until the next replacement:
+// documentoInSostituzione() is the last moment to drop them, documentoSostituito() the first
+// to obtain new ones.
+class TDocumentoPresenze : public QObject, private TOsservatoreDipendente {
+    Q_OBJECT
+public:
+    explicit TDocumentoPresenze(QObject* parent = nullptr);
+    ~TDocumentoPresenze() override;
+
+    // A new month: the document, and the company, unit and month it was asked for.
+    void carica(TJson documento, const TMesePresenze& mese);
+    // The same month gets another document (a restore point); the month stays.
+    void sostituisci(TJson documento);
+    // No document any more.
+    void chiudi();
+
+    bool isCaricato() const { return FCaricato; }
+    // The document, read only; null when none is loaded.
+    const TJson& documento() const { return FDoc; }
+    const TMesePresenze& mese() const { return FMese; }
+    // Changes whenever the document is replaced (load, restore, close).
+    std::uint64_t generazione() const { return FGenerazione; }
+    // The document's editable period ("dal".."al"); none when either is not a date.
+    std::optional<TPeriodoModificabile> periodo() const;
+
+    int numeroDipendenti() const;
+    // The accessor of employee `i` (0-based), bound to this owner; none outside the list.
+    std::optional<TObjDipendente> dipendente(int i);
+    // An employee's object, read only; nullptr outside the list.
+    const TJson* jsonDipendente(int i) const;
+
+    // Undo copies: a copy of the document now; a copy taken back as the document.
+    TStatoPresenze scattaStato();
+    void ripristinaStato(const TStatoPresenze& stato);
+
+Q_SIGNALS:
+    // The document is about to be replaced (or closed): drop every accessor and pointer.
+    void documentoInSostituzione();
+    // A new document is in place; obtain accessors again.
+    void documentoSostituito();
+    // Hours of a day of employee `dipendente` changed (a causale's or the workable hours).
+    void oreGiornoModificate(int dipendente, int giorno);
+    // The employee's causali list grew or shrank.
+    void causaliDipendenteModificate(int dipendente);
+    // The employee's particulars ("stato", "comunicazioni") changed.
+    void datiDipendenteModificati(int dipendente);
+
+private:
+    void giornoModificato(std::size_t dipendente, int giorno) override;
+    void causaliModificate(std::size_t dipendente) override;
+    void datiModificati(std::size_t dipendente) override;
+    void installa(TJson documento, bool caricato);
+
+    TJson FDoc;
+    TMesePresenze FMese;
+    bool FCaricato = false;
+    std::uint64_t FGenerazione = 0;
+    TRegistroModifiche FRegistro;
+    TArchivioStati FArchivio;
+};

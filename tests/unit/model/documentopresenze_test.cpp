@@ -1,0 +1,123 @@
+#include "modelfixture.h"
+#include "presenze/model/documentopresenze.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TMesePresenze kMarzo{12, 3, QDate(2024, 3, 1), QDate(2024, 3, 31)};
+
+TJson dueDipendenti() {
+    std::vector<TJson> dips;
+    for (int i = 0; i < 2; ++i) {
+        TJson d = fixture::dipendente();
+        d["codice"] = 100 + i;
+        d["cau"].push_back(fixture::causale(1, 1, false, {{4, {8}}}));
+        d["cau"].push_back(fixture::causale(20, 2, true));
+        dips.push_back(std::move(d));
+    }
+    return fixture::documento(std::move(dips));
+}
+
+TEST(DocumentoPresenze, MonthPath) {
+    const std::tuple<TMesePresenze, const char*, const char*> casi[] = {
+        {kMarzo, "presenze",
+         "aziende/12/presenze?dal=2024-03-01&al=2024-03-31&codice_unita_produttiva=3"},
+        {{12, -1, QDate(2024, 2, 1), QDate(2024, 2, 29)},
+         "presenze.pdf",
+         "aziende/12/presenze.pdf?dal=2024-02-01&al=2024-02-29"},
+        {{40, 0, QDate(2024, 1, 1), QDate(2024, 1, 31)},
+         "presenze",
+         "aziende/40/presenze?dal=2024-01-01&al=2024-01-31"},
+    };
+    for (const auto& [mese, risorsa, atteso] : casi)
+        EXPECT_EQ(percorsoMese(mese, risorsa), atteso);
+}
+
+TEST(DocumentoPresenze, EveryReplacementIsAnnouncedAroundANewGeneration) {
+    TDocumentoPresenze d;
+    EXPECT_FALSE(d.isCaricato());
+    EXPECT_EQ(d.numeroDipendenti(), 0);
+    EXPECT_FALSE(d.dipendente(0));
+
+    // What a listener sees between the two signals.
+    QStringList visto;
+    QObject::connect(&d, &TDocumentoPresenze::documentoInSostituzione, [&] {
+        visto << QStringLiteral("prima %1 %2").arg(d.generazione()).arg(d.numeroDipendenti());
+    });
+    QObject::connect(&d, &TDocumentoPresenze::documentoSostituito, [&] {
+        visto << QStringLiteral("dopo %1 %2").arg(d.generazione()).arg(d.numeroDipendenti());
+    });
+
+    d.carica(dueDipendenti(), kMarzo);
+    EXPECT_TRUE(d.isCaricato());
+    EXPECT_EQ(d.mese(), kMarzo);
+    ASSERT_TRUE(d.periodo());
+    EXPECT_EQ(d.periodo()->al, QDate(2024, 3, 31));
+    TJson uno = dueDipendenti();
+    uno["dipendenti"].erase(1);
+    d.sostituisci(uno);
+    EXPECT_EQ(d.mese(), kMarzo); // a restore keeps the month
+    d.chiudi();
+    EXPECT_FALSE(d.isCaricato());
+    EXPECT_TRUE(d.documento().is_null());
+    EXPECT_EQ(visto, QStringList({"prima 0 0", "dopo 1 2", "prima 1 2", "dopo 2 1", "prima 2 1",
+                                  "dopo 3 0"}));
+}
+
+TEST(DocumentoPresenze, AccessorWritesAreAnnouncedAndReachTheUndoCopies) {
+    TDocumentoPresenze d;
+    d.carica(dueDipendenti(), kMarzo);
+    QSignalSpy giorni(&d, &TDocumentoPresenze::oreGiornoModificate);
+    QSignalSpy causali(&d, &TDocumentoPresenze::causaliDipendenteModificate);
+    QSignalSpy dati(&d, &TDocumentoPresenze::datiDipendenteModificati);
+    const TStatoPresenze prima = d.scattaStato();
+
+    TObjDipendente od = *d.dipendente(1);
+    od.segnaModificato();
+    od.setVisCausaleByTipo(2);
+    ASSERT_TRUE(od.setOreVisCausale(5, 3));
+    od.ricalcolaOreOrdinarie(5);
+    ASSERT_NE(od.aggiungiCausale(30, 3, false, false), nullptr);
+    EXPECT_EQ(od.aggiungiCausale(30, 3, false, false), nullptr); // refused: nothing to tell
+    od.setComunicazioni(QStringLiteral("nota"));
+    TObjCausale oc(od.JSONDipendente(), *od.getjCauByCodiceCausale(1), od.indice(), nullptr);
+
+    ASSERT_EQ(giorni.size(), 2);
+    EXPECT_EQ(giorni[0], QVariantList({1, 5}));
+    EXPECT_EQ(giorni[1], QVariantList({1, 5}));
+    EXPECT_EQ(causali.size(), 1);
+    EXPECT_EQ(dati.size(), 2); // "stato" 0 -> 1, then the notes
+    for (const QSignalSpy* spy : {&causali, &dati})
+        EXPECT_EQ(spy->front().front().toInt(), 1);
+
+    // The next copy holds every announced change; employee 0 kept its encoding.
+    const TStatoPresenze dopo = d.scattaStato();
+    EXPECT_EQ(dopo.documento(), d.documento());
+    EXPECT_NE(dopo.documento(), prima.documento());
+
+    // Taken back: the old document under a new generation, and the copies go on from it.
+    const std::uint64_t generazione = d.generazione();
+    d.ripristinaStato(prima);
+    EXPECT_EQ(d.documento(), prima.documento());
+    EXPECT_GT(d.generazione(), generazione);
+    d.dipendente(0)->setOreLavorabili(2, 4);
+    const TJson copia = d.scattaStato().documento();
+    EXPECT_EQ(copia, d.documento());
+    EXPECT_EQ(copia["dipendenti"][0]["hlv"][1]["h"], 4.0);
+    EXPECT_EQ(copia["dipendenti"][1], prima.documento()["dipendenti"][1]);
+}
+
+TEST(DocumentoPresenze, ANewLoadIsEncodedInFull) {
+    TDocumentoPresenze d;
+    d.carica(dueDipendenti(), kMarzo);
+    d.scattaStato();
+    // Same shape, another document: nothing of the last copy may be reused.
+    TJson altro = dueDipendenti();
+    altro["dipendenti"][0]["cognome"] = "Bianchi";
+    d.carica(altro, kMarzo);
+    EXPECT_EQ(d.scattaStato().documento(), altro);
+}
+
+} // namespace
