@@ -188,6 +188,8 @@ void TFormPresenze::ClearGriglia() {
 
 // Hooks that the undo list and the saved states fill.
 
+void TFormPresenze::pushStato() {}
+
 void TFormPresenze::svuotaListaUndo() {}
 
 void TFormPresenze::caricaPuntiDiRipristino() {}

@@ -161,6 +161,9 @@ void TFormPresenze::buildToolbar() {
         addButton(row4, QStringLiteral("btIncollaRiga"), QStringLiteral("Incolla riga"), false);
     btIncollaColonna = addButton(row4, QStringLiteral("btIncollaColonna"),
                                  QStringLiteral("Incolla colonna"), false);
+    connect(btCopia, &QAction::triggered, this, &TFormPresenze::btCopiaClick);
+    connect(btIncollaRiga, &QAction::triggered, this, &TFormPresenze::btIncollaRigaClick);
+    connect(btIncollaColonna, &QAction::triggered, this, &TFormPresenze::btIncollaColonnaClick);
     btDip = addButton(row4, QStringLiteral("btDip"), QStringLiteral("Dipendente"), true);
     btDip->setCheckable(true);
     btDip->setChecked(true);
@@ -209,6 +212,10 @@ void TFormPresenze::buildBody() {
                 grRowChanging(previous.row(), current.row());
             });
     connect(gr, &TGrigliaPresenzeView::tastoRilasciato, this, &TFormPresenze::grKeyUp);
+    FGrModel->setScrittura([this](int ARow, int ACol, const QVariant& valore) {
+        grCellValidate(ACol, ARow, valore.toString());
+    });
+    installaGesti();
     FPanelDip = new QWidget(FSplitter);
     FPanelDip->setObjectName(QStringLiteral("pnDip"));
     FPanelDip->setAccessibleName(QStringLiteral("Presenze del dipendente"));
@@ -261,6 +268,7 @@ void TFormPresenze::setModificaPossibile(bool value) {
                             ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                   QAbstractItemView::AnyKeyPressed
                             : QAbstractItemView::NoEditTriggers);
+    FGrModel->setModificabile(value);
     btIncollaRiga->setEnabled(value);
     btIncollaColonna->setEnabled(value);
     const bool dipHasFocus = FPanelDip->isAncestorOf(QApplication::focusWidget());
@@ -277,8 +285,10 @@ void TFormPresenze::salvaStatoDisable() {
 
 void TFormPresenze::setToolBar(TStatoForm stato) {
     FStato = stato;
-    btInsCau->setEnabled(stato != sfSelezioneTipologia);
-    btDelCau->setEnabled(btInsCau->isEnabled());
+    // Both by state alone: the panel that holds them may be disabled meanwhile.
+    const bool causali = stato != sfSelezioneTipologia;
+    btInsCau->setEnabled(causali);
+    btDelCau->setEnabled(causali);
     if (stato == sfIniziale) {
         const int total = FSplitter->height();
         const int lower = qRound(total * 0.3);

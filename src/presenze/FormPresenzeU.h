@@ -2,10 +2,15 @@
 
 #include "JSON/jsonconst.h"
 
+#include "JSON/jsonapi.h"
+
 #include <QDate>
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -122,6 +127,26 @@ public:
     int selRow() const { return SelRow; }
     int selCol() const { return SelCol; }
 
+    // Writing hours into the per-causale grid (FormPresenzeScrittura.cpp). Every path ends
+    // in setOreToCell, which checks, marks and writes through the document's owner; the
+    // grid follows the owner's signals. `ricalcolo`: 1 for typed hours (stored as typed),
+    // 0 for buttons, fills and paste (absences capped, ordinary hours recalculated).
+    // A typed text, as the cell editor hands it over.
+    void grCellValidate(int ACol, int ARow, const QString& Value);
+    void setOreToCell(int ACol, int ARow, int ricalcolo, double Ore);
+    double getOreFromCell(int ACol, int ARow) const;
+    void btCopiaClick();
+    void btIncollaRigaClick();
+    void btIncollaColonnaClick();
+
+    // Hour buttons and the mouse on the per-causale grid (FormPresenzeGesti.cpp).
+    double OreSelezionate() const;
+    void SetUpBtCausali();
+    void grMouseDown(int ACol, int ARow);
+    void grMouseUp(int ACol, int ARow);
+    void grDblClickCell(int aRow, int aCol);
+    void grMouseMove();
+
     TPannelloOre& PannelloOre() const { return *FPannelloOre; }
     TStatusBar& statusBar() const { return *FStatusBar; }
 
@@ -129,6 +154,7 @@ public:
     static QString elapsedText(double days);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -172,7 +198,38 @@ private:
     void grKeyUp(int Key);
     void impostaTipoCausale(int valore);
 
+    // Write path (FormPresenzeScrittura.cpp).
+    // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,
+    // when the outermost gesture ends, however many cells it touched.
+    class TGesto {
+    public:
+        explicit TGesto(TFormPresenze& w);
+        ~TGesto();
+        TGesto(const TGesto&) = delete;
+        TGesto& operator=(const TGesto&) = delete;
+
+    private:
+        TFormPresenze& FW;
+    };
+    void _setOreToCell(int ACol, int ARow, int ricalcolo, double Ore);
+    void getCausaleSuccess(const TJSONApiArgs& AArgs);
+    void sincCellJson(int ACol, int ARow, double Ore);
+    void addCausale(int TipoCausale, int ACol, int ricalcolo, double Ore, int ARow);
+    void getCausaleForAddSuccess(const TJSONApiArgs& AArgs);
+    // Looks a causale up on jdCausali with `onSuccess` as its handler; a failure is kept
+    // for the end of the gesture.
+    void cercaCausale(const QString& path, const QString& fields, const QVariant& values,
+                      const TJSONApiArgs& args,
+                      void (TFormPresenze::*onSuccess)(const TJSONApiArgs&));
+    std::optional<int> cdcCoDatore(int causale) const;
+    void rifiutaCella(const QString& motivo);
+
+    // Mouse gestures (FormPresenzeGesti.cpp).
+    void installaGesti();
+    QModelIndex cellaSotto(const QPoint& globalPos) const;
+
     // Hooks filled by the undo list and the saved states.
+    void pushStato();
     void svuotaListaUndo();
     void caricaPuntiDiRipristino();
     void archiviaStato();
@@ -200,6 +257,12 @@ private:
     int tipoCausaleSel = 0;
     int SelRow = -1;
     int SelCol = -1;
+    int StartCol = -1;
+    int StartRow = -1;
+    // Nesting of write gestures, and the first lookup failure of the current one.
+    int FGesti = 0;
+    QString FErroreGesto;
+    QStringList FCausaliMancanti; // lookups that failed in this gesture
     // A filter value reached by stepping that has no entry in the list (-1: none).
     int FTipoCausaleSenzaVoce = -1;
     bool FRicostruzione = false;

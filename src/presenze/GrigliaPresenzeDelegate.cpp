@@ -2,6 +2,7 @@
 
 #include "presenze/GrigliaPresenzeModel.h"
 
+#include <QLineEdit>
 #include <QPainter>
 
 TGrigliaPresenzeDelegate::TGrigliaPresenzeDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -37,4 +38,27 @@ void TGrigliaPresenzeDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     }
     painter->restore();
+}
+
+QWidget* TGrigliaPresenzeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                                const QModelIndex&) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("editorOre"));
+    editor->setAccessibleName(QStringLiteral("Ore"));
+    editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    editor->setMaxLength(20);
+    return editor;
+}
+
+void TGrigliaPresenzeDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* e = qobject_cast<QLineEdit*>(editor))
+        e->setText(index.data(Qt::DisplayRole).toString());
+}
+
+void TGrigliaPresenzeDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                            const QModelIndex& index) const {
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    // Only a changed text is a typed value: leaving a cell untouched writes nothing.
+    if (e != nullptr && e->isModified())
+        model->setData(index, e->text(), Qt::EditRole);
 }
