@@ -58,6 +58,16 @@ TDevServerProcess::TDevServerProcess(const QStringList& extraArgs) {
     FError = QStringLiteral("presenze-devserver did not start: ") + QString::fromUtf8(out);
 }
 
+int TDevServerProcess::richieste(const QString& fragment) const {
+    QFile f(FData.filePath(QStringLiteral("server.log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        n += QString::fromUtf8(line).contains(fragment) ? 1 : 0;
+    return n;
+}
+
 TDevServerProcess::~TDevServerProcess() {
     if (FProcess.state() == QProcess::NotRunning)
         return;

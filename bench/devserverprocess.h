@@ -21,6 +21,8 @@ public:
     // 0 when the server did not start; error() says why.
     int port() const { return FPort; }
     QString error() const { return FError; }
+    // Lines of the server's request log holding `fragment`.
+    int richieste(const QString& fragment) const;
 
 private:
     QTemporaryDir FData;

@@ -3,9 +3,12 @@
 // and a scroll step. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "devserverprocess.h"
+#include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloOre.h"
+#include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/memtable.h"
 
@@ -51,18 +54,23 @@ public:
     }
 };
 
-// The grid as the window shows it: a view of 1280 x 600 pixels.
+// The grid as the window shows it: a view of 1280 x 600 pixels over the document's owner.
 struct TGriglia {
+    TDocumentoPresenze documento;
     TGrigliaPresenzeModel model;
     TGrigliaPresenzeView view;
     TContaPaint conta;
 
     TGriglia() {
+        model.setDocumento(&documento);
         view.setModel(&model);
         view.resize(1280, 600);
         view.show();
         attendiEsposta(view);
         view.viewport()->installEventFilter(&conta);
+    }
+    void carica(TJson doc) {
+        documento.carica(std::move(doc), {900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)});
     }
     // Paints the whole view now, with its fixed parts.
     void dipingi() {
@@ -82,15 +90,14 @@ void BM_SoloParse(benchmark::State& state, int n) {
 void BM_DocumentoAGriglia(benchmark::State& state, int n) {
     const std::string& bytes = aziende()[n].bytes;
     TGriglia g;
-    std::optional<TJson> doc;
     for (auto _ : state) {
         state.PauseTiming();
         g.model.clear();
-        doc.reset();
+        g.documento.chiudi();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        doc = leggiDocumento(bytes);
-        g.model.mostra(*doc, kMese, 1);
+        g.carica(leggiDocumento(bytes));
+        g.model.mostra(1);
         g.view.setCurrentIndex(g.model.index(2, 5));
         g.dipingi();
     }
@@ -99,23 +106,23 @@ void BM_DocumentoAGriglia(benchmark::State& state, int n) {
 
 // A change of the causale type on a shown grid: rebuild and paint (colours computed anew).
 void BM_CambioTipo(benchmark::State& state, int n) {
-    TJson doc = leggiDocumento(aziende()[n].bytes);
     TGriglia g;
-    g.model.mostra(doc, kMese, 1);
+    g.carica(leggiDocumento(aziende()[n].bytes));
+    g.model.mostra(1);
     g.dipingi();
     int tipo = 1;
     for (auto _ : state) {
         tipo = tipo == 1 ? 3 : 1;
-        g.model.mostra(doc, kMese, tipo);
+        g.model.mostra(tipo);
         g.dipingi();
     }
 }
 
 // One full repaint of the shown grid with its colours.
 void BM_Ridisegno(benchmark::State& state, int n) {
-    TJson doc = leggiDocumento(aziende()[n].bytes);
     TGriglia g;
-    g.model.mostra(doc, kMese, 1);
+    g.carica(leggiDocumento(aziende()[n].bytes));
+    g.model.mostra(1);
     g.dipingi();
     g.conta.paint = 0;
     for (auto _ : state)
@@ -125,9 +132,9 @@ void BM_Ridisegno(benchmark::State& state, int n) {
 
 // One wheel step down (three rows) and the paint it causes; back to the top at the end.
 void BM_Scorrimento(benchmark::State& state, int n) {
-    TJson doc = leggiDocumento(aziende()[n].bytes);
     TGriglia g;
-    g.model.mostra(doc, kMese, 1);
+    g.carica(leggiDocumento(aziende()[n].bytes));
+    g.model.mostra(1);
     g.dipingi();
     QScrollBar* sb = g.view.verticalScrollBar();
     for (auto _ : state) {
@@ -136,6 +143,113 @@ void BM_Scorrimento(benchmark::State& state, int n) {
         QCoreApplication::processEvents();
     }
     state.counters["paint"] = double(g.conta.paint) / double(state.iterations());
+}
+
+// The attendance window with the synthetic month loaded and causale type `tipo` shown.
+struct TFinestra {
+    TJSONServerConnection conn;
+    std::unique_ptr<TFormPresenze> w;
+
+    bool apri(int n, const char* tipo) {
+        conn.Host = QStringLiteral("127.0.0.1");
+        conn.Port = aziende()[n].server->port();
+        conn.User = QStringLiteral("demo");
+        conn.Password = QStringLiteral("demo");
+        w = std::make_unique<TFormPresenze>(conn, TFormPresenze::TLogFn{});
+        w->resize(1280, 800);
+        w->show();
+        attendiEsposta(*w);
+        w->findChild<QComboBox*>(QStringLiteral("cbMese"))->setCurrentText(QStringLiteral("Marzo"));
+        w->findChild<QComboBox*>(QStringLiteral("cbAnno"))->setEditText(QStringLiteral("2024"));
+        if (!w->TBAziende().Locate(QStringLiteral("CODICE_AZIENDA"), 900))
+            return false;
+        w->impostaAziendaCorrente();
+        w->btApriClick();
+        auto* filtro = w->findChild<QComboBox*>(QStringLiteral("TipoCausale"));
+        filtro->setCurrentIndex(filtro->findData(QString::fromLatin1(tipo)));
+        w->grMouseMove(); // typing on
+        QCoreApplication::processEvents();
+        return w->documento().isCaricato();
+    }
+    TGrigliaPresenzeView& gr() const { return w->griglia(); }
+    // What the last change scheduled, as the event loop runs it.
+    void dipingi() { QCoreApplication::processEvents(); }
+    // The four views painted whole, now.
+    void ridipingiTutto() {
+        for (QAbstractScrollArea* v : {static_cast<QAbstractScrollArea*>(&gr()),
+                                       static_cast<QAbstractScrollArea*>(gr().vistaRigheFisse()),
+                                       static_cast<QAbstractScrollArea*>(gr().vistaColonneFisse()),
+                                       static_cast<QAbstractScrollArea*>(gr().vistaAngolo())})
+            v->viewport()->repaint();
+    }
+};
+
+// A typed value committed in a day cell of the last employee, to the cell, the totals and
+// the colours repainted (its causale is looked up once, before the timing).
+void BM_DigitaCella(benchmark::State& state, int n, bool tutto) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    TGrigliaPresenzeModel& m = f.w->grigliaModel();
+    const int riga = m.rowCount() - 1;
+    const QModelIndex cella = m.index(riga, TGrigliaPresenzeModel::colonnaGiorno(12));
+    f.gr().scrollTo(cella);
+    f.w->grCellValidate(cella.column(), riga, QStringLiteral("8"));
+    f.dipingi();
+    int i = 0;
+    for (auto _ : state) {
+        m.setData(cella, (++i % 2) != 0 ? QStringLiteral("7,5") : QStringLiteral("8"));
+        if (tutto)
+            f.ridipingiTutto();
+        else
+            f.dipingi();
+    }
+}
+
+void BM_DigitaCellaEventi(benchmark::State& state, int n) {
+    BM_DigitaCella(state, n, false);
+}
+
+void BM_DigitaCellaRidisegno(benchmark::State& state, int n) {
+    BM_DigitaCella(state, n, true);
+}
+
+// A double-click on a day header with "4,0" pressed: that day for every employee, with
+// its lookups, and the repaint at the end.
+void BM_RiempiGiorno(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "3")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    const int prima = aziende()[n].server->richieste(QStringLiteral("/contratti/"));
+    int giorno = 0;
+    for (auto _ : state) {
+        f.w->PannelloOre().button(8)->SetDown(true);
+        f.w->grDblClickCell(1, TGrigliaPresenzeModel::colonnaGiorno(1 + giorno++ % 28));
+        f.ridipingiTutto();
+    }
+    state.counters["lookups"] =
+        double(aziende()[n].server->richieste(QStringLiteral("/contratti/")) - prima);
+}
+
+// A double-click on an employee's name with "8,0" pressed: his 31 days.
+void BM_RiempiRiga(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    const int righe = f.w->grigliaModel().rowCount();
+    int riga = 2;
+    for (auto _ : state) {
+        f.w->PannelloOre().button(16)->SetDown(true);
+        f.w->grDblClickCell(riga, 3);
+        f.ridipingiTutto();
+        riga = riga + 1 < righe ? riga + 1 : 2;
+    }
 }
 
 // "Carica presenze" in the attendance window: request, parse, grid shown.
@@ -194,6 +308,10 @@ int main(int argc, char** argv) {
         reg("Ridisegno", BM_Ridisegno);
         reg("Scorrimento", BM_Scorrimento);
         reg("CaricaPresenze", BM_CaricaPresenze);
+        reg("DigitaCella", BM_DigitaCellaEventi);
+        reg("DigitaCellaRidisegno", BM_DigitaCellaRidisegno);
+        reg("RiempiGiorno", BM_RiempiGiorno);
+        reg("RiempiRiga", BM_RiempiRiga);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

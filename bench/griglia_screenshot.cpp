@@ -1,9 +1,15 @@
 // Saves a picture of the attendance window with a demo month loaded:
-//   griglia_screenshot docs/griglia.png
+//   griglia_screenshot docs/griglia.png [--modifica]
+// With --modifica the month is edited first: a typed value, an hour-button fill of a
+// rectangle, a pasted row, and a whole day filled from its header.
 // Run it under a display (xvfb-run) for the platform's fonts; see README.md.
 
 #include "devserverprocess.h"
+#include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloOre.h"
 #include "JSON/memtable.h"
 
 #include <QApplication>
@@ -45,6 +51,22 @@ int main(int argc, char** argv) {
     }
     w.impostaAziendaCorrente();
     w.btApriClick();
+    if (argc > 2 && QByteArray(argv[2]) == "--modifica") {
+        using M = TGrigliaPresenzeModel;
+        auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
+        filtro->setCurrentIndex(filtro->findData(QStringLiteral("1")));
+        w.grMouseMove();
+        w.grCellValidate(M::colonnaGiorno(2), 2, QStringLiteral("7.5"));
+        w.PannelloOre().button(12)->SetDown(true); // 6,0
+        w.grMouseDown(M::colonnaGiorno(8), 2);
+        w.grMouseUp(M::colonnaGiorno(10), 4);
+        w.griglia().setCurrentIndex(w.grigliaModel().index(2, M::colonnaGiorno(2)));
+        w.btCopiaClick();
+        w.griglia().setCurrentIndex(w.grigliaModel().index(5, M::colonnaGiorno(2)));
+        w.btIncollaRigaClick();
+        w.PannelloOre().button(99)->SetDown(true);
+        w.grDblClickCell(1, M::colonnaGiorno(17));
+    }
 
     int rc = 1;
     QTimer::singleShot(500, &app, [&] {

@@ -378,6 +378,37 @@ TEST_F(ScritturaTest, RemoveCausaleFollowsTheStateLikeAdd) {
     }
 }
 
+TEST_F(ScritturaTest, SavedHoursComeBackOnTheNextLoad) {
+    carica(12, "1");
+    digita(Rossi, 5, "7,5");
+    premi(99);
+    window->grDblClickCell(Ferrari, 0);
+    auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
+    gr->setCurrentIndex(m().index(Rossi, col(5)));
+    window->btCopiaClick();
+    gr->setCurrentIndex(m().index(Esposito, col(5)));
+    window->btIncollaRigaClick();
+    const TJson salvato = window->documento().documento();
+    QStringList righe;
+    for (int r = Rossi; r <= Colombo; ++r)
+        for (int c = 0; c < m().columnCount(); ++c)
+            righe << m().testoCella(r, c);
+
+    window->btSalvaClick();
+    ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(window->Stato(), sfAnnulla);
+    carica(12, "1");
+    EXPECT_EQ(window->documento().documento(), salvato);
+    QStringList dopo;
+    for (int r = Rossi; r <= Colombo; ++r)
+        for (int c = 0; c < m().columnCount(); ++c)
+            dopo << m().testoCella(r, c);
+    EXPECT_EQ(dopo, righe);
+    EXPECT_EQ(testo(Rossi, 5), "7,50");
+    EXPECT_EQ(testo(Esposito, 5), "7,50");
+    EXPECT_EQ(testo(Ferrari, 5), "4,00"); // "Max": her workable hours
+}
+
 // After random gestures, the grid shows what a grid built afresh from the same document
 // shows: every cell, total and colour.
 TEST_F(ScritturaTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
