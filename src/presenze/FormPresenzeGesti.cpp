@@ -103,9 +103,15 @@ void TFormPresenze::grMouseDown(int ACol, int ARow) {
     SelDipendente(ARow);
 }
 
+bool TFormPresenze::isSelezioneDipendente() const {
+    return tipoCausaleText() == QLatin1String("0");
+}
+
 void TFormPresenze::grMouseUp(int ACol, int ARow) {
     const double Ore = OreSelezionate();
-    if (Ore < 0 || StartRow < 0)
+    // In employee-selection mode the grid only chooses employees: a button left down (the
+    // per-employee grid's panel) fills nothing here.
+    if (Ore < 0 || StartRow < 0 || isSelezioneDipendente())
         return;
     const int c1 = std::min(StartCol, ACol);
     const int c2 = std::max(StartCol, ACol);
@@ -130,7 +136,7 @@ void TFormPresenze::grMouseUp(int ACol, int ARow) {
 
 void TFormPresenze::grDblClickCell(int aRow, int aCol) {
     const double Ore = OreSelezionate();
-    if (Ore < 0)
+    if (Ore < 0 || isSelezioneDipendente())
         return;
     {
         const TGesto gesto(*this);
@@ -152,5 +158,5 @@ void TFormPresenze::grMouseMove() {
     // Focus to the grid, unless it is there already (its cell editor keeps it).
     if (!gr->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != gr)
         gr->setFocus();
-    setModificaPossibile(tipoCausaleText() != QLatin1String("0"));
+    setModificaPossibile(!isSelezioneDipendente());
 }

@@ -227,6 +227,7 @@ private:
     // Mouse gestures (FormPresenzeGesti.cpp).
     void installaGesti();
     QModelIndex cellaSotto(const QPoint& globalPos) const;
+    bool isSelezioneDipendente() const;
 
     // Hooks filled by the undo list and the saved states.
     void pushStato();

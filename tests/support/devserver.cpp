@@ -90,6 +90,24 @@ QString TDevServer::output() const {
     return readAll(FLogs.filePath("stdout.txt"));
 }
 
+int TDevServer::requests(const QStringList& fragments, int atLeast) const {
+    QDeadlineTimer deadline(5000);
+    int n = 0;
+    do {
+        n = 0;
+        for (const QString& line : output().split('\n')) {
+            bool all = true;
+            for (const QString& f : fragments)
+                all = all && line.contains(f);
+            n += all ? 1 : 0;
+        }
+        if (n >= atLeast)
+            break;
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    return n;
+}
+
 TJSONServerConnection TDevServer::connection(const QString& group, const QString& user,
                                              const QString& password) const {
     TJSONServerConnection c;

@@ -29,6 +29,9 @@ public:
     QString dataDir() const { return FData.path(); }
     // What the server printed so far (the request log).
     QString output() const;
+    // Lines of the request log holding every one of `fragments`. The server logs a request
+    // after answering it: the count is awaited (5 s at most) until it reaches `atLeast`.
+    int requests(const QStringList& fragments, int atLeast = 0) const;
 
     // Connection settings for this server: host, port, group, user and password.
     TJSONServerConnection connection(const QString& group = QStringLiteral("studio"),

@@ -368,8 +368,9 @@ TEST_F(FormPresenzeTest, SaveGoesToTheLoadedMonthWhateverTheSelectorShows) {
     w.setPresenzeModificate(true);
     w.btSalvaClick();
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
-    EXPECT_EQ(requests("PUT", "/aziende/12/presenze?dal=2024-03-01&al=2024-03-31&codice_"
-                              "unita_produttiva=3"),
+    EXPECT_EQ(server.requests({"PUT ", "/aziende/12/presenze?dal=2024-03-01&al=2024-03-31&"
+                                       "codice_unita_produttiva=3"},
+                              1),
               1);
     EXPECT_EQ(requests("PUT", "/aziende/20/"), 0);
     EXPECT_TRUE(logLines.contains(

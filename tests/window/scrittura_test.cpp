@@ -84,11 +84,9 @@ protected:
         m().setData(m().index(riga, col(giorno)), t);
     }
     void premi(int cod) { window->PannelloOre().button(cod)->SetDown(true); }
-    int richieste(const QString& frammento) const {
-        int n = 0;
-        for (const QString& line : env.server.output().split('\n'))
-            n += line.contains("GET ") && line.contains(frammento) ? 1 : 0;
-        return n;
+    // GET requests of the server's log holding `frammento`, awaited until `almeno`.
+    int richieste(const QString& frammento, int almeno = 0) const {
+        return env.server.requests({"GET ", frammento}, almeno);
     }
     void aggiungiAssenza(int riga, int cod, int giorno, double ore) {
         std::optional<TObjDipendente> o = window->documento().dipendente(riga - 2);
@@ -232,7 +230,7 @@ TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {
     EXPECT_EQ(aggiunta.dump(), R"({"cod":40,"iTp":4,"incOrd":false,"decOrd":true,"gg":[)"
                                R"({"g":4,"cdc":[{"cod":10,"h":2.0}]}]})");
     EXPECT_EQ(testo(Rossi, 4), "2,00");
-    EXPECT_EQ(richieste("contratti/101/causali?tipo_causale=4"), 1);
+    EXPECT_EQ(richieste("contratti/101/causali?tipo_causale=4", 1), 1);
     EXPECT_EQ(richieste("contratti/101/causali/40"), 0); // served from the rows just loaded
 
     // Esposito, same contract: his own causale, no request.
@@ -339,6 +337,16 @@ TEST_F(ScritturaTest, MouseFillsARectangleOfNonFixedCells) {
     window->grMouseUp(col(12), Ferrari);
     window->grDblClickCell(1, col(10));
     EXPECT_EQ(window->documento().documento(), prima);
+
+    // In employee-selection mode a button left down fills nothing in this grid.
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    filtro->setCurrentIndex(filtro->findData("0"));
+    window->PannelloOre().setEnabled(true);
+    premi(4);
+    window->grMouseDown(col(10), Rossi);
+    window->grMouseUp(col(10), Rossi);
+    window->grDblClickCell(1, col(10));
+    EXPECT_EQ(window->documento().documento(), prima);
 }
 
 TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
@@ -355,7 +363,7 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     EXPECT_EQ(testo(Rossi, 5), "8,00");
     EXPECT_EQ(split(Rossi, 99, 5), std::vector<double>{8});
     EXPECT_EQ(split(Rossi, 99, 2), std::vector<double>{});
-    EXPECT_EQ(richieste("contratti/101/causali/99"), 1); // not asked again for each day
+    EXPECT_EQ(richieste("contratti/101/causali/99", 1), 1); // not asked again for each day
     // Zero hours need no lookup: they are written.
     premi(0);
     window->grMouseDown(col(5), Rossi);
