@@ -48,9 +48,7 @@ protected:
     }
 
     TFormPresenze& open() {
-        window = std::make_unique<TFormPresenze>(conn, [this](const QString& s) { logLines << s; });
-        window->resize(1200, 800);
-        window->show();
+        window = env.apriFinestra([this](const QString& s) { logLines << s; });
         return *window;
     }
 

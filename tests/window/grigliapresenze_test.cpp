@@ -506,9 +506,7 @@ class GrigliaFinestraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
-        window = std::make_unique<TFormPresenze>(env.conn, [](const QString&) {});
-        window->resize(1200, 800);
-        window->show();
+        window = env.apriFinestra();
         filtro = window->findChild<QComboBox*>("TipoCausale");
         ASSERT_TRUE(filtro);
     }

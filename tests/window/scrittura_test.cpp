@@ -34,9 +34,7 @@ class ScritturaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
-        window = std::make_unique<TFormPresenze>(env.conn, [](const QString&) {});
-        window->resize(1200, 800);
-        window->show();
+        window = env.apriFinestra();
     }
     void TearDown() override {
         window->setPresenzeModificate(false);

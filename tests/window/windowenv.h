@@ -1,10 +1,12 @@
 #pragma once
 
 #include "devserver.h"
+#include "presenze/FormPresenzeU.h"
 #include "JSON/jsonconst.h"
 #include "JSON/trace.h"
 
 #include <QTemporaryDir>
+#include <memory>
 
 // What an attendance window test runs in: a private per-user folder (LOCALAPPDATA), a
 // private traffic trace and the demo server on a copy of the seed data. Check ok() first.
@@ -25,6 +27,14 @@ public:
     TWindowEnv& operator=(const TWindowEnv&) = delete;
 
     bool ok() const { return home.isValid() && server.started(); }
+
+    // An attendance window on this server, 1200 x 800, shown.
+    std::unique_ptr<TFormPresenze> apriFinestra(TFormPresenze::TLogFn log = {}) {
+        auto window = std::make_unique<TFormPresenze>(conn, std::move(log));
+        window->resize(1200, 800);
+        window->show();
+        return window;
+    }
 
     QTemporaryDir home;
     TDevServer server;
