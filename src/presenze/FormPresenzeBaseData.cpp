@@ -2,6 +2,7 @@
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/model/ListaCircolareU.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
 #include "JSON/memtable.h"
@@ -63,7 +64,8 @@ void TFormPresenze::impostaOrePredefinite() {
 }
 
 void TFormPresenze::impostaListaUndo() {
-    // The undo list and the state-file name come with the editing history.
+    jListaUndo = std::make_unique<TListaCircolare>(20);
+    // The state-file name comes with the saved states.
     tmSalvaStato->setInterval(120000);
     flSalvaStato = QString();
 }

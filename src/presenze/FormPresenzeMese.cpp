@@ -60,6 +60,8 @@ void TFormPresenze::btApriClick() {
     if (!caricaDipendenti())
         return;
     svuotaListaUndo();
+    // The month as loaded is the first entry: undo after the first edit goes back to it.
+    pushStato();
     caricaPuntiDiRipristino();
     setPresenzeModificate(false);
 }
@@ -187,10 +189,6 @@ void TFormPresenze::ClearGriglia() {
 }
 
 // Hooks that the undo list and the saved states fill.
-
-void TFormPresenze::pushStato() {}
-
-void TFormPresenze::svuotaListaUndo() {}
 
 void TFormPresenze::caricaPuntiDiRipristino() {}
 

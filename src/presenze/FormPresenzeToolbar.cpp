@@ -5,6 +5,7 @@
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
+#include "presenze/model/ListaCircolareU.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,6 +236,8 @@ void TFormPresenze::buildBody() {
                               QStringLiteral("Elimina causale"), 40);
     btUndo = newPanelButton(FPannelloOre, QStringLiteral("btUndo"), QStringLiteral("Annulla"), 690);
     btRedo = newPanelButton(FPannelloOre, QStringLiteral("btRedo"), QStringLiteral("Ripeti"), 750);
+    connect(btUndo, &QToolButton::clicked, this, &TFormPresenze::btUndoClick);
+    connect(btRedo, &QToolButton::clicked, this, &TFormPresenze::btRedoClick);
     btInsCau->setText(QStringLiteral("+"));
     btDelCau->setText(QStringLiteral("-"));
     layout->addWidget(FPannelloOre);
@@ -324,9 +327,14 @@ void TFormPresenze::setToolBar(TStatoForm stato) {
     }
     if (typeZero)
         FPannelloOre->SetUpBtCausali();
-    // Undo and redo stay off until the undo list drives them.
-    btUndo->setEnabled(false);
-    btRedo->setEnabled(false);
+    aggiornaUndoRedo();
+}
+
+void TFormPresenze::aggiornaUndoRedo() {
+    // Undo and redo follow the undo list; with no month open both are off.
+    const bool chiuso = FStato == sfIniziale || FStato == sfSalvaEdEsci || FStato == sfAnnulla;
+    btUndo->setEnabled(!chiuso && jListaUndo != nullptr && !jListaUndo->bol());
+    btRedo->setEnabled(!chiuso && jListaUndo != nullptr && !jListaUndo->eol());
 }
 
 void TFormPresenze::setPresenzeModificate(bool isModificato) {

@@ -4,6 +4,7 @@
 #include "presenze/CompanySelector.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
+#include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/cliServiceU.h"

@@ -27,6 +27,7 @@ class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
 class TObjDipendente;
 class TJSONApi;
+class TListaCircolare;
 class TLocalOption;
 class TMemTable;
 class TPannelloOre;
@@ -121,6 +122,11 @@ public:
     // Totals of the per-causale grid, always current.
     double RowSum(int ARow) const;
     double ColSum(int ACol) const;
+    // Undo and redo (FormPresenzeUndo.cpp).
+    void btUndoClick();
+    void btRedoClick();
+    const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
+
     // Shows the employee of a row of the per-causale grid in the per-employee grid.
     void SelDipendente(int ARow);
     // Copy source of the per-causale grid, -1 when none.
@@ -229,9 +235,13 @@ private:
     QModelIndex cellaSotto(const QPoint& globalPos) const;
     bool isSelezioneDipendente() const;
 
-    // Hooks filled by the undo list and the saved states.
+    // Undo list (FormPresenzeUndo.cpp).
     void pushStato();
     void svuotaListaUndo();
+    void RipristinaDaListaUndo();
+    void aggiornaUndoRedo();
+
+    // Hooks filled by the saved states.
     void caricaPuntiDiRipristino();
     void archiviaStato();
 
@@ -252,6 +262,7 @@ private:
     std::unique_ptr<TJSONApi> FJdCausali;
     std::unique_ptr<TJSONApi> FJdListaCausali;
     TMemTable* FTBAziende = nullptr;
+    std::unique_ptr<TListaCircolare> jListaUndo;
 
     int FID = 1;
     int LastIDParent = -1;

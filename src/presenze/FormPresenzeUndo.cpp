@@ -1,0 +1,50 @@
+// Attendance window: the undo list, undo and redo.
+#include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeView.h"
+#include "presenze/model/ListaCircolareU.h"
+#include "presenze/model/documentopresenze.h"
+
+void TFormPresenze::pushStato() {
+    if (jListaUndo == nullptr) {
+        log(QStringLiteral("SalvaStatoUndo : nil"));
+        return;
+    }
+    // A cheap copy: only the employees changed since the last one are encoded again.
+    if (FDocumento->isCaricato())
+        jListaUndo->add(FDocumento->scattaStato());
+    // The buttons show the list as it is now, not as it was before the push.
+    aggiornaUndoRedo();
+    log(QStringLiteral("SalvaStatoUndo : Len %1  Index %2 ")
+            .arg(jListaUndo->count())
+            .arg(jListaUndo->itemIndex()));
+}
+
+void TFormPresenze::svuotaListaUndo() {
+    if (jListaUndo != nullptr)
+        jListaUndo->clear();
+}
+
+void TFormPresenze::RipristinaDaListaUndo() {
+    if (jListaUndo == nullptr || jListaUndo->isEmpty() || !FDocumento->isCaricato())
+        return;
+    // The owner announces the replacement: the grid rebuilds before it can paint again.
+    FDocumento->ripristinaStato(jListaUndo->corrente());
+}
+
+void TFormPresenze::btUndoClick() {
+    gr->setFocus();
+    if (jListaUndo != nullptr)
+        jListaUndo->prior();
+    RipristinaDaListaUndo();
+    log(QStringLiteral("Undo %1 ").arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
+    mostraGrigliaPerCausale();
+}
+
+void TFormPresenze::btRedoClick() {
+    gr->setFocus();
+    if (jListaUndo != nullptr)
+        jListaUndo->next();
+    RipristinaDaListaUndo();
+    log(QStringLiteral("Redo %1 ").arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
+    mostraGrigliaPerCausale();
+}

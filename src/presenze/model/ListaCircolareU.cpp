@@ -1,0 +1,67 @@
+#include "presenze/model/ListaCircolareU.h"
+
+#include <algorithm>
+
+TListaCircolare::TListaCircolare(int mkitems) : fmaxItems(std::max(1, mkitems)) {
+    clear();
+}
+
+TStatoPresenze TListaCircolare::corrente() const {
+    return items.empty() ? TStatoPresenze() : items[std::size_t(fitemIndex)];
+}
+
+void TListaCircolare::add(const TStatoPresenze& item) {
+    if (items.empty() || fitemIndex < fmaxItems - 1) {
+        const int i = std::max(fitemIndex + 1, 0);
+        items.resize(std::size_t(i) + 1);
+        items[std::size_t(i)] = item;
+        fitemIndex = count() - 1;
+        ftop = fitemIndex;
+    } else {
+        Delete(0);
+        items.push_back(item);
+        ftop = fmaxItems - 1;
+        fitemIndex = ftop;
+    }
+    feol = false;
+    fbol = false;
+}
+
+void TListaCircolare::prior() {
+    if (items.empty())
+        return;
+    if (fitemIndex != 0) {
+        --fitemIndex;
+        fbol = false;
+    } else {
+        fbol = true;
+    }
+    feol = false;
+}
+
+void TListaCircolare::next() {
+    if (items.empty())
+        return;
+    if (fitemIndex == count() - 1) {
+        feol = true;
+    } else {
+        ++fitemIndex;
+        feol = false;
+    }
+    fbol = false;
+}
+
+void TListaCircolare::clear() {
+    fitemIndex = -1;
+    ftop = -1;
+    fbol = true;
+    feol = true;
+    while (!items.empty())
+        items.pop_back();
+}
+
+void TListaCircolare::Delete(int Index) {
+    if (Index < 0 || Index >= count())
+        return;
+    items.erase(items.begin() + Index);
+}

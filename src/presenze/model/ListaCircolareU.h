@@ -1,0 +1,39 @@
+#pragma once
+
+#include "presenze/model/statopresenze.h"
+
+#include <vector>
+
+// The undo list: a bounded history of copies of the document with a cursor. A new entry
+// after the cursor drops what lay beyond it (the redo history); a full list drops its
+// oldest entry. `bol` and `eol` tell that the last step backwards or forwards found no
+// further entry.
+class TListaCircolare {
+public:
+    explicit TListaCircolare(int mkitems);
+
+    bool isEmpty() const { return items.empty(); }
+    int count() const { return int(items.size()); }
+    int maxItems() const { return fmaxItems; }
+    int itemIndex() const { return fitemIndex; }
+    bool bol() const { return fbol; }
+    bool eol() const { return feol; }
+    // The entry at the cursor (a cheap copy); an empty one when the list is empty.
+    TStatoPresenze corrente() const;
+
+    void add(const TStatoPresenze& item);
+    void next();
+    void prior();
+    void clear();
+
+private:
+    void Delete(int Index);
+
+    int fmaxItems;
+    int fitemIndex = -1;
+    int ftop = -1;
+    bool fbol = true;
+    bool feol = true;
+    // Oldest first. Copies share nothing mutable with the live document.
+    std::vector<TStatoPresenze> items;
+};

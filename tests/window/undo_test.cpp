@@ -1,0 +1,131 @@
+#include "presenze/CausalButton.h"
+#include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/PannelloOre.h"
+#include "presenze/model/ListaCircolareU.h"
+#include "presenze/model/documentopresenze.h"
+#include "testui.h"
+#include "windowenv.h"
+#include "JSON/memtable.h"
+
+#include <QComboBox>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using M = TGrigliaPresenzeModel;
+
+// Undo and redo in the window against the demo server: company 12, March 2024, ordinary
+// hours.
+class UndoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
+        window = env.apriFinestra([this](const QString& s) { log << s; });
+    }
+    void TearDown() override {
+        window->setPresenzeModificate(false);
+        window.reset();
+    }
+    void carica() {
+        TFormPresenze& w = *window;
+        w.findChild<QComboBox*>("cbMese")->setCurrentText("Marzo");
+        w.findChild<QComboBox*>("cbAnno")->setEditText("2024");
+        ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
+                                         QVariantList{12, -1}));
+        w.impostaAziendaCorrente();
+        w.btApriClick();
+        auto* filtro = w.findChild<QComboBox*>("TipoCausale");
+        filtro->setCurrentIndex(filtro->findData("1"));
+        w.grMouseMove();
+    }
+    // Edit number k: k hours typed on the 7th of Rossi (row 2).
+    void modifica(int k) {
+        window->grigliaModel().setData(window->grigliaModel().index(2, M::colonnaGiorno(7)),
+                                       QString::number(k));
+    }
+    QString cella() const { return window->grigliaModel().testoCella(2, M::colonnaGiorno(7)); }
+    bool undoAttivo() const { return window->findChild<QToolButton*>("btUndo")->isEnabled(); }
+    bool redoAttivo() const { return window->findChild<QToolButton*>("btRedo")->isEnabled(); }
+
+    TWindowEnv env;
+    TTestUserInterface ui;
+    QStringList log;
+    std::unique_ptr<TFormPresenze> window;
+};
+
+TEST_F(UndoTest, UndoAndRedoWalkTheEditsBackToTheLoadedMonth) {
+    carica();
+    EXPECT_EQ(cella(), "8,00"); // as loaded
+    EXPECT_TRUE(log.contains("SalvaStatoUndo : Len 1  Index 0 "));
+    // A script of steps: e<k> types k, u undoes, r redoes; then the cell and the buttons.
+    struct Passo {
+        const char* azione;
+        const char* cella;
+        bool undo, redo;
+    };
+    const Passo passi[] = {
+        {"e1", "1,00", true, true}, {"u", "8,00", true, true}, // loaded hours back
+        {"u", "8,00", false, true}, {"r", "1,00", true, true}, // nothing before the load
+        {"r", "1,00", true, false}, {"e2", "2,00", true, true}, {"e3", "3,00", true, true},
+        {"u", "2,00", true, true},  {"u", "1,00", true, true},  {"e4", "4,00", true, true},
+        {"r", "4,00", true, false}, {"u", "1,00", true, true}, // the redo of 2, 3 is gone
+        {"u", "8,00", true, true},  {"u", "8,00", false, true},
+    };
+    for (const Passo& p : passi) {
+        SCOPED_TRACE(p.azione);
+        const QString a = QString::fromLatin1(p.azione);
+        if (a.startsWith('e'))
+            modifica(a.mid(1).toInt());
+        else if (a == "u")
+            window->btUndoClick();
+        else
+            window->btRedoClick();
+        EXPECT_EQ(cella(), p.cella);
+        EXPECT_EQ(undoAttivo(), p.undo);
+        EXPECT_EQ(redoAttivo(), p.redo);
+    }
+    EXPECT_TRUE(window->isDatiModificati()); // undo does not clear the modified flag
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+}
+
+TEST_F(UndoTest, TwentyFiveEditsKeepTheLatestTwenty) {
+    carica();
+    for (int k = 1; k <= 25; ++k)
+        modifica(k);
+    QStringList visti;
+    for (int i = 0; i < 25; ++i) {
+        window->btUndoClick();
+        visti << cella();
+    }
+    EXPECT_EQ(visti[18], "6,00"); // 19 steps back
+    EXPECT_EQ(visti.last(), "6,00");
+    EXPECT_EQ(visti[17], "7,00");
+    EXPECT_TRUE(log.contains("Undo 0 "));
+}
+
+TEST_F(UndoTest, UndoOfADayFillRestoresEveryEmployee) {
+    carica();
+    const TJson caricato = window->documento().documento();
+    const QString totale = window->grigliaModel().testoCella(0, M::colonnaGiorno(12));
+    window->PannelloOre().button(0)->SetDown(true); // "0": clears
+    window->grDblClickCell(1, M::colonnaGiorno(12));
+    for (int r = 2; r <= 5; ++r)
+        EXPECT_EQ(window->grigliaModel().testoCella(r, M::colonnaGiorno(12)), "") << r;
+    window->btUndoClick();
+    EXPECT_EQ(window->documento().documento(), caricato);
+    EXPECT_EQ(window->grigliaModel().testoCella(2, M::colonnaGiorno(12)), "8,00");
+    EXPECT_EQ(window->grigliaModel().testoCella(0, M::colonnaGiorno(12)), totale);
+}
+
+TEST_F(UndoTest, WithNoMonthUndoChangesNothing) {
+    window->btUndoClick();
+    window->btRedoClick();
+    EXPECT_TRUE(log.contains("Undo -1 "));
+    EXPECT_TRUE(log.contains("Redo -1 "));
+    EXPECT_FALSE(undoAttivo());
+    EXPECT_FALSE(window->documento().isCaricato());
+}
+
+} // namespace
