@@ -69,11 +69,9 @@ protected:
         child<QComboBox>("cbMese")->setCurrentText(month);
         child<QComboBox>("cbAnno")->setEditText(QString::number(year));
     }
-    int requests(const QString& method, const QString& fragment) const {
-        int n = 0;
-        for (const QString& line : server.output().split('\n'))
-            n += line.contains(method + " ") && line.contains(fragment) ? 1 : 0;
-        return n;
+    // Requests of the server's log, awaited until `atLeast` (it logs after answering).
+    int requests(const QString& method, const QString& fragment, int atLeast = 0) const {
+        return server.requests({method + " ", fragment}, atLeast);
     }
 
     TWindowEnv env;
@@ -319,7 +317,7 @@ TEST_F(FormPresenzeTest, LoadSaveAndDiscard) {
     w.btApriClick();
     w.setPresenzeModificate(true);
     w.btSalvaClick();
-    EXPECT_EQ(requests("PUT", "/presenze"), 1);
+    EXPECT_EQ(requests("PUT", "/presenze", 1), 1);
     EXPECT_EQ(w.Stato(), sfAnnulla);
     EXPECT_FALSE(w.isDatiModificati());
     EXPECT_TRUE(logLines.filter("> put ok ").size() == 1);
@@ -430,7 +428,7 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     ui.queueAnswer(TUserInterface::Yes);
     w.ChiusuraLavori();
     EXPECT_TRUE(logLines.last().startsWith("< ok email ")) << logLines.last().toStdString();
-    EXPECT_EQ(requests("GET", "email=true"), 1);
+    EXPECT_EQ(requests("GET", "email=true", 1), 1);
 }
 
 TEST_F(FormPresenzeTest, CompanyPopupAcceptsOnClickAndKeepsTextOnEscape) {

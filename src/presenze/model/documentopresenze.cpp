@@ -16,13 +16,20 @@ TDocumentoPresenze::TDocumentoPresenze(QObject* parent) : QObject(parent) {}
 
 TDocumentoPresenze::~TDocumentoPresenze() = default;
 
-void TDocumentoPresenze::installa(TJson documento, bool caricato) {
+// Every replacement: the readers let go, the document changes, the readers come back.
+template <class F> void TDocumentoPresenze::sostituisciCon(F&& cambia) {
     Q_EMIT documentoInSostituzione();
-    FDoc = std::move(documento);
-    FCaricato = caricato;
+    cambia();
     ++FGenerazione;
     FRegistro.azzera();
     Q_EMIT documentoSostituito();
+}
+
+void TDocumentoPresenze::installa(TJson documento, bool caricato) {
+    sostituisciCon([&] {
+        FDoc = std::move(documento);
+        FCaricato = caricato;
+    });
 }
 
 void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese) {
@@ -69,9 +76,10 @@ TStatoPresenze TDocumentoPresenze::scattaStato() {
 }
 
 void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
-    // The restored document is the base of the next copy: it gets the next generation.
-    TJson doc = FArchivio.ripristina(stato, FGenerazione + 1, FRegistro);
-    installa(std::move(doc), FCaricato);
+    // Only the employees that differ are decoded; the restored document is the base of
+    // the next copy under the next generation.
+    const std::uint64_t attuale = FGenerazione;
+    sostituisciCon([&] { FArchivio.ripristina(stato, FDoc, attuale, attuale + 1, FRegistro); });
 }
 
 void TDocumentoPresenze::giornoModificato(std::size_t dipendente, int giorno) {

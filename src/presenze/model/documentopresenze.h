@@ -82,6 +82,7 @@ private:
     void causaliModificate(std::size_t dipendente) override;
     void datiModificati(std::size_t dipendente) override;
     void installa(TJson documento, bool caricato);
+    template <class F> void sostituisciCon(F&& cambia);
 
     TJson FDoc;
     TMesePresenze FMese;

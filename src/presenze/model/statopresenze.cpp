@@ -82,6 +82,34 @@ TJson TArchivioStati::ripristina(const TStatoPresenze& stato, std::uint64_t gene
     return stato.documento();
 }
 
+void TArchivioStati::ripristina(const TStatoPresenze& stato, TJson& doc, std::uint64_t attuale,
+                                std::uint64_t generazione, TRegistroModifiche& registro) {
+    TJson* vivi = jArray(doc, K_Dipendenti);
+    const std::size_t n = vivi != nullptr ? vivi->size() : 0;
+    const bool riusa = stato.FConDipendenti && !registro.FTutto && FGenerazione == attuale &&
+                       FUltimo.FDipendenti.size() == n;
+    if (!riusa) {
+        doc = ripristina(stato, generazione, registro);
+        return;
+    }
+    std::vector<bool> toccato(n, false);
+    for (const std::size_t i : registro.FToccati) {
+        if (i < n)
+            toccato[i] = true;
+    }
+    TJson nuovo = decodifica(*stato.FRadice);
+    TJson& lista = nuovo[std::string(K_Dipendenti)];
+    lista.get_ref<TJson::array_t&>().reserve(stato.FDipendenti.size());
+    for (std::size_t i = 0; i < stato.FDipendenti.size(); ++i) {
+        const bool uguale = i < n && !toccato[i] && stato.FDipendenti[i] == FUltimo.FDipendenti[i];
+        lista.push_back(uguale ? std::move((*vivi)[i]) : decodifica(*stato.FDipendenti[i]));
+    }
+    doc = std::move(nuovo);
+    FUltimo = stato;
+    FGenerazione = generazione;
+    registro.azzera();
+}
+
 void TArchivioStati::azzera() {
     FUltimo = TStatoPresenze();
     FGenerazione.reset();

@@ -67,6 +67,12 @@ public:
     // becomes the base of the next copy.
     TJson ripristina(const TStatoPresenze& stato, std::uint64_t generazione,
                      TRegistroModifiche& registro);
+    // The same in place: `doc` (the live document, of generation `attuale`) becomes the
+    // document of `stato`. When the last copy was of `doc`, employees whose encoding `stato`
+    // shares with it and that `registro` did not mark are kept as they are; only the others
+    // are decoded.
+    void ripristina(const TStatoPresenze& stato, TJson& doc, std::uint64_t attuale,
+                    std::uint64_t generazione, TRegistroModifiche& registro);
     // Forgets the last copy (a new document was loaded).
     void azzera();
 

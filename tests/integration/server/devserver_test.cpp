@@ -526,7 +526,7 @@ TEST_F(DevServer, RedirectsToAnotherBaseAreFollowedAndRemembered) {
     ASSERT_TRUE(cli.Get("aziende"));
     EXPECT_EQ(login.Port, srv.port());
     EXPECT_EQ(login.Host, "http://127.0.0.1");
-    EXPECT_TRUE(moved.output().contains("GET /cgi-bin/mlapi/v1/groups/studio/aziende -> 307"));
+    EXPECT_EQ(moved.requests({"GET /cgi-bin/mlapi/v1/groups/studio/aziende -> 307"}, 1), 1);
 }
 
 TEST_F(DevServer, RequestLogHasALinePerRequest) {
@@ -535,11 +535,11 @@ TEST_F(DevServer, RequestLogHasALinePerRequest) {
     conn.Password = "x";
     TcliService refused(conn);
     EXPECT_FALSE(refused.Get("user"));
-    const QString log = srv.output();
-    EXPECT_TRUE(log.contains("GET /cgi-bin/mlapi/v1/groups/studio/user -> 200"))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains("GET /cgi-bin/mlapi/v1/groups/studio/user -> 401"))
-        << log.toStdString();
+    // The server logs a request after answering it: the lines are awaited.
+    EXPECT_EQ(srv.requests({"GET /cgi-bin/mlapi/v1/groups/studio/user -> 200"}, 1), 1)
+        << srv.output().toStdString();
+    EXPECT_EQ(srv.requests({"GET /cgi-bin/mlapi/v1/groups/studio/user -> 401"}, 1), 1)
+        << srv.output().toStdString();
 }
 
 TEST_F(DevServer, ServesHttps) {

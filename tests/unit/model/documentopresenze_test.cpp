@@ -109,6 +109,42 @@ TEST(DocumentoPresenze, AccessorWritesAreAnnouncedAndReachTheUndoCopies) {
     EXPECT_EQ(copia["dipendenti"][1], prima.documento()["dipendenti"][1]);
 }
 
+// Undo and redo in any order over copies taken between edits: each restore gives back
+// exactly the copy, whatever it kept of the live document.
+TEST(DocumentoPresenze, RestoresInAnyOrderGiveBackTheirCopy) {
+    std::vector<TJson> dips;
+    for (int i = 0; i < 6; ++i) {
+        TJson d = fixture::dipendente();
+        d["codice"] = 200 + i;
+        d["cau"].push_back(fixture::causale(1, 1, false, {{4, {8}}, {5, {8}}}));
+        dips.push_back(std::move(d));
+    }
+    TDocumentoPresenze d;
+    d.carica(fixture::documento(std::move(dips)), kMarzo);
+    std::vector<TStatoPresenze> stati{d.scattaStato()};
+    std::vector<TJson> attesi{d.documento()};
+    std::uint32_t seme = 12345;
+    auto caso = [&seme](std::uint32_t n) {
+        seme = seme * 1103515245u + 12345u;
+        return (seme >> 16) % n;
+    };
+    for (int passo = 0; passo < 300; ++passo) {
+        if (caso(3) == 0) {
+            const std::size_t k = caso(std::uint32_t(stati.size()));
+            d.ripristinaStato(stati[k]);
+            ASSERT_EQ(d.documento(), attesi[k]) << "step " << passo;
+        } else {
+            TObjDipendente o = *d.dipendente(int(caso(6)));
+            o.setVisCausaleByTipo(1);
+            o.setOreVisCausale(1 + int(caso(31)), double(caso(9)));
+            if (caso(4) == 0)
+                o.setComunicazioni(QStringLiteral("nota %1").arg(passo));
+            stati.push_back(d.scattaStato());
+            attesi.push_back(d.documento());
+        }
+    }
+}
+
 TEST(DocumentoPresenze, ANewLoadIsEncodedInFull) {
     TDocumentoPresenze d;
     d.carica(dueDipendenti(), kMarzo);
