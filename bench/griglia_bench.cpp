@@ -252,6 +252,27 @@ void BM_RiempiRiga(benchmark::State& state, int n) {
     }
 }
 
+// One undo or redo step after two typed edits: document restored, grid rebuilt and painted.
+void BM_AnnullaRipeti(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    TGrigliaPresenzeModel& m = f.w->grigliaModel();
+    m.setData(m.index(2, TGrigliaPresenzeModel::colonnaGiorno(5)), QStringLiteral("3"));
+    m.setData(m.index(3, TGrigliaPresenzeModel::colonnaGiorno(6)), QStringLiteral("4"));
+    bool indietro = true;
+    for (auto _ : state) {
+        if (indietro)
+            f.w->btUndoClick();
+        else
+            f.w->btRedoClick();
+        indietro = !indietro;
+        f.ridipingiTutto();
+    }
+}
+
 // "Carica presenze" in the attendance window: request, parse, grid shown.
 void BM_CaricaPresenze(benchmark::State& state, int n) {
     TJSONServerConnection conn;
@@ -312,6 +333,7 @@ int main(int argc, char** argv) {
         reg("DigitaCellaRidisegno", BM_DigitaCellaRidisegno);
         reg("RiempiGiorno", BM_RiempiGiorno);
         reg("RiempiRiga", BM_RiempiRiga);
+        reg("AnnullaRipeti", BM_AnnullaRipeti);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
