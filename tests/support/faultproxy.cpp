@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -103,7 +104,7 @@ std::string reply(const char* status, const char* type, const std::string& body,
 
 } // namespace
 
-TFaultProxy::TFaultProxy(int upstreamPort) : FUpstream(upstreamPort) {
+TFaultProxy::TFaultProxy(int upstreamPort, bool belowTenThousand) : FUpstream(upstreamPort) {
     FListen = ::socket(AF_INET, SOCK_STREAM, 0);
     if (FListen < 0)
         throw std::runtime_error("fault proxy: no socket");
@@ -113,9 +114,19 @@ TFaultProxy::TFaultProxy(int upstreamPort) : FUpstream(upstreamPort) {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
+    bool bound = false;
+    if (belowTenThousand) {
+        std::mt19937 pick(std::random_device{}());
+        std::uniform_int_distribution<int> ports(2000, 9999);
+        for (int attempt = 0; attempt < 200 && !bound; ++attempt) {
+            addr.sin_port = htons(std::uint16_t(ports(pick)));
+            bound = ::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        }
+    } else {
+        bound = ::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
     socklen_t len = sizeof addr;
-    if (::bind(FListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(FListen, 64) != 0 ||
+    if (!bound || ::listen(FListen, 64) != 0 ||
         ::getsockname(FListen, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         ::close(FListen);
         throw std::runtime_error("fault proxy: cannot listen on 127.0.0.1");

@@ -24,7 +24,8 @@ public:
         Status500,    // 500 with no body
     };
 
-    explicit TFaultProxy(int upstreamPort);
+    // `belowTenThousand`: a port the login dialog's port field can hold.
+    explicit TFaultProxy(int upstreamPort, bool belowTenThousand = false);
     ~TFaultProxy();
     TFaultProxy(const TFaultProxy&) = delete;
     TFaultProxy& operator=(const TFaultProxy&) = delete;
