@@ -40,8 +40,10 @@ QString transportErrorText(CURLcode rc, long osErrno, int timeoutSeconds) {
     case CURLE_COULDNT_RESOLVE_PROXY:
         return QStringLiteral("Proxy non trovato: nome dell'host sconosciuto");
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Tempo scaduto: il server non ha risposto entro %1 secondi")
-            .arg(timeoutSeconds);
+        return timeoutSeconds == 1
+                   ? QStringLiteral("Tempo scaduto: il server non ha risposto entro 1 secondo")
+                   : QStringLiteral("Tempo scaduto: il server non ha risposto entro %1 secondi")
+                         .arg(timeoutSeconds);
     case CURLE_PEER_FAILED_VERIFICATION:
         return QStringLiteral("Certificato del server non attendibile");
     case CURLE_SSL_CACERT_BADFILE:

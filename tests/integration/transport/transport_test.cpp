@@ -310,8 +310,8 @@ TEST_F(Transport, BrokenTransfersAreFailuresInItalian) {
     const Case cases[] = {
         {std::nullopt, "Connessione rifiutata: nessun servizio in ascolto all'indirizzo e alla "
                        "porta indicati"},
-        {F::Stall, "Tempo scaduto: il server non ha risposto entro 1 secondi"},
-        {F::StallMidBody, "Tempo scaduto: il server non ha risposto entro 1 secondi"},
+        {F::Stall, "Tempo scaduto: il server non ha risposto entro 1 secondo"},
+        {F::StallMidBody, "Tempo scaduto: il server non ha risposto entro 1 secondo"},
         {F::CutBody, "Trasferimento interrotto: la risposta del server è arrivata incompleta"},
         {F::Reset, "Connessione interrotta durante la ricezione della risposta"},
     };
