@@ -37,7 +37,8 @@ void TLocalOption::Save() {
         return;
     const std::string text = lData->dump(-1, ' ', true);
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) ||
+    // Logins, options and states are the user's alone.
+    if (!file.open(QIODevice::WriteOnly) || !localpaths::setPrivate(file) ||
         file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
         throw TError(QStringLiteral("LocalOption : impossibile scrivere %1\n%2")
                          .arg(filePath(), file.errorString()));

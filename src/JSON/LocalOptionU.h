@@ -18,7 +18,8 @@ public:
     // Reads the file into Data; true when Data is set afterwards. Text that is not JSON
     // gives false; JSON that is not an object raises TError.
     bool Load();
-    // Writes Data atomically (temporary file, then rename); nothing without Data or name.
+    // Writes Data atomically (temporary file, then rename), readable by the user only;
+    // nothing without Data or name.
     // Raises TError when the file cannot be written.
     void Save();
     // Renames the file to `flArchivia` in the same folder; does nothing when that fails.

@@ -48,26 +48,39 @@ void TcliService::stopTiming() {
 bool TcliService::Get(const QString& request) {
     lData.reset();
     FTime = 0;
-    TWaitCursor wait;
-    startTiming();
+    int code = 0;
     const QString url = mkUrl(request);
-    QString current = url;
-    const int code = HttpGetJSON(*lHttp, current, lData);
-    if (current.compare(url, Qt::CaseInsensitive) != 0) {
-        // Redirected: every URL built from now on goes to the new location.
-        const QUrl moved(current);
-        if (moved.isValid() && !moved.host().isEmpty()) {
-            const int defaultPort =
-                moved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-            lsvcParms.Host = moved.scheme() + QStringLiteral("://") + moved.host();
-            lsvcParms.Port = moved.port(defaultPort);
+    {
+        // The normal cursor is back before any message box.
+        const TWaitCursor wait;
+        startTiming();
+        QString current = url;
+        code = HttpGetJSON(*lHttp, current, lData);
+        if (current.compare(url, Qt::CaseInsensitive) != 0) {
+            // Redirected: every URL built from now on goes to the new location.
+            const QUrl moved(current);
+            if (moved.isValid() && !moved.host().isEmpty()) {
+                const int defaultPort =
+                    moved.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443
+                                                                                             : 80;
+                lsvcParms.Host = moved.scheme() + QStringLiteral("://") + moved.host();
+                lsvcParms.Port = moved.port(defaultPort);
+            }
         }
+        stopTiming();
     }
-    stopTiming();
-    const bool ok = IsSuccess(code);
-    if (!ok)
+    if (!IsSuccess(code)) {
         ShowJSONError(lData, code);
-    return ok;
+        return false;
+    }
+    if (lHttp->InvalidBody) {
+        // A body cut short or of another kind is no document.
+        showMessage(QStringLiteral("Errore\r\rRisposta del server non valida: il contenuto "
+                                   "ricevuto da %1 non è JSON.")
+                        .arg(url));
+        return false;
+    }
+    return true;
 }
 
 bool TcliService::Put(const QString& request) {
@@ -76,11 +89,14 @@ bool TcliService::Put(const QString& request) {
 
 bool TcliService::Put(const QString& request, const TJson& body) {
     FTime = 0;
-    TWaitCursor wait;
-    startTiming();
     TJsonReply reply;
-    const int code = HttpPutJSON(*lHttp, mkUrl(request), body, reply);
-    stopTiming();
+    int code = 0;
+    {
+        const TWaitCursor wait;
+        startTiming();
+        code = HttpPutJSON(*lHttp, mkUrl(request), body, reply);
+        stopTiming();
+    }
     const bool ok = IsSuccess(code);
     if (!ok)
         ShowJSONError(reply, code);
@@ -153,23 +169,37 @@ bool TcliService::ViewPDF(const QString& request) {
 }
 
 bool TcliService::_getPDF(const QString& request, const QString& filePDF) {
-    TWaitCursor wait;
-    THTTPSend http(QString(), QString(), false);
-    if (!http.HTTPMethod("GET", EncodeURL(request))) {
-        showMessage(QStringLiteral("Impossibile scaricare %1").arg(request));
+    const std::unique_ptr<THTTPSend> http = HttpCreate(QString(), QString(), false);
+    bool obtained = false;
+    {
+        const TWaitCursor wait;
+        obtained = http->HTTPMethod("GET", EncodeURL(request));
+    }
+    if (!obtained) {
+        // Nothing is written: a transfer cut short never stands for the print-out.
+        showMessage(QStringLiteral("Impossibile scaricare %1\r\r%2 (socket error: #%3)")
+                        .arg(request, http->SockLastErrorDesc)
+                        .arg(http->SockLastError));
         return false;
     }
-    if (!http.Document.startsWith("%PDF-")) {
+    if (!http->Document.startsWith("%PDF-")) {
         showMessage(QStringLiteral("Il documento scaricato da %1 non è un file PDF (risposta %2 "
                                    "%3).")
                         .arg(request)
-                        .arg(http.ResultCode)
-                        .arg(http.ResultString));
+                        .arg(http->ResultCode)
+                        .arg(http->ResultString));
+        return false;
+    }
+    // A PDF ends with its end-of-file marker within the last 1024 bytes.
+    if (!http->Document.right(1024).contains("%%EOF")) {
+        showMessage(QStringLiteral("Il documento scaricato da %1 è incompleto: manca la fine del "
+                                   "file PDF.")
+                        .arg(request));
         return false;
     }
     QSaveFile file(filePDF);
-    if (!file.open(QIODevice::WriteOnly) || file.write(http.Document) != http.Document.size() ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !localpaths::setPrivate(file) ||
+        file.write(http->Document) != http->Document.size() || !file.commit()) {
         showMessage(file.errorString());
         return false;
     }

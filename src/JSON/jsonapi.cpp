@@ -4,6 +4,7 @@
 #include "JSON/jsonhttp.h"
 #include "JSON/jsonutils.h"
 #include "JSON/memtablemodel.h"
+#include "JSON/userinterface.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -140,7 +141,21 @@ void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, con
     FJSONDataset->SetJSON(nullptr);
     QString target = url;
     TJsonReply reply;
-    const int code = HttpGetJSON(*FHTTP, target, reply);
+    int code = 0;
+    {
+        // The normal cursor is back before the handlers run (they may show messages).
+        const TWaitCursor wait;
+        code = HttpGetJSON(*FHTTP, target, reply);
+    }
+    if (IsSuccess(code) && FHTTP->InvalidBody) {
+        // A body cut short or of another kind is refused, not taken for an empty reply.
+        const auto message = std::make_shared<const TJson>(
+            TJson{{"error", "Risposta del server non valida: il contenuto ricevuto non è JSON"}});
+        if (!FOnError)
+            throw TError(QString::fromStdString((*message)["error"].get<std::string>()));
+        callHandler(FOnError, message, args);
+        return;
+    }
     if (reply)
         FJSON = std::make_shared<TJson>(std::move(*reply));
     const std::shared_ptr<const TJson> response = FJSON;

@@ -118,8 +118,8 @@ public:
     void Configure();
     void SetClientParams();
     // The request. Failures of the transport and HTTP errors reach OnError only; a reply
-    // that cannot be loaded reaches OnError with {"error": text}, or raises TError when
-    // no OnError is set.
+    // that cannot be loaded, or a successful one whose body is not JSON, reaches OnError
+    // with {"error": text}, or raises TError when no OnError is set.
     void DoGet(const QString& url, bool cached, const QString& fields, const QVariant& values,
                const TJSONApiArgs& args);
     void AssignDataSource(TMemTable& table);

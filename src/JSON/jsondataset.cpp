@@ -2,6 +2,7 @@
 
 #include "JSON/jsonutils.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -16,6 +17,16 @@ bool fitsInt32(const TJson& value) {
         return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint32>::max());
     const auto v = value.get<std::int64_t>();
     return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+}
+
+// A number an integer column holds: a whole number within 32 bits.
+bool fitsIntegerColumn(const TJson& value) {
+    if (!value.is_number_float())
+        return fitsInt32(value);
+    const double d = value.get<double>();
+    return std::isfinite(d) && std::trunc(d) == d &&
+           d >= double(std::numeric_limits<qint32>::min()) &&
+           d <= double(std::numeric_limits<qint32>::max());
 }
 
 QVariant variantOf(const TJson& value) {
@@ -178,6 +189,10 @@ void TJSONDataset::JSONToFields(const TJson& json) {
             field->SetAsString(textOf(*value).left(field->Size()));
             break;
         default: {
+            // Hours of 8 in the first row and 7.5 in a later one: the column becomes float.
+            if (field->DataType() == TFieldType::Integer && value->is_number() &&
+                !fitsIntegerColumn(*value))
+                FDataset->WidenToFloat(*field);
             const QVariant converted = variantOf(*value);
             if (!converted.isValid())
                 throw EConvertError(QStringLiteral("Valore '%1' non valido per il campo %2")

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <cerrno>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -20,6 +21,74 @@ void ensureCurlGlobal() {
         return true;
     }();
     (void)done;
+}
+
+// The user's reading of a transport failure; the English detail goes to the trace only.
+QString transportErrorText(CURLcode rc, long osErrno, int timeoutSeconds) {
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+#ifdef _WIN32
+        if (osErrno == 10061) // WSAECONNREFUSED
+#else
+        if (osErrno == ECONNREFUSED)
+#endif
+            return QStringLiteral("Connessione rifiutata: nessun servizio in ascolto "
+                                  "all'indirizzo e alla porta indicati");
+        return QStringLiteral("Impossibile connettersi al server");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Server non trovato: nome dell'host sconosciuto");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Proxy non trovato: nome dell'host sconosciuto");
+    case CURLE_OPERATION_TIMEDOUT:
+        return timeoutSeconds == 1
+                   ? QStringLiteral("Tempo scaduto: il server non ha risposto entro 1 secondo")
+                   : QStringLiteral("Tempo scaduto: il server non ha risposto entro %1 secondi")
+                         .arg(timeoutSeconds);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Certificato del server non attendibile");
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("File dei certificati attendibili dell'installazione non leggibile");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Connessione sicura (TLS) con il server non riuscita");
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("Trasferimento interrotto: la risposta del server è arrivata "
+                              "incompleta");
+    case CURLE_RECV_ERROR:
+        return QStringLiteral("Connessione interrotta durante la ricezione della risposta");
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("Connessione interrotta durante l'invio della richiesta");
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("Il server ha chiuso la connessione senza rispondere");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("Indirizzo non ammesso: sono consentiti solo http e https");
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("Indirizzo del server non valido");
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("Risposta del server non comprensibile");
+    default:
+        return QStringLiteral("Errore di comunicazione con il server (codice %1)").arg(int(rc));
+    }
+}
+
+// The scheme a URL is sent with: a URL without one goes over plain HTTP.
+QString effectiveScheme(const QString& url) {
+    const qsizetype sep = url.indexOf(QLatin1String("://"));
+    return sep < 0 ? QStringLiteral("http") : url.left(sep).toLower();
+}
+
+// Why a redirect from `from` to `to` must not be followed; empty when it may.
+QString redirectRefusal(const QString& from, const QString& to) {
+    const QString scheme = effectiveScheme(to);
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("Il server rimanda a %1: sono ammessi solo indirizzi http e "
+                              "https. Richiesta interrotta.")
+            .arg(to);
+    if (effectiveScheme(from) == QLatin1String("https") && scheme == QLatin1String("http"))
+        return QStringLiteral("Il server rimanda da una connessione protetta (https) a una non "
+                              "protetta (%1): credenziali e dati viaggerebbero in chiaro. "
+                              "Richiesta interrotta.")
+            .arg(to);
+    return {};
 }
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
@@ -129,6 +198,8 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(FTimeout));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -180,14 +251,16 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
 
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (rc != CURLE_OK && status == 0) {
+    if (rc != CURLE_OK) {
+        // Also after the status line: a reply cut short is no reply.
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
         SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
-        SockLastErrorDesc =
-            QString::fromUtf8(FImpl->errorBuffer[0] ? FImpl->errorBuffer : curl_easy_strerror(rc));
-        if (rc == CURLE_PEER_FAILED_VERIFICATION)
-            SockLastErrorDesc.prepend(QStringLiteral("Certificato del server non attendibile: "));
+        SockLastErrorDesc = transportErrorText(rc, osErrno, FTimeout);
+        if (FTraced)
+            FImpl->trace.event(
+                "Errore " + QByteArray::number(int(rc)) + ": " +
+                QByteArray(FImpl->errorBuffer[0] ? FImpl->errorBuffer : curl_easy_strerror(rc)));
         ResultCode = 500;
         Headers.clear();
         Document.clear();
@@ -238,9 +311,14 @@ QByteArray EncodeURL(const QString& url) {
     return out;
 }
 
-std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password) {
-    auto http = std::make_unique<THTTPSend>(userName, password, true);
+std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password,
+                                      bool traced) {
+    auto http = std::make_unique<THTTPSend>(userName, password, traced);
     http->setExtraCaFile(InstallationSetting(QStringLiteral("CAFile")));
+    bool ok = false;
+    const int timeout = InstallationSetting(QStringLiteral("Timeout")).toInt(&ok);
+    if (ok && timeout > 0)
+        http->setTimeoutSeconds(timeout);
     return http;
 }
 
@@ -267,12 +345,17 @@ int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply&
     for (int hop = 0;; ++hop) {
         http.MimeType = "application/json";
         http.Document = payload;
+        http.InvalidBody = false;
         response.reset();
 
         QString failure;
         if (http.HTTPMethod(verb, EncodeURL(url))) {
             response = ParseJSONBody(http.Document);
-            failure = http.ResultString;
+            http.InvalidBody = !response && !http.Document.trimmed().isEmpty();
+            failure = QStringLiteral("Risposta del server: %1 %2")
+                          .arg(http.ResultCode)
+                          .arg(http.ResultString)
+                          .trimmed();
         } else {
             failure = QStringLiteral("%1 (socket error: #%2)")
                           .arg(http.SockLastErrorDesc)
@@ -294,6 +377,12 @@ int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply&
                 }
             }
             if (found && hop < kMaxRedirects) {
+                const QString refusal = redirectRefusal(url, location);
+                if (!refusal.isEmpty()) {
+                    code = 500;
+                    response = TJson::object({{"error", refusal.toStdString()}});
+                    break;
+                }
                 http.Clear();
                 url = location;
                 continue;

@@ -30,15 +30,20 @@ public:
     QString ResultString;
     int SockLastError = 0;
     QString SockLastErrorDesc;
+    // After DoHttpJSON: the last reply had a body that is not JSON (cut short, HTML...).
+    bool InvalidBody = false;
 
-    // Sends one request to the already encoded `url`. True when a reply was read;
-    // false on a transport failure (SockLastError / SockLastErrorDesc set).
+    // Sends one request to the already encoded `url` (http or https only). True when a
+    // whole reply was read; false on a transport failure, also one after the status line
+    // (connection dropped, body shorter than announced, time-out): then ResultCode is 500
+    // and SockLastError / SockLastErrorDesc tell why, in Italian.
     bool HTTPMethod(const QByteArray& method, const QByteArray& url);
     // Empties body, headers and content type.
     void Clear();
 
     // Seconds each network operation may wait (90 by default).
     void setTimeoutSeconds(int seconds) { FTimeout = seconds; }
+    int timeoutSeconds() const { return FTimeout; }
     // An extra CA bundle (PEM) trusted besides the system's.
     void setExtraCaFile(const QString& path) { FExtraCa = path; }
 
@@ -60,10 +65,16 @@ bool IsServerError(int code);
 // Percent-encodes control bytes, bytes above 0x7E, blank and "%<>[\]^`{|}.
 QByteArray EncodeURL(const QString& url);
 
-// A traced client with Basic credentials (none when userName is empty).
-std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password);
+// A client with Basic credentials (none when userName is empty), traced unless asked
+// otherwise, with the installation's settings: "CAFile" (an extra trusted CA bundle) and
+// "Timeout" (seconds each network operation may wait).
+std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password,
+                                      bool traced = true);
 
 // One exchange, following redirects (at most 10). `url` holds the URL that answered.
+// A redirect to a scheme other than http and https, or from https to http (the
+// credentials and the body would travel in clear), is not followed: the result is 500
+// with an "error" that says why, and `url` stays the URL that asked for it.
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
                const TJson* body);
 int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response);

@@ -42,4 +42,8 @@ QString programOrUserFolder() {
     return perUserFolder();
 }
 
+bool setPrivate(QFileDevice& file) {
+    return file.permissions() == kPrivateFile || file.setPermissions(kPrivateFile);
+}
+
 } // namespace localpaths

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 
 // Folders of the program's local files; each ends with a separator.
@@ -15,5 +16,12 @@ QString perUserFolder();
 
 // The program folder when the user may write there, otherwise the per-user folder.
 QString programOrUserFolder();
+
+// Permissions of the files the program writes for the user (logins, options, states,
+// trace, print-outs): read and write by the user only.
+inline constexpr QFileDevice::Permissions kPrivateFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Gives an open file (for a QSaveFile, its temporary file) those permissions.
+bool setPrivate(QFileDevice& file);
 
 } // namespace localpaths

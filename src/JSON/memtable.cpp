@@ -389,8 +389,10 @@ struct TMemTable::TIndex {
 };
 
 struct TMemTable::TFilter {
-    // Key filter: rows whose `columns` have the key `key` (none when !possible).
+    // Key filter: rows whose `columns` have the key `key` (none when !possible), made
+    // from `values`.
     std::vector<int> columns;
+    QVariantList values;
     QString key;
     bool possible = true;
     // Record filter.
@@ -419,6 +421,33 @@ TField& TMemTable::AddField(const QString& name, TFieldType type, int size) {
     if (FState == TDataSetState::Insert || FState == TDataSetState::Edit)
         FBuffer.emplace_back();
     return *FFields.back();
+}
+
+void TMemTable::WidenToFloat(TField& field) {
+    if (field.FType != TFieldType::Integer)
+        return;
+    const TChangeGuard guard(*this);
+    const auto column = size_t(field.Index());
+    const auto widen = [column](std::vector<TCell>& record) {
+        if (column < record.size())
+            if (const auto* i = std::get_if<qint32>(&record[column]))
+                record[column] = double(*i);
+    };
+    for (auto& row : FRows)
+        widen(row);
+    widen(FBuffer);
+    field.FType = TFieldType::Float;
+    // Keys of this column change form: indexes and a key filter are made again.
+    FIndexes.clear();
+    if (FFilter && !FFilter->accept &&
+        std::find(FFilter->columns.begin(), FFilter->columns.end(), field.Index()) !=
+            FFilter->columns.end()) {
+        auto filter = std::make_shared<TFilter>(*FFilter);
+        filter->possible = keyOfValues(filter->columns, filter->values, filter->key);
+        FFilter = std::move(filter);
+        FViewDirty = true;
+    }
+    invalidateView();
 }
 
 TField* TMemTable::FindField(const QString& name) const {
@@ -849,6 +878,7 @@ void TMemTable::setFilter(std::shared_ptr<const TFilter> filter) {
 void TMemTable::SetKeyFilter(const QList<TField*>& fields, const QVariantList& values) {
     auto filter = std::make_shared<TFilter>();
     filter->columns = columnsOf(fields);
+    filter->values = values;
     filter->possible = keyOfValues(filter->columns, values, filter->key);
     setFilter(std::move(filter));
 }

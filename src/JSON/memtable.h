@@ -63,6 +63,7 @@ public:
     void SetValue(const QVariant& value);
 
 private:
+    friend class TMemTable;
     const TCell& cell() const;
     void store(TCell value);
 
@@ -95,6 +96,9 @@ public:
     TField& FieldByName(const QString& name) const;
     // The columns named in a ";"-separated list, in that order (unknown names raise).
     QList<TField*> FieldsByNames(const QString& names) const;
+    // Makes an integer column a float column, keeping its values (a reply whose numbers
+    // were whole in the first row and have a fraction later: 8, then 7.5).
+    void WidenToFloat(TField& field);
 
     // Opening and closing. Closing discards every row and keeps the columns.
     void Open();

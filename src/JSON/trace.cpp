@@ -1,5 +1,6 @@
 #include "JSON/trace.h"
 
+#include "JSON/installation.h"
 #include "JSON/localpaths.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,14 @@ QString& overridePath() {
 }
 
 } // namespace
+
+TTrace::TTrace(quint32 socketId) : FSocketId(socketId), FEnabled(enabled()) {}
+
+bool TTrace::enabled() {
+    const QString value = InstallationSetting(QStringLiteral("Trace")).trimmed().toLower();
+    return !(value == QLatin1String("0") || value == QLatin1String("no") ||
+             value == QLatin1String("off") || value == QLatin1String("false"));
+}
 
 QString TTrace::filePath() {
     if (!overridePath().isEmpty())
@@ -55,11 +64,21 @@ void TTrace::received(const QByteArray& bytes) const {
 }
 
 void TTrace::append(const QByteArray& body) const {
+    if (!FEnabled)
+        return;
     // A trace that cannot be written must never break the request.
     try {
-        QFile file(filePath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        const QString path = filePath();
+        if (QFileInfo(path).size() >= MaxBytes) {
+            const QString older = path + QStringLiteral(".1");
+            QFile::remove(older);
+            if (QFile::rename(path, older))
+                QFile::setPermissions(older, localpaths::kPrivateFile);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append, localpaths::kPrivateFile))
             return;
+        localpaths::setPrivate(file); // a file made by an older version
         const QByteArray stamp = QDateTime::currentDateTime()
                                      .toString(QStringLiteral("yyyyMMdd-hhmmss.zzz "))
                                      .toLatin1();

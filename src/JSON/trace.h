@@ -4,10 +4,15 @@
 #include <QString>
 
 // The traffic trace of the HTTP clients: one file for the whole program, opened,
-// appended to and closed for every entry. Authorization values never reach it.
+// appended to and closed for every entry, readable by the user only. Authorization values
+// never reach it. When the file reaches MaxBytes it becomes the older file (filePath() +
+// ".1", replacing the previous one) and a new file starts. The installation setting
+// "Trace" = 0 (or no, off, false) switches the trace off for the clients made afterwards.
 class TTrace {
 public:
-    explicit TTrace(quint32 socketId) : FSocketId(socketId) {}
+    static constexpr qint64 MaxBytes = 10 * 1024 * 1024;
+
+    explicit TTrace(quint32 socketId);
 
     void event(const QByteArray& detail) const;
     void sent(const QByteArray& bytes) const;
@@ -16,6 +21,8 @@ public:
     // The trace file: the program's base name + ".slog", beside the program or, when that
     // folder is not writable, in the per-user folder.
     static QString filePath();
+    // Whether the installation leaves the trace on.
+    static bool enabled();
     // Replaces the trace file (tests); an empty path restores the default.
     static void setFilePath(const QString& path);
     // Replaces the value of Authorization headers in outgoing header text.
@@ -24,4 +31,5 @@ public:
 private:
     void append(const QByteArray& body) const;
     quint32 FSocketId;
+    bool FEnabled;
 };

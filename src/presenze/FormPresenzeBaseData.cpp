@@ -1,5 +1,6 @@
 // Attendance window: base data (companies, causale types, default hours).
 #include "presenze/CompanySelector.h"
+#include "presenze/ErroriRichieste.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
@@ -26,10 +27,14 @@ void TFormPresenze::createTBAziende() {
 }
 
 void TFormPresenze::caricaDatiBase() {
+    // One message for a cause; a server that did not answer is not asked again.
+    const TErroriRichieste::TLotto lotto(*FErrori);
     impostaClientService();
     impostaAziende();
-    impostaFiltroTipologiaGiornata();
-    impostaOrePredefinite();
+    if (!FErrori->senzaRisposta()) {
+        impostaFiltroTipologiaGiornata();
+        impostaOrePredefinite();
+    }
     caricaOpzioniLocali();
     impostaListaUndo();
 }

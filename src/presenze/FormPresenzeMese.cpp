@@ -1,4 +1,5 @@
 // Attendance window: loading, saving and discarding a month, print-out and close of work.
+#include "presenze/ErroriRichieste.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/model/documentopresenze.h"
@@ -56,8 +57,10 @@ void TFormPresenze::btApriClick() {
                                              TUserInterface::Ok);
         return;
     }
+    // New day entries take their cost centre from the co-employer data: no month without it.
+    const int errori = FErrori->numero();
     caricaCoDatori();
-    if (!caricaDipendenti())
+    if (FErrori->numero() != errori || !caricaDipendenti())
         return;
     svuotaListaUndo();
     // The month as loaded is the first entry: undo after the first edit goes back to it.
@@ -91,6 +94,8 @@ bool TFormPresenze::caricaDipendenti() {
         return false;
     }
     log(QStringLiteral("< ok ") + elapsedText(FCliser->lTime()));
+    if (!FCliser->Data())
+        FCliser->Data() = TJson(); // an empty reply is checked like any other document
     const TJson& doc = *FCliser->Data();
     const QString problem = verificaDocumentoPresenze(doc);
     if (!problem.isEmpty()) {

@@ -2,6 +2,7 @@
 #include "presenze/FormPresenzeU.h"
 
 #include "presenze/CompanySelector.h"
+#include "presenze/ErroriRichieste.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
@@ -29,21 +30,33 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     setAccessibleName(QStringLiteral("Presenze"));
     setContextMenuPolicy(Qt::NoContextMenu);
 
-    auto makeApi = [this](const char* name) {
+    FErrori = std::make_unique<TErroriRichieste>();
+    auto makeApi = [this](const char* name, const QString& cosa) {
         auto api = std::make_unique<TJSONApi>();
         api->setObjectName(QLatin1String(name));
         api->SetServerConnection(&FSvcParms);
-        // jdError: failures of the base-data components are neither shown nor logged.
-        api->SetOnError([](TJSONApi&, const TJson*, const TJSONApiArgs&) {});
+        // jdError: what was not received, and why, reaches the user.
+        api->SetOnError([this, cosa](TJSONApi& sender, const TJson* response, const TJSONApiArgs&) {
+            this->log(QStringLiteral("< Ko %1 %2")
+                          .arg(sender.objectName(), TErroriRichieste::causa(response)));
+            FErrori->segnala(sender, cosa, response);
+        });
         return api;
     };
-    FJdAziende = makeApi("jdAziende");
-    FJdAziendeUP = makeApi("jdAziendeUP");
-    FJdTipologieCausali = makeApi("jdTipologieCausali");
-    FJdOrePredefinite = makeApi("jdOrePredefinite");
-    FJdAziendeCoDatori = makeApi("jdAziendeCoDatori");
-    FJdCausali = makeApi("jdCausali");
-    FJdListaCausali = makeApi("jdListaCausali");
+    FJdAziende =
+        makeApi("jdAziende", QStringLiteral("Elenco delle aziende non ricevuto dal server."));
+    FJdAziendeUP =
+        makeApi("jdAziendeUP", QStringLiteral("Unità produttive non ricevute dal server."));
+    FJdTipologieCausali = makeApi(
+        "jdTipologieCausali", QStringLiteral("Tipologie delle causali non ricevute dal server."));
+    FJdOrePredefinite =
+        makeApi("jdOrePredefinite", QStringLiteral("Ore predefinite non ricevute dal server."));
+    FJdAziendeCoDatori =
+        makeApi("jdAziendeCoDatori", QStringLiteral("Dati dei co-datori non ricevuti dal server: "
+                                                    "presenze non caricate."));
+    FJdCausali = makeApi("jdCausali", QStringLiteral("Causale non ricevuta dal server."));
+    FJdListaCausali =
+        makeApi("jdListaCausali", QStringLiteral("Elenco delle causali non ricevuto dal server."));
 
     FDocumento = new TDocumentoPresenze(this);
     createTBAziende();

@@ -23,6 +23,7 @@ class TcliService;
 class TDocumentoPresenze;
 struct TMesePresenze;
 class TCompanySelector;
+class TErroriRichieste;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
 class TObjDipendente;
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<TJSONApi> FJdAziendeCoDatori;
     std::unique_ptr<TJSONApi> FJdCausali;
     std::unique_ptr<TJSONApi> FJdListaCausali;
+    std::unique_ptr<TErroriRichieste> FErrori;
     TMemTable* FTBAziende = nullptr;
     std::unique_ptr<TListaCircolare> jListaUndo;
 

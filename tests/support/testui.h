@@ -14,6 +14,7 @@ public:
         Kind kind;
         QString text;
         int buttons;
+        int waitDepth; // wait cursors on while the box was shown
     };
 
     TTestUserInterface() { TUserInterface::install(this); }
@@ -25,7 +26,7 @@ public:
     void queueAnswer(int button) { answers.append(button); }
 
     int messageBox(Kind kind, const QString& text, int buttons) override {
-        shown.append({kind, text, buttons});
+        shown.append({kind, text, buttons, waitDepth});
         if (!answers.isEmpty())
             return answers.takeFirst();
         return (buttons & Ok) ? Ok : (buttons & Yes) ? Yes : buttons;

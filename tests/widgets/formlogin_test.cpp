@@ -66,6 +66,9 @@ TEST_F(FormLogin, FirstStartShowsDefaultsAndCreatesTheFileAtLogin) {
 
     const QByteArray raw = appData.read(AuthFile);
     EXPECT_FALSE(raw.contains("segreta"));
+    EXPECT_EQ(QFile::permissions(appData.userFile(AuthFile)) &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions()); // the user's alone
     const TJson f = authFile();
     ASSERT_EQ(f["auth"].size(), 1u);
     const TJson& g = f["auth"][0];

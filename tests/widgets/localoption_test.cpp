@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +110,28 @@ TEST_F(LocalOption, SaveWritesAsciiWithEscapesAndReadsBack) {
     again.setFileName("opt.json");
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(*again.Data(), *data);
+}
+
+TEST_F(LocalOption, SavedFilesAreReadableByTheUserOnly) {
+    namespace fs = std::filesystem;
+    const auto mode = [this](const QString& name) {
+        return fs::status(appData.userFile(name).toStdString()).permissions() & fs::perms::all;
+    };
+    constexpr auto userOnly = fs::perms::owner_read | fs::perms::owner_write;
+    // A new file, and one an older version left readable by everybody.
+    appData.write("old.json", "{}");
+    fs::permissions(appData.userFile("old.json").toStdString(),
+                    userOnly | fs::perms::group_read | fs::perms::others_read);
+    for (const char* name : {"new.json", "old.json"}) {
+        SCOPED_TRACE(name);
+        TLocalOption store;
+        store.setFileName(name);
+        store.setData(std::make_shared<TJson>(TJson{{"password", "protetta"}}));
+        store.Save();
+        EXPECT_EQ(mode(name), userOnly);
+        store.Archivia(QStringLiteral("archivio-%1").arg(name));
+        EXPECT_EQ(mode(QStringLiteral("archivio-%1").arg(name)), userOnly);
+    }
 }
 
 TEST_F(LocalOption, SaveWithoutDataWritesNothing) {

@@ -68,7 +68,7 @@ TEST_F(ClientService, FailureMessages) {
         {"nf", "Dati non trovati\r\rAzienda 99 inesistente"},
         {"both", "Errore\r\rsecondo"},
         {"both2", "Connessione non riuscita\r\rsecondo"},
-        {"teapot", "Connessione non riuscita\r\rI'm a teapot"},
+        {"teapot", "Connessione non riuscita\r\rRisposta del server: 418 I'm a teapot"},
         {"moved", "spostato"},
         {"movedbare", ""},
     };
@@ -80,6 +80,7 @@ TEST_F(ClientService, FailureMessages) {
         ASSERT_EQ(ui.shown.size(), 1);
         EXPECT_EQ(ui.shown[0].text, text);
         EXPECT_EQ(ui.shown[0].buttons, TUserInterface::Ok);
+        EXPECT_EQ(ui.shown[0].waitDepth, 0); // the normal cursor is back before the box
         EXPECT_EQ(ui.waitDepth, 0);
     }
     EXPECT_GE(ui.maxWaitDepth, 1);
@@ -195,16 +196,21 @@ protected:
                 return;
             }
             EXPECT_EQ(req.get_header_value("Authorization"), ""); // fetched without credentials
-            res.set_content("%PDF-1.4\n%fake\n", "application/pdf");
+            if (req.matches[1] == "cut.pdf") {
+                // A whole exchange whose document stops short of its end.
+                res.set_content("%PDF-1.4\n%fake\n1 0 obj", "application/pdf");
+                return;
+            }
+            res.set_content("%PDF-1.4\n%fake\n%%EOF\n", "application/pdf");
         });
-        srv.server().Get(
-            api("/stampa"), [this](const httplib::Request& req, httplib::Response& res) {
-                const std::string name = req.get_param_value("file");
-                const std::string url = name == "unreachable"
-                                            ? "http://127.0.0.1:1/files/x.pdf"
-                                            : srv.base().toStdString() + "/files/" + name;
-                json(res, TJson{{"URL", url}}.dump());
-            });
+        srv.server().Get(api("/stampa"), [this](const httplib::Request& req,
+                                                httplib::Response& res) {
+            const std::string name = req.get_param_value("file");
+            const std::string url = name == "unreachable" ? "http://127.0.0.1:1/files/x.pdf"
+                                    : name == "local"     ? "file:///etc/hostname"
+                                                      : srv.base().toStdString() + "/files/" + name;
+            json(res, TJson{{"URL", url}}.dump());
+        });
         startServer();
     }
 
@@ -227,12 +233,17 @@ TEST_F(PrintOut, DownloadsAndOpensThePdf) {
     QFile file(local);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
     EXPECT_TRUE(ui.shown.isEmpty());
 }
 
 TEST_F(PrintOut, RefusesWhatItMustNotOpen) {
     const QString kept = QStringLiteral("kept-%1.pdf").arg(srv.port());
-    created << kept << "notpdf.pdf";
+    created << kept << "notpdf.pdf"
+            << "cut.pdf"
+            << "hostname";
     struct Case {
         QString file;
         bool viewer;
@@ -242,7 +253,12 @@ TEST_F(PrintOut, RefusesWhatItMustNotOpen) {
         {"notpdf.pdf", true, "non è un file PDF"},
         {"..", true, "Nome del documento PDF non valido"},
         {"", true, "Nome del documento PDF non valido"},
-        {"unreachable", true, "Impossibile scaricare http://127.0.0.1:1/files/x.pdf"},
+        {"unreachable", true,
+         "Impossibile scaricare http://127.0.0.1:1/files/x.pdf\r\rConnessione rifiutata"},
+        {"local", true,
+         "Impossibile scaricare file:///etc/hostname\r\rIndirizzo non ammesso: sono consentiti "
+         "solo http e https"},
+        {"cut.pdf", true, "è incompleto"},
         {kept, false,
          "Acrobat Reader non presente sul sistema !!\r\rApertura del file pdf non possibile "},
     };
@@ -255,9 +271,12 @@ TEST_F(PrintOut, RefusesWhatItMustNotOpen) {
         ASSERT_EQ(ui.shown.size(), 1);
         EXPECT_TRUE(ui.shown[0].text.contains(c.message)) << ui.shown[0].text.toStdString();
         EXPECT_TRUE(ui.opened.isEmpty());
+        EXPECT_EQ(ui.shown[0].waitDepth, 0);
         EXPECT_EQ(ui.waitDepth, 0);
     }
     EXPECT_FALSE(QFile::exists(TcliService::DocumentsFolder() + "notpdf.pdf"));
+    EXPECT_FALSE(QFile::exists(TcliService::DocumentsFolder() + "cut.pdf"));
+    EXPECT_FALSE(QFile::exists(TcliService::DocumentsFolder() + "hostname"));
     EXPECT_TRUE(QFile::exists(TcliService::DocumentsFolder() + kept)); // stays for the user
 }
 

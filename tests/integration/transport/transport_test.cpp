@@ -1,12 +1,16 @@
+#include "faultproxy.h"
 #include "testhttpserver.h"
 #include "JSON/jsonhttp.h"
 #include "JSON/trace.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -18,6 +22,12 @@ void json(httplib::Response& res, const std::string& body, int status = 200) {
 std::string header(const TTestHttpServer::Received& r, const char* name) {
     return httplib::detail::get_header_value(r.headers, name, 0, "");
 }
+
+// The permission bits of a file.
+std::filesystem::perms mode(const QString& path) {
+    return std::filesystem::status(path.toStdString()).permissions() & std::filesystem::perms::all;
+}
+constexpr auto kPrivate = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort() {
@@ -154,9 +164,9 @@ TEST_F(Transport, ErrorRepliesAndBodies) {
         const char* reply; // dump of the reply, or nullptr for none
     };
     const Case cases[] = {
-        {"/html404", 404, R"({"error":"Not Found"})"},
+        {"/html404", 404, R"({"error":"Risposta del server: 404 Not Found"})"},
         {"/json401", 401, R"({"error":"auth","msg":"Utente non valido"})"},
-        {"/empty500", 500, R"({"error":"Internal Server Error"})"},
+        {"/empty500", 500, R"({"error":"Risposta del server: 500 Internal Server Error"})"},
         {"/empty200", 200, nullptr},
         {"/list200", 200, "[]"},
         {"/bom", 200, R"({"a":1})"},
@@ -283,6 +293,132 @@ TEST_F(Transport, UnwritableTraceNeverBreaksTheRequest) {
     TJsonReply reply;
     EXPECT_EQ(HttpGetJSON(*http, u, reply), 200);
     EXPECT_TRUE(reply);
+}
+
+TEST_F(Transport, BrokenTransfersAreFailuresInItalian) {
+    // A body long enough to be cut in half.
+    const std::string document = TJson{{"dipendenti", std::string(4000, 'x')}}.dump();
+    srv.server().Get("/doc",
+                     [&](const httplib::Request&, httplib::Response& res) { json(res, document); });
+    srv.start();
+    TFaultProxy proxy(srv.port());
+    struct Case {
+        std::optional<TFaultProxy::Fault> fault; // none: nothing listens
+        const char* text;
+    };
+    using F = TFaultProxy::Fault;
+    const Case cases[] = {
+        {std::nullopt, "Connessione rifiutata: nessun servizio in ascolto all'indirizzo e alla "
+                       "porta indicati"},
+        {F::Stall, "Tempo scaduto: il server non ha risposto entro 1 secondo"},
+        {F::StallMidBody, "Tempo scaduto: il server non ha risposto entro 1 secondo"},
+        {F::CutBody, "Trasferimento interrotto: la risposta del server è arrivata incompleta"},
+        {F::Reset, "Connessione interrotta durante la ricezione della risposta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault ? TFaultProxy::name(*c.fault) : "refused");
+        proxy.clear();
+        if (c.fault)
+            proxy.inject(*c.fault, "/doc");
+        auto http = HttpCreate("", "");
+        http->setTimeoutSeconds(1);
+        QString u = c.fault ? QStringLiteral("http://127.0.0.1:%1/doc").arg(proxy.port())
+                            : QStringLiteral("http://127.0.0.1:%1/doc").arg(closedPort());
+        TJsonReply reply;
+        EXPECT_EQ(HttpGetJSON(*http, u, reply), 500);
+        ASSERT_TRUE(reply && reply->contains("error"));
+        const QString text = QString::fromStdString((*reply)["error"].get<std::string>());
+        EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(c.text) +
+                                       R"( \(socket error: #\d+\)$)")
+                        .match(text)
+                        .hasMatch())
+            << text.toStdString();
+        EXPECT_TRUE(http->Document.isEmpty()); // nothing of the cut body is kept
+    }
+
+    // A whole exchange whose body is not JSON: the status stands, the body is flagged.
+    proxy.clear();
+    proxy.inject(F::CutJson, "/doc");
+    auto http = HttpCreate("", "");
+    QString u = QStringLiteral("http://127.0.0.1:%1/doc").arg(proxy.port());
+    TJsonReply reply;
+    EXPECT_EQ(HttpGetJSON(*http, u, reply), 200);
+    EXPECT_FALSE(reply);
+    EXPECT_TRUE(http->InvalidBody);
+    u = url("/doc");
+    EXPECT_EQ(HttpGetJSON(*http, u, reply), 200);
+    EXPECT_TRUE(reply);
+    EXPECT_FALSE(http->InvalidBody);
+}
+
+TEST_F(Transport, OnlyWebSchemesAreRequestedOrFollowed) {
+    const char* targets[] = {"file:///etc/passwd", "ftp://127.0.0.1:1/x", "gopher://127.0.0.1:1/",
+                             "smb://127.0.0.1/share", "FILE:///etc/hostname"};
+    std::string target;
+    srv.server().Get("/a", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", target);
+    });
+    srv.start();
+    auto http = HttpCreate("demo", "demo");
+    for (const char* t : targets) {
+        SCOPED_TRACE(t);
+        target = t;
+        const QString start = url("/a");
+        QString u = start;
+        TJsonReply reply;
+        EXPECT_EQ(HttpGetJSON(*http, u, reply), 500);
+        ASSERT_TRUE(reply && reply->contains("error"));
+        const QString text = QString::fromStdString((*reply)["error"].get<std::string>());
+        EXPECT_EQ(text, QStringLiteral("Il server rimanda a %1: sono ammessi solo indirizzi http "
+                                       "e https. Richiesta interrotta.")
+                            .arg(QLatin1String(t)));
+        EXPECT_EQ(u, start); // the URL that answered last
+    }
+    EXPECT_EQ(srv.received().size(), std::size(targets));
+
+    // Asked directly, other schemes are refused by the client itself.
+    QString file = QStringLiteral("file:///etc/hostname");
+    TJsonReply reply;
+    EXPECT_EQ(HttpGetJSON(*http, file, reply), 500);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(QString::fromStdString((*reply)["error"].get<std::string>())
+                    .startsWith("Indirizzo non ammesso: sono consentiti solo http e https"));
+}
+
+TEST_F(Transport, TraceIsPrivateBoundedAndCanBeSwitchedOff) {
+    srv.server().Get("/x",
+                     [](const httplib::Request&, httplib::Response& res) { json(res, "{}"); });
+    srv.start();
+    const QString path = TTrace::filePath();
+    const QString older = path + ".1";
+    {
+        // A full trace left by an earlier run, readable by everybody.
+        QFile full(path);
+        ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(full.resize(TTrace::MaxBytes));
+        full.close();
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::ReadOther));
+    }
+    auto http = HttpCreate("", "");
+    QString u = url("/x");
+    TJsonReply reply;
+    ASSERT_EQ(HttpGetJSON(*http, u, reply), 200);
+    EXPECT_EQ(QFileInfo(older).size(), TTrace::MaxBytes);
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_GT(size, 0);
+    EXPECT_LT(size, TTrace::MaxBytes);
+    EXPECT_EQ(mode(path), kPrivate);
+    EXPECT_EQ(mode(older), kPrivate);
+
+    // Switched off by the installation: clients made afterwards write nothing.
+    qputenv("PRESENZE_TRACE", "off");
+    auto silent = HttpCreate("", "");
+    qunsetenv("PRESENZE_TRACE");
+    u = url("/x");
+    ASSERT_EQ(HttpGetJSON(*silent, u, reply), 200);
+    EXPECT_EQ(QFileInfo(path).size(), size);
 }
 
 } // namespace

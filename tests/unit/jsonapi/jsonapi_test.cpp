@@ -88,6 +88,16 @@ protected:
         s.Get(api("/sporco"), [](const httplib::Request&, httplib::Response& res) {
             reply(res, R"([{"CODICE_CONTRATTO":5,"CODICE":"abc"}])");
         });
+        s.Get(api("/tagliato"), [](const httplib::Request&, httplib::Response& res) {
+            reply(res, R"([{"CODICE_CONTRATTO":5,"COD)");
+        });
+        // Hours whole in the first row, with a fraction later.
+        s.Get(api(R"(/ore/(\d+))"), [](const httplib::Request& req, httplib::Response& res) {
+            const int k = std::stoi(req.matches[1]);
+            reply(res, TJson::array({{{"CODICE", k}, {"ORE", k == 1 ? TJson(8) : TJson(k + 0.5)}},
+                                     {{"CODICE", k}, {"ORE", 4}}})
+                           .dump());
+        });
         srv.start();
         conn.Host = "http://127.0.0.1";
         conn.Port = srv.port();
@@ -230,7 +240,7 @@ TEST_F(JsonApi, ErrorsReachOnErrorOnly) {
     calls.clear();
     jd.GetByFields(url("html"), "CODICE", 1, {42});
     ASSERT_EQ(events(), std::vector<std::string>{"error"});
-    EXPECT_EQ(*calls[0].response, (TJson{{"error", "Not Found"}}));
+    EXPECT_EQ(*calls[0].response, (TJson{{"error", "Risposta del server: 404 Not Found"}}));
     EXPECT_EQ(calls[0].args, TJSONApiArgs{42});
 
     // Nothing listens there.
@@ -279,6 +289,36 @@ TEST_F(JsonApi, UnloadableReplyReachesOnErrorAndKeepsTheCache) {
     // With no error handler the caller gets the error itself.
     jd.SetOnError(nullptr);
     EXPECT_THROW(jd.Get(url("sporco")), TError);
+}
+
+TEST_F(JsonApi, ReplyThatIsNotJsonReachesOnError) {
+    jd.Get(url("aziende"));
+    calls.clear();
+    jd.Get(url("tagliato"));
+    ASSERT_EQ(events(), std::vector<std::string>{"error"});
+    EXPECT_EQ(calls[0].response->value("error", ""),
+              "Risposta del server non valida: il contenuto ricevuto non è JSON");
+    EXPECT_EQ(jd.GetDataset()->RecordCount(), 1); // the rows are kept
+    jd.SetOnError(nullptr);
+    EXPECT_THROW(jd.Get(url("tagliato")), TError);
+}
+
+TEST_F(JsonApi, IntegerHoursTakeALaterFraction) {
+    jd.GetByFields(url("ore/1"), "CODICE", 1);
+    EXPECT_EQ(jd.GetDataset()->FieldByName("ORE").DataType(), TFieldType::Integer);
+    jd.GetByFields(url("ore/7"), "CODICE", 7);
+    ASSERT_EQ(events(), (std::vector<std::string>{"create", "success", "success"}));
+    TMemTable& t = *jd.GetDataset();
+    EXPECT_EQ(t.FieldByName("ORE").DataType(), TFieldType::Float);
+    QList<double> ore;
+    for (t.First(); !t.Eof(); t.Next())
+        ore << t.FieldByName("ORE").AsFloat();
+    EXPECT_EQ(ore, (QList<double>{7.5, 4}));
+    // The rows fetched before still answer their key, from the table.
+    const size_t before = requests();
+    jd.GetByFields(url("ore/1"), "CODICE;ORE", QVariantList{1, 8});
+    EXPECT_EQ(requests(), before);
+    EXPECT_EQ(t.RecordCount(), 1);
 }
 
 TEST_F(JsonApi, ExtraHeadersExactlyWhenSet) {

@@ -124,9 +124,6 @@ TEST(JsonDataset, BadValuesStopTheLoadAndKeepEarlierRows) {
         {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},{"COD":4,"DAL":"2024","ORE":1}])",
          "Invalid Date"},
         {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},{"COD":4,"DAL":"","ORE":1}])", "Invalid Date"},
-        {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},{"COD":4294967296,"DAL":"2024-01-04"}])",
-         "COD"},
-        {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},{"COD":4.5,"DAL":"2024-01-04"}])", "COD"},
         {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},{"COD":4,"ORE":[1]}])", "ORE"},
         {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},{"COD":4,"ORE":"sette"}])", "ORE"},
         {R"([{"COD":3,"DAL":"2024-01-03","ORE":1.5},"testo"])", "Elemento 2"},
@@ -153,6 +150,33 @@ TEST(JsonDataset, BadValuesStopTheLoadAndKeepEarlierRows) {
         load(ds, parse(R"({"COD":5,"DAL":"2024-01-05","ORE":2})"), true);
         EXPECT_EQ(t.RecordCount(), 4);
     }
+}
+
+TEST(JsonDataset, IntegerColumnBecomesFloatForALaterFractionOrLargeNumber) {
+    TJSONDataset ds;
+    load(ds, parse(R"([{"COD":1,"ORE":8},{"COD":2,"ORE":8}])"));
+    TMemTable& t = *ds.Dataset();
+    ASSERT_EQ(t.FieldByName("ORE").DataType(), TFieldType::Integer);
+    // A key filter set while the column was integer.
+    ds.Filter("ORE", 8);
+    load(ds, parse(R"([{"COD":3,"ORE":7.5},{"COD":4,"ORE":8},{"COD":5,"ORE":4294967296}])"), true);
+    EXPECT_EQ(t.FieldByName("ORE").DataType(), TFieldType::Float);
+    QList<int> visible;
+    for (t.First(); !t.Eof(); t.Next())
+        visible << t.FieldByName("COD").AsInteger();
+    EXPECT_EQ(visible, (QList<int>{1, 2, 4}));
+    ds.ResetFilter();
+    ASSERT_EQ(t.RecordCount(), 5);
+    EXPECT_TRUE(t.Locate("ORE", 7.5));
+    EXPECT_EQ(t.FieldByName("COD").AsInteger(), 3);
+    EXPECT_TRUE(t.Locate("ORE", 4294967296.0));
+    EXPECT_EQ(t.FieldByName("COD").AsInteger(), 5);
+    t.First();
+    EXPECT_EQ(t.FieldByName("ORE").Value(), QVariant(8.0));
+    // A whole number written with a fraction part stays in an integer column.
+    TJSONDataset whole;
+    load(whole, parse(R"([{"ORE":8},{"ORE":7.0}])"));
+    EXPECT_EQ(whole.Dataset()->FieldByName("ORE").DataType(), TFieldType::Integer);
 }
 
 TEST(JsonDataset, EmptyFirstReplyMakesNothingButReportsColumnsToMake) {

@@ -1,0 +1,162 @@
+// The attendance document: any JSON text is checked; a document that passes the check is
+// edited through the accessors as the grids do (hours, workable hours, causali added and
+// removed, notes, ordinary-hours recalculation) with snapshots taken and restored in
+// between. A snapshot must give back exactly the document it was taken of.
+#include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/presenzedoc.h"
+#include "presenze/model/statopresenze.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vector>
+
+namespace {
+
+constexpr double kOre[] = {0, 0.5, 1, 2.25, 3.75, 4, 7.5, 8, 99, -1, 1e9, 0.001};
+
+// Every read of the accessors on the employees (the first eight) and on `giorni`.
+void leggi(const TJson& doc, const TPeriodoModificabile* periodo, const std::vector<int>& giorni) {
+    (void)IsValidJSON(doc);
+    const TJson* lista = jArray(doc, K_Dipendenti);
+    if (lista == nullptr)
+        return;
+    for (std::size_t i = 0; i < lista->size() && i < 8; ++i) {
+        const TJson& d = (*lista)[i];
+        if (!d.is_object())
+            continue;
+        TJson copia = d; // the accessor takes a mutable reference; reads must not change it
+        TObjDipendente dip(copia);
+        (void)dip.isModificabile();
+        (void)dip.isHlvForzaInput();
+        (void)dip.isSoloAnnotazioni();
+        (void)dip.primoGiorno();
+        for (const int g : giorni) {
+            (void)dip.isFestivita(g);
+            (void)dip.getOre(g);
+            (void)dip.getCCNL(g);
+            (void)dip.getCdc(g);
+            (void)dip.getOreAssenzaAltriCodici(g, 0);
+            (void)dip.getOreOrdinarieDovute(g);
+            (void)dip.getOreOrdinarieRicalcolate(g);
+            (void)dip.limitaOreAssenza(g, 1, 8);
+            if (periodo != nullptr && periodo->dal.isValid())
+                (void)dip.isGiornoModificabile(periodo->dal.addDays(g), *periodo);
+        }
+        if (const TJson* cau = jArray(copia, K_Cau)) {
+            for (std::size_t k = 0; k < cau->size(); ++k) {
+                dip.setJSONVisCausale(&(*cau)[k]);
+                (void)dip.getCausale();
+                (void)dip.getTipoCausale();
+                for (const int g : giorni)
+                    (void)dip.getOreDelGiornoByTipo(g);
+            }
+        }
+        if (copia != d)
+            std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::vector<std::uint8_t> mosse = input.ConsumeBytes<std::uint8_t>(24);
+    const std::string testo = input.ConsumeRemainingBytesAsString();
+    TJson doc = TJson::parse(testo, nullptr, false);
+    if (doc.is_discarded())
+        return 0;
+
+    const bool valido = verificaDocumentoPresenze(doc).isEmpty();
+    const std::optional<TPeriodoModificabile> periodo = periodoModificabile(doc);
+    std::vector<int> giorni{0, 1, 31, 32};
+    for (std::size_t i = 0; i + 3 < mosse.size(); i += 4)
+        giorni.push_back(mosse[i + 2] % 33);
+    leggi(doc, periodo ? &*periodo : nullptr, giorni);
+    if (!valido || !periodo)
+        return 0;
+
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    std::uint64_t generazione = 1; // a restored document is a new generation
+    std::vector<std::pair<TStatoPresenze, TJson>> stati;
+    const auto scatta = [&] {
+        TStatoPresenze s = archivio.scatta(doc, generazione, registro);
+        if (s.documento() != doc)
+            std::abort();
+        stati.emplace_back(std::move(s), doc);
+    };
+    scatta();
+
+    for (std::size_t i = 0; i + 3 < mosse.size(); i += 4) {
+        TJson* lista = jArray(doc, K_Dipendenti);
+        if (lista == nullptr || lista->empty())
+            break;
+        const std::size_t indice = mosse[i + 1] % lista->size();
+        TJson& d = (*lista)[indice];
+        if (!d.is_object())
+            continue;
+        TObjDipendente dip(d, indice, &registro);
+        const int giorno = mosse[i + 2] % 33;
+        const double ore = kOre[mosse[i + 3] % std::size(kOre)];
+        const TJson* cau = jArray(d, K_Cau);
+        const std::size_t n = cau != nullptr ? cau->size() : 0;
+        const TJson* scelta = n > 0 ? &(*cau)[mosse[i + 3] % n] : nullptr;
+        const TCdcCoDatore coDatore = [&](int cod) -> std::optional<int> {
+            if (mosse[i] & 0x80)
+                return cod * 10;
+            return std::nullopt;
+        };
+        switch (mosse[i] % 10) {
+        case 0:
+            dip.setJSONVisCausale(scelta);
+            (void)dip.setOreVisCausale(giorno, ore, coDatore);
+            break;
+        case 1:
+            if (scelta != nullptr) {
+                TObjCausale c(d, *scelta, indice, &registro);
+                (void)c.setOreDelGiorno(giorno, ore, coDatore);
+                (void)c.getOreDelGiornoByTipo(giorno);
+            }
+            break;
+        case 2:
+            (void)dip.setOreLavorabili(giorno, ore);
+            break;
+        case 3:
+            (void)dip.aggiungiCausale(mosse[i + 3] % 8, mosse[i + 2] % 5, mosse[i + 1] & 1,
+                                      mosse[i + 1] & 2);
+            break;
+        case 4:
+            if (scelta != nullptr)
+                (void)dip.rimuoviCausale(int(jInt(jMember(*scelta, K_Cod)).value_or(0)));
+            break;
+        case 5:
+            dip.ricalcolaOreOrdinarie(giorno);
+            break;
+        case 6:
+            dip.setComunicazioni(QString::number(ore));
+            break;
+        case 7:
+            scatta();
+            break;
+        case 8: {
+            const auto& [stato, atteso] = stati[mosse[i + 1] % stati.size()];
+            if (mosse[i] & 0x40) {
+                // In place: employees the copy shares with the live document are kept.
+                archivio.ripristina(stato, doc, generazione, generazione + 1, registro);
+                ++generazione;
+            } else {
+                doc = archivio.ripristina(stato, ++generazione, registro);
+            }
+            if (doc != atteso)
+                std::abort();
+            break;
+        }
+        default:
+            (void)dip.limitaOreAssenza(giorno, dip.getCausale(), ore);
+            break;
+        }
+    }
+    scatta();
+    return 0;
+}

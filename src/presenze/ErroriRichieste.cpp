@@ -1,0 +1,30 @@
+#include "presenze/ErroriRichieste.h"
+
+#include "JSON/jsonapi.h"
+#include "JSON/jsonhttp.h"
+#include "JSON/userinterface.h"
+
+QString TErroriRichieste::causa(const TJson* response) {
+    const TJson* later = nullptr;
+    if (response != nullptr && response->is_object())
+        for (auto it = response->begin(); it != response->end(); ++it)
+            if (it.key() == "msg" || it.key() == "error")
+                later = &it.value();
+    if (later == nullptr)
+        return QStringLiteral("il server non ha indicato il motivo.");
+    return later->is_string() ? QString::fromStdString(later->get<std::string>())
+                              : QString::fromStdString(later->dump());
+}
+
+void TErroriRichieste::segnala(const TJSONApi& sender, const QString& cosa, const TJson* response) {
+    ++FNumero;
+    FSenzaRisposta = sender.HTTP().SockLastError != 0;
+    const QString motivo = causa(response);
+    if (FLotti > 0) {
+        if (FMostrate.contains(motivo))
+            return;
+        FMostrate.append(motivo);
+    }
+    TUserInterface::current().messageBox(
+        TUserInterface::Kind::Error, cosa + QStringLiteral("\r\r") + motivo, TUserInterface::Ok);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A TCP proxy on 127.0.0.1 and a free port in front of a server on 127.0.0.1 (the
+// contract server in the tests). Requests pass through unchanged unless a rule matches:
+// then the reply is broken the way the rule says. Every connection carries one request.
+// Runs in threads of its own for the lifetime of the object.
+class TFaultProxy {
+public:
+    enum class Fault {
+        Stall,        // the request is read and never answered
+        StallMidBody, // the server's status line, headers and half the body, then silence
+        CutBody,      // the server's status line, headers and half the body, then the end
+        Reset,        // the request is read and the connection reset, before any reply
+        CutJson,      // a whole 200 reply whose body is the first half of the server's
+        Status401,    // 401 with a JSON error object, as the server sends it
+        Html404,      // 404 with an HTML page
+        Status500,    // 500 with no body
+    };
+
+    // `belowTenThousand`: a port the login dialog's port field can hold.
+    explicit TFaultProxy(int upstreamPort, bool belowTenThousand = false);
+    ~TFaultProxy();
+    TFaultProxy(const TFaultProxy&) = delete;
+    TFaultProxy& operator=(const TFaultProxy&) = delete;
+
+    int port() const { return FPort; }
+    // Requests whose target contains `fragment` (and whose method is `method`, when given)
+    // get `fault` from now on; the first matching rule wins.
+    void inject(Fault fault, const std::string& fragment, const std::string& method = {});
+    // Removes every rule.
+    void clear();
+    // Stops listening: from now on connections to port() are refused.
+    void refuse();
+    // Requests received so far whose target contains `fragment`.
+    int received(const std::string& fragment) const;
+
+    static const char* name(Fault fault);
+
+private:
+    struct Rule {
+        Fault fault;
+        std::string fragment;
+        std::string method;
+    };
+
+    void acceptLoop();
+    void serve(int client);
+    bool findRule(const std::string& method, const std::string& target, Fault& fault) const;
+    std::string forward(const std::string& request) const;
+    void waitForClose(int client) const;
+
+    int FUpstream;
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FRefuse{false};
+    std::thread FAcceptThread;
+    mutable std::mutex FMutex;
+    std::vector<Rule> FRules;
+    std::vector<std::string> FTargets;
+    std::vector<std::thread> FConnections;
+};

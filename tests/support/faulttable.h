@@ -1,0 +1,48 @@
+#pragma once
+
+#include "faultproxy.h"
+
+#include <QString>
+#include <optional>
+
+// The faults every operation that talks to the server is run against; none stands for a
+// connection refused.
+inline const std::optional<TFaultProxy::Fault> kFaults[] = {
+    std::nullopt,
+    TFaultProxy::Fault::Stall,
+    TFaultProxy::Fault::CutBody,
+    TFaultProxy::Fault::Reset,
+    TFaultProxy::Fault::CutJson,
+    TFaultProxy::Fault::Status401,
+    TFaultProxy::Fault::Html404,
+    TFaultProxy::Fault::Status500,
+};
+
+inline const char* faultName(std::optional<TFaultProxy::Fault> fault) {
+    return fault ? TFaultProxy::name(*fault) : "refused";
+}
+
+// What the message about a request whose JSON reply met `fault` must say.
+inline QString faultText(std::optional<TFaultProxy::Fault> fault) {
+    using F = TFaultProxy::Fault;
+    if (!fault)
+        return QStringLiteral("Connessione rifiutata");
+    switch (*fault) {
+    case F::Stall:
+    case F::StallMidBody:
+        return QStringLiteral("Tempo scaduto");
+    case F::CutBody:
+        return QStringLiteral("Trasferimento interrotto");
+    case F::Reset:
+        return QStringLiteral("Connessione interrotta");
+    case F::CutJson:
+        return QStringLiteral("non è JSON");
+    case F::Status401:
+        return QStringLiteral("Utente o password non validi");
+    case F::Html404:
+        return QStringLiteral("404 Not Found");
+    case F::Status500:
+        return QStringLiteral("500 Internal Server Error");
+    }
+    return {};
+}
