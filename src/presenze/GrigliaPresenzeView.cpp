@@ -50,8 +50,13 @@ private:
     int FEstensione = 0;
 };
 
+// Arial Narrow 11 pixels; where it is missing a narrow face of the same metrics (Liberation
+// Sans Narrow on Linux, then Nimbus Sans Narrow), else a condensed or plain sans-serif.
 QFont fontGriglia() {
-    QFont f(QStringLiteral("Arial Narrow"));
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
+                   QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("DejaVu Sans Condensed")});
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     return f;
 }
