@@ -28,7 +28,7 @@ void TGrigliaPresenzeDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         font.setBold(cella.colore.grassetto);
         painter->setFont(font);
         painter->setPen(selezionata ? QColor(Qt::black) : cella.colore.testo);
-        const QRect testo = option.rect.adjusted(2, 0, -2, 0);
+        const QRect testo = option.rect.adjusted(kMargineTesto, 0, -kMargineTesto, 0);
         painter->drawText(testo, int(cella.allineamento | Qt::AlignVCenter | Qt::TextWordWrap),
                           cella.testo);
     }

@@ -12,6 +12,9 @@ class TGrigliaPresenzeDelegate : public QStyledItemDelegate {
 public:
     explicit TGrigliaPresenzeDelegate(QObject* parent = nullptr);
 
+    // Blank pixels left and right of a cell's text.
+    static constexpr int kMargineTesto = 2;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kBianco(0xFF, 0xFF, 0xFF);
@@ -390,6 +392,41 @@ QString TGrigliaPresenzeModel::testoCella(int ARow, int ACol) const {
     }
 }
 
+void TGrigliaPresenzeModel::testiDaMisurare(int ACol, int ARow0, int ARow1,
+                                            const TMisura& misura) const {
+    if (ACol < 0 || ACol >= columnCount())
+        return;
+    ARow0 = std::max(ARow0, 0);
+    ARow1 = std::min(ARow1, rowCount() - 1);
+    const bool colonnaGiorno = isColonnaGiorno(ACol);
+    const bool colonnaNumeri = colonnaGiorno || ACol == 0 || ACol == 1;
+    struct TMassimo {
+        double valore = 0.0;
+        int riga = -1;
+    };
+    TMassimo massimi[2]; // normal, bold
+    for (int r = ARow0; r <= ARow1; ++r) {
+        double valore = 0.0;
+        if (isRigaDipendente(r) && colonnaNumeri) {
+            const std::size_t i = std::size_t(r - kRigheFisse);
+            valore = colonnaGiorno ? ore(r, ACol) : ACol == 0 ? FGiorniRiga[i] : FOreRiga[i];
+        } else if (r == 0 && colonnaGiorno) {
+            valore = ColSum(ACol);
+        } else {
+            misura(r, testoCella(r, ACol), isGrassetto(r, ACol));
+            continue;
+        }
+        TMassimo& m = massimi[isGrassetto(r, ACol) ? 1 : 0];
+        if (valore > m.valore)
+            m = {valore, r};
+    }
+    for (int peso = 0; peso < 2; ++peso) {
+        const TMassimo& m = massimi[peso];
+        if (m.riga >= 0)
+            misura(m.riga, testoCella(m.riga, ACol), peso == 1);
+    }
+}
+
 double TGrigliaPresenzeModel::getOreFromCell(int ACol, int ARow) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
         return 0.0;
@@ -463,6 +500,7 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
     TColoreCella c{fissa ? FColori.pulsante : FColori.normale, FColori.testo, false};
     if (ARow < 0 || ARow >= rowCount() || ACol < 0 || ACol >= columnCount())
         return c;
+    c.grassetto = isGrassetto(ARow, ACol);
     const bool rigaDip = isRigaDipendente(ARow);
     if (isColonnaGiorno(ACol)) {
         const int giorno = ACol - kColonneFisse + 1;
@@ -482,7 +520,7 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
             if (rigaDip)
                 c.sfondo = kBianco;
         } else if (!rigaDip) {
-            c.grassetto = true;
+            // Bold (isGrassetto), colours unchanged.
         } else if (coloriRiga(ARow).sbilanciati & bitGiorno(giorno)) {
             c.sfondo = kRosso;
             c.testo = kBianco;
@@ -490,8 +528,6 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
             c.sfondo = kBianco;
             c.testo = kNero;
         }
-    } else {
-        c.grassetto = true;
     }
     if (rigaDip && IsFixedCol(ACol)) {
         if (IsRowSelected(ARow)) {
@@ -503,6 +539,19 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
         }
     }
     return c;
+}
+
+bool TGrigliaPresenzeModel::isGrassetto(int ARow, int ACol) const {
+    if (ARow < 0 || ARow >= rowCount() || ACol < 0 || ACol >= columnCount())
+        return false;
+    if (!isColonnaGiorno(ACol))
+        return true;
+    if (isRigaDipendente(ARow))
+        return false;
+    // A day of the header rows, unless a holiday, Saturday or Sunday colours it.
+    const int giorno = ACol - kColonneFisse + 1;
+    const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];
+    return !IsFestivita(giorno, ARow) && settimana != Qt::Saturday && settimana != Qt::Sunday;
 }
 
 Qt::Alignment TGrigliaPresenzeModel::grGetAlignment(int ARow, int ACol) const {

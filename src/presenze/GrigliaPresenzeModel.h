@@ -112,6 +112,15 @@ public:
 
     TColoreCella grGetCellColor(int ARow, int ACol) const;
     Qt::Alignment grGetAlignment(int ARow, int ACol) const;
+    // The cell's text is bold (as grGetCellColor says), without computing its colours.
+    bool isGrassetto(int ARow, int ACol) const;
+
+    // The texts a view measures to fit column ACol over rows ARow0..ARow1, each with its row
+    // and weight: every text of particulars and headers, but of the cells holding numbers
+    // (days with hours, hours, day totals) only the largest number in each weight, as a
+    // larger number never has fewer digits.
+    using TMisura = std::function<void(int ARow, const QString& testo, bool grassetto)>;
+    void testiDaMisurare(int ACol, int ARow0, int ARow1, const TMisura& misura) const;
 
     void setColoriSistema(const TColoriSistema& colori);
     const TColoriSistema& coloriSistema() const { return FColori; }

@@ -4,10 +4,15 @@
 #include "presenze/GrigliaPresenzeModel.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +66,11 @@ QFont fontGriglia() {
     return f;
 }
 
+QFont conPeso(QFont font, bool grassetto) {
+    font.setBold(grassetto);
+    return font;
+}
+
 void impostaVista(QTableView* v) {
     v->setFont(fontGriglia());
     v->setShowGrid(true);
@@ -84,6 +94,84 @@ void impostaVista(QTableView* v) {
 }
 
 } // namespace
+
+// Widths of cell texts in one font and its bold variant. A number (digits and separators)
+// is measured with every digit as wide as the widest, so that a number with more digits is
+// never narrower than one with fewer: the model hands over only the largest number of a
+// column. Other texts are measured once, ink included, and remembered.
+class TGrigliaPresenzeView::TMisuraTesti {
+public:
+    explicit TMisuraTesti(const QFont& font) : FPesi{TPeso(font, false), TPeso(font, true)} {}
+
+    // Pixels that `testo` needs in a cell `altezza` pixels high: on one line, or a word a
+    // line where the cell has room for that many lines (the delegate breaks at blanks).
+    qreal larghezza(const QString& testo, bool grassetto, int altezza) {
+        TPeso& p = FPesi[grassetto ? 1 : 0];
+        const int righe = int(altezza / p.metriche.lineSpacing());
+        if (righe > 1 && testo.contains(QLatin1Char(' '))) {
+            const QStringList parole = testo.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (parole.size() <= righe) {
+                qreal w = 0.0;
+                for (const QString& parola : parole)
+                    w = std::max(w, p.larghezza(parola));
+                return w;
+            }
+        }
+        return p.larghezza(testo);
+    }
+
+private:
+    struct TPeso {
+        TPeso(const QFont& font, bool grassetto) : metriche(conPeso(font, grassetto)) {
+            for (char16_t c = u'0'; c <= u'9'; ++c)
+                cifra = std::max(cifra, metriche.horizontalAdvance(QChar(c)));
+        }
+
+        qreal larghezza(const QString& testo) {
+            qreal numero = 0.0;
+            bool isNumero = true;
+            for (QChar c : testo) {
+                if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+                    numero += cifra;
+                } else if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
+                    numero += metriche.horizontalAdvance(c);
+                } else {
+                    isNumero = false;
+                    break;
+                }
+            }
+            if (isNumero)
+                return numero;
+            const auto trovato = testi.constFind(testo);
+            if (trovato != testi.cend())
+                return *trovato;
+            if (testi.size() >= kTestiRicordati)
+                testi.clear();
+            const QRectF inchiostro = metriche.boundingRect(testo);
+            const qreal w = std::max(metriche.horizontalAdvance(testo), inchiostro.right()) -
+                            std::min(inchiostro.left(), 0.0);
+            testi.insert(testo, w);
+            return w;
+        }
+
+        static constexpr qsizetype kTestiRicordati = 20000;
+        QFontMetricsF metriche;
+        qreal cifra = 0.0; // the widest digit
+        QHash<QString, qreal> testi;
+    };
+
+    TPeso FPesi[2]; // normal, bold
+};
+
+int TGrigliaPresenzeView::larghezzaMinima(int ACol) {
+    return ACol >= 0 && ACol < TGrigliaPresenzeModel::kColonneFisse ? kLarghezzaColonne[ACol]
+                                                                    : kLarghezzaGiorno;
+}
+
+int TGrigliaPresenzeView::altezzaRiga(int ARow) {
+    return ARow >= 0 && ARow < TGrigliaPresenzeModel::kRigheFisse ? kAltezzaRighe[ARow]
+                                                                  : kAltezzaRiga;
+}
 
 TGrigliaPresenzeView::TGrigliaPresenzeView(QWidget* parent) : QTableView(parent) {
     setHorizontalHeader(new TMargineFisso(Qt::Horizontal, this));
@@ -131,6 +219,8 @@ QTableView* TGrigliaPresenzeView::creaVistaFissa(const QString& name,
 void TGrigliaPresenzeView::setModel(QAbstractItemModel* model) {
     if (FReset)
         disconnect(FReset);
+    if (FCambi)
+        disconnect(FCambi);
     QTableView::setModel(model);
     FModel = qobject_cast<TGrigliaPresenzeModel*>(model);
     for (QTableView* v : {FRighe, FColonne, FAngolo}) {
@@ -143,6 +233,8 @@ void TGrigliaPresenzeView::setModel(QAbstractItemModel* model) {
         // After the views' own handling of a reset, which forgets sizes and hidden sections.
         FReset = connect(FModel, &QAbstractItemModel::modelReset, this,
                          &TGrigliaPresenzeView::applicaGeometria);
+        FCambi = connect(FModel, &QAbstractItemModel::dataChanged, this,
+                         &TGrigliaPresenzeView::allargaColonne);
     }
     applicaGeometria();
 }
@@ -155,23 +247,38 @@ void TGrigliaPresenzeView::setSelectionModel(QItemSelectionModel* selectionModel
     }
 }
 
+// Widths of the texts of column ACol in rows ARow0..ARow1, with the delegate's margins and
+// the grid line; 0 when they are all empty.
+int TGrigliaPresenzeView::misuraColonna(int ACol, int ARow0, int ARow1) {
+    if (FModel == nullptr)
+        return 0;
+    if (!FMisura)
+        FMisura = std::make_unique<TMisuraTesti>(font());
+    const int linea = showGrid() ? 1 : 0;
+    qreal testo = 0.0;
+    FModel->testiDaMisurare(ACol, ARow0, ARow1, [&](int r, const QString& t, bool grassetto) {
+        if (!t.isEmpty())
+            testo = std::max(testo, FMisura->larghezza(t, grassetto, altezzaRiga(r) - linea));
+    });
+    if (testo <= 0.0)
+        return 0;
+    return qCeil(testo) + 2 * TGrigliaPresenzeDelegate::kMargineTesto + linea;
+}
+
 void TGrigliaPresenzeView::applicaGeometria() {
     QAbstractItemModel* m = model();
     const int righe = m != nullptr ? m->rowCount() : 0;
     const int colonne = m != nullptr ? m->columnCount() : 0;
-    const int righeFisse = qMin(righe, 2);
-    const int colonneFisse = qMin(colonne, 5);
-    int larghezza = 0;
-    int altezza = 0;
-    for (int c = 0; c < colonneFisse; ++c)
-        larghezza += kLarghezzaColonne[c];
-    for (int r = 0; r < righeFisse; ++r)
-        altezza += kAltezzaRighe[r];
+    const int righeFisse = qMin(righe, TGrigliaPresenzeModel::kRigheFisse);
+    const int colonneFisse = qMin(colonne, TGrigliaPresenzeModel::kColonneFisse);
+    FLarghezze.assign(std::size_t(colonne), 0);
+    for (int c = 0; c < colonne; ++c)
+        FLarghezze[std::size_t(c)] = std::max(larghezzaMinima(c), misuraColonna(c, 0, righe - 1));
     for (QTableView* v : {static_cast<QTableView*>(this), FRighe, FColonne, FAngolo}) {
         for (int r = 0; r < righeFisse; ++r)
             v->setRowHeight(r, kAltezzaRighe[r]);
-        for (int c = 0; c < colonneFisse; ++c)
-            v->setColumnWidth(c, kLarghezzaColonne[c]);
+        for (int c = 0; c < colonne; ++c)
+            v->setColumnWidth(c, FLarghezze[std::size_t(c)]);
     }
     // This view shows the scrolling part only; each fixed view hides what another shows.
     for (int r = 0; r < righeFisse; ++r) {
@@ -182,9 +289,48 @@ void TGrigliaPresenzeView::applicaGeometria() {
         setColumnHidden(c, true);
         FRighe->setColumnHidden(c, true);
     }
+    impostaMargini();
+}
+
+// The margins that the fixed views cover: the heights of the fixed rows, the widths of the
+// fixed columns.
+void TGrigliaPresenzeView::impostaMargini() {
+    QAbstractItemModel* m = model();
+    const int righeFisse =
+        qMin(m != nullptr ? m->rowCount() : 0, TGrigliaPresenzeModel::kRigheFisse);
+    const int colonneFisse = qMin(int(FLarghezze.size()), TGrigliaPresenzeModel::kColonneFisse);
+    int altezza = 0;
+    int larghezza = 0;
+    for (int r = 0; r < righeFisse; ++r)
+        altezza += kAltezzaRighe[r];
+    for (int c = 0; c < colonneFisse; ++c)
+        larghezza += FLarghezze[std::size_t(c)];
     static_cast<TMargineFisso*>(horizontalHeader())->setEstensione(altezza);
     static_cast<TMargineFisso*>(verticalHeader())->setEstensione(larghezza);
     updateGeometries();
+}
+
+// Changed cells widen their columns where their texts need it; they never narrow one (a
+// rebuild does).
+void TGrigliaPresenzeView::allargaColonne(const QModelIndex& topLeft,
+                                          const QModelIndex& bottomRight, const QList<int>& roles) {
+    if (FModel == nullptr || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole) && !roles.contains(Qt::FontRole))
+        return;
+    const int ultima = std::min(bottomRight.column(), int(FLarghezze.size()) - 1);
+    bool fisse = false;
+    for (int c = topLeft.column(); c <= ultima; ++c) {
+        const int w = misuraColonna(c, topLeft.row(), bottomRight.row());
+        if (w <= FLarghezze[std::size_t(c)])
+            continue;
+        FLarghezze[std::size_t(c)] = w;
+        for (QTableView* v : {static_cast<QTableView*>(this), FRighe, FColonne, FAngolo})
+            v->setColumnWidth(c, w);
+        fisse = fisse || TGrigliaPresenzeModel::IsFixedCol(c);
+    }
+    if (fisse)
+        impostaMargini();
 }
 
 void TGrigliaPresenzeView::posizionaViste() {
@@ -208,6 +354,20 @@ void TGrigliaPresenzeView::posizionaViste() {
 void TGrigliaPresenzeView::updateGeometries() {
     QTableView::updateGeometries();
     posizionaViste();
+}
+
+void TGrigliaPresenzeView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    // A new font: the fixed views and the model's bold cells take it, the columns are
+    // measured anew.
+    if (event->type() != QEvent::FontChange || FRighe == nullptr)
+        return;
+    FMisura.reset();
+    for (QTableView* v : {FRighe, FColonne, FAngolo})
+        v->setFont(font());
+    if (FModel != nullptr)
+        FModel->setFont(font());
+    applicaGeometria();
 }
 
 void TGrigliaPresenzeView::keyReleaseEvent(QKeyEvent* event) {

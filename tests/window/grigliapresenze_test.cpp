@@ -1,4 +1,5 @@
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
@@ -10,12 +11,17 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -462,7 +468,7 @@ TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
     v.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
 
-    // Sizes of the fixed rows and columns, and of the others.
+    // Sizes of the fixed rows and columns, and of the others; widths are at least these.
     QTableView* angolo = v.vistaAngolo();
     QTableView* righe = v.vistaRigheFisse();
     QTableView* colonne = v.vistaColonneFisse();
@@ -470,10 +476,13 @@ TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
     EXPECT_EQ(angolo->rowHeight(1), 35);
     EXPECT_EQ(v.rowHeight(10), 17);
     const int larghezze[] = {40, 40, 24, 70, 70, 30};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_EQ(angolo->columnWidth(c), larghezze[c]);
-    EXPECT_EQ(v.columnWidth(col(20)), 30);
-    EXPECT_EQ(angolo->geometry().size(), QSize(244, 50));
+    int fisse = 0;
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_GE(angolo->columnWidth(c), larghezze[c]) << c;
+        fisse += c < 5 ? angolo->columnWidth(c) : 0;
+    }
+    EXPECT_GE(v.columnWidth(col(20)), 30);
+    EXPECT_EQ(angolo->geometry().size(), QSize(fisse, 50));
 
     // The same again after the model was reset by another month.
     g.mostra(doc, QDate(2024, 3, 1), 1);
@@ -499,6 +508,159 @@ TEST(GrigliaPresenzeView, FixedRowsAndColumnsStayWhileScrolling) {
     // One selection for all the parts.
     EXPECT_EQ(righe->selectionModel(), v.selectionModel());
     EXPECT_EQ(colonne->selectionModel(), v.selectionModel());
+}
+
+// Width of column `c` in the view that shows it.
+int larghezzaMostrata(const TGrigliaPresenzeView& v, int c) {
+    return M::IsFixedCol(c) ? v.vistaColonneFisse()->columnWidth(c) : v.columnWidth(c);
+}
+
+// What is wrong with the columns of a shown grid, a line each (the first 20): a text that
+// does not fit its cell as the delegate lays it out (the cell less the grid line and the
+// text margins, the model's font, alignment and word wrap), a width below the least, views
+// that disagree.
+std::string difettiColonne(const TGrigliaPresenzeView& v) {
+    const M& m = *v.griglia();
+    QStringList out;
+    const int margine = TGrigliaPresenzeDelegate::kMargineTesto;
+    for (int c = 0; c < m.columnCount(); ++c) {
+        const int w = larghezzaMostrata(v, c);
+        if (w < TGrigliaPresenzeView::larghezzaMinima(c))
+            out << QStringLiteral("col %1 narrower than the least: %2").arg(c).arg(w);
+        const int gemella = M::IsFixedCol(c) ? v.vistaAngolo()->columnWidth(c)
+                                             : v.vistaRigheFisse()->columnWidth(c);
+        if (gemella != w)
+            out << QStringLiteral("col %1: views disagree, %2 and %3").arg(c).arg(w).arg(gemella);
+        for (int r = 0; r < m.rowCount(); ++r) {
+            const QModelIndex i = m.index(r, c);
+            const QString testo = m.data(i).toString();
+            if (testo.isEmpty())
+                continue;
+            const QRect cella(0, 0, w - 1, TGrigliaPresenzeView::altezzaRiga(r) - 1);
+            const QRect spazio = cella.adjusted(margine, 0, -margine, 0);
+            const int flags = m.data(i, Qt::TextAlignmentRole).toInt() | Qt::TextWordWrap;
+            const QRect usato = QFontMetrics(m.data(i, Qt::FontRole).value<QFont>())
+                                    .boundingRect(spazio, flags, testo);
+            if (!spazio.contains(usato))
+                out << QStringLiteral("%1,%2 \"%3\" needs %4x%5, has %6x%7")
+                           .arg(r)
+                           .arg(c)
+                           .arg(testo)
+                           .arg(usato.width())
+                           .arg(usato.height())
+                           .arg(spazio.width())
+                           .arg(spazio.height());
+        }
+    }
+    constexpr qsizetype kMostrati = 20;
+    if (out.size() > kMostrati)
+        out = out.mid(0, kMostrati) << QStringLiteral("... %1 more").arg(out.size() - kMostrati);
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+// February 2024 with the largest figures of a big company: 1,300 employees with 6-digit
+// codes and 8 hours on Thursday the 1st and Saturday the 3rd (day totals of 10,400 hours,
+// bold on a working day, plain on Saturday); the first has hours every day (a total of
+// 248 hours on 29 days) with 24 on the 2nd, and long names.
+TJson documentoEstremo() {
+    TJson dips = TJson::array();
+    const TJson hlv = piano(29, {});
+    for (int i = 0; i < 1300; ++i) {
+        TJson gg = TJson::array({giorno(1, {8}), giorno(3, {8})});
+        if (i == 0) {
+            gg = TJson::array();
+            for (int d = 1; d <= 29; ++d)
+                gg.push_back(giorno(d, {d == 2 ? 24.0 : 8.0}));
+        }
+        dips.push_back(dipendente(std::to_string(100000 + i).c_str(), "Rossi", 0, hlv,
+                                  TJson::array({causale(1, 1, false, gg)})));
+    }
+    dips[0]["cognome"] = "Dell'Acqua Bevilacqua";
+    dips[0]["nome"] = "Maria Vittoria";
+    return {
+        {"codice_azienda", 1}, {"dal", "2024-02-01"}, {"al", "2024-02-29"}, {"dipendenti", dips}};
+}
+
+TEST(GrigliaPresenzeView, EveryTextFitsItsColumnWhateverTheFont) {
+    const TJson doc = documentoEstremo();
+    QFont largo(QStringLiteral("DejaVu Sans"));
+    largo.setPixelSize(12);
+    const std::pair<const char*, std::optional<QFont>> casi[] = {
+        {"the grid's own font", std::nullopt},
+        {"a wide font set on the shown grid", largo},
+    };
+    for (const auto& [caso, font] : casi) {
+        SCOPED_TRACE(caso);
+        Griglia g;
+        M& m = g.m;
+        TGrigliaPresenzeView v;
+        v.setModel(&m);
+        g.mostra(doc, QDate(2024, 2, 1), 1);
+        v.resize(800, 400);
+        v.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+        if (font)
+            v.setFont(*font);
+        // The cells are drawn in the model's font: the view's.
+        EXPECT_EQ(QFontInfo(m.data(m.index(2, 3), Qt::FontRole).value<QFont>()).family(),
+                  QFontInfo(v.font()).family());
+        ASSERT_EQ(m.testoCella(2, 1), "248,00");
+        ASSERT_EQ(m.testoCella(2, 2), "100000");
+        ASSERT_EQ(m.testoCella(0, col(1)), "10400,00");
+        ASSERT_EQ(m.testoCella(0, col(3)), "10400,00");
+        EXPECT_EQ(difettiColonne(v), "") << QFontInfo(v.font()).family().toStdString();
+        // The fixed views cover the margins the fixed columns leave.
+        int fisse = 0;
+        for (int c = 0; c < M::kColonneFisse; ++c)
+            fisse += larghezzaMostrata(v, c);
+        EXPECT_EQ(v.vistaAngolo()->width(), fisse);
+        EXPECT_EQ(v.vistaColonneFisse()->geometry().right() + 1, v.viewport()->geometry().left());
+        v.grab(); // paints every part
+    }
+
+    // Where Arial Narrow is missing the grid takes the narrow face of the same metrics.
+    const QStringList famiglie = QFontDatabase::families();
+    if (famiglie.contains(QStringLiteral("Liberation Sans Narrow")) &&
+        !famiglie.contains(QStringLiteral("Arial Narrow"))) {
+        TGrigliaPresenzeView v;
+        EXPECT_EQ(QFontInfo(v.font()).family(), QStringLiteral("Liberation Sans Narrow"));
+    }
+}
+
+TEST(GrigliaPresenzeView, EditsWidenColumnsARebuildMeasuresAnew) {
+    const TJson doc = documentoFebbraio();
+    Griglia g;
+    M& m = g.m;
+    TGrigliaPresenzeView v;
+    v.setModel(&m);
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    v.resize(800, 300);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    auto larghezze = [&v, &m] {
+        std::vector<int> w;
+        for (int c = 0; c < m.columnCount(); ++c)
+            w.push_back(larghezzaMostrata(v, c));
+        return w;
+    };
+    const std::vector<int> prima = larghezze();
+
+    // 99,950 hours on A's 12th: the cell, A's total and the day's total widen their columns.
+    ASSERT_TRUE(m.getODip(2)->setOreVisCausale(12, 99950));
+    ASSERT_EQ(m.testoCella(2, 1), "100094,00");
+    ASSERT_EQ(m.testoCella(0, col(12)), "99958,00");
+    std::vector<int> dopo = larghezze();
+    EXPECT_GT(dopo[1], prima[1]);
+    EXPECT_GT(dopo[std::size_t(col(12))], prima[std::size_t(col(12))]);
+    EXPECT_EQ(difettiColonne(v), "");
+    EXPECT_EQ(v.vistaColonneFisse()->geometry().right() + 1, v.viewport()->geometry().left());
+
+    // Back to 8: an edit never narrows a column; a rebuild does.
+    ASSERT_TRUE(m.getODip(2)->setOreVisCausale(12, 8));
+    EXPECT_EQ(larghezze(), dopo);
+    g.documento.sostituisci(doc);
+    EXPECT_EQ(larghezze(), prima);
+    EXPECT_EQ(difettiColonne(v), "");
 }
 
 // The window against the demo server.
