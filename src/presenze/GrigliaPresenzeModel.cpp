@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -60,7 +61,8 @@ void TGrigliaPresenzeModel::setFont(const QFont& font) {
 void TGrigliaPresenzeModel::setColoriSistema(const TColoriSistema& colori) {
     FColori = colori;
     if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 // --- Building ----------------------------------------------------------------------
@@ -105,10 +107,14 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
     FTipo = tipoCausale;
     FMostrato = documento;
     costruisci();
-    if (!stessaForma)
+    if (!stessaForma) {
         endResetModel();
-    else if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    } else if (rowCount() > 0) {
+        // Everything but the particulars (columns 2-4), which no type changes.
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 1));
+        if (FGiorni > 0)
+            Q_EMIT dataChanged(index(0, kColonneFisse), index(rowCount() - 1, columnCount() - 1));
+    }
 }
 
 void TGrigliaPresenzeModel::costruisci() {
@@ -220,9 +226,11 @@ void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
     const std::size_t i = std::size_t(dipendente);
     const int r = rigaDipendente(dipendente);
     const int c = colonnaGiorno(giorno);
-    ore(r, c) = oreDaCella(FDip[i].getOreDelGiornoByTipo(giorno));
+    double& cella = ore(r, c);
+    const double prima = cella;
+    cella = oreDaCella(FDip[i].getOreDelGiornoByTipo(giorno));
     sommaRiga(i);
-    FColonnaValida[std::size_t(giorno - 1)] = 0;
+    correggiTotaleGiorno(std::size_t(giorno - 1), prima, cella);
     FColoriRighe[i].valido = false;
     Q_EMIT dataChanged(index(r, c), index(r, c));
     Q_EMIT dataChanged(index(r, 0), index(r, 1));
@@ -236,9 +244,14 @@ void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
     // A removed causale leaves the row without one; an added one may be the first of the type.
     if (FDip[i].JSONVisCausale() == nullptr)
         FDip[i].setVisCausaleByTipo(FTipo);
+    const std::size_t giorni = std::size_t(FGiorni);
+    const double* riga = FOre.data() + i * giorni;
+    std::array<double, 31> prima{};
+    std::copy(riga, riga + giorni, prima.begin());
     leggiRiga(i);
     sommaRiga(i);
-    std::fill(FColonnaValida.begin(), FColonnaValida.end(), 0);
+    for (std::size_t d = 0; d < giorni; ++d)
+        correggiTotaleGiorno(d, prima[d], riga[d]);
     FColoriRighe[i].valido = false;
     const int r = rigaDipendente(dipendente);
     Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1));
@@ -446,6 +459,13 @@ void TGrigliaPresenzeModel::sommaRiga(std::size_t i) {
     }
     FOreRiga[i] = arrotondaOre(somma);
     FGiorniRiga[i] = giorni;
+}
+
+// A known day total follows a changed cell by the difference (hundredths both): no new sum of
+// the column, which a day filled for every employee would pay once per employee.
+void TGrigliaPresenzeModel::correggiTotaleGiorno(std::size_t giorno, double prima, double dopo) {
+    if (FColonnaValida[giorno])
+        FOreColonna[giorno] = arrotondaOre(FOreColonna[giorno] + dopo - prima);
 }
 
 double TGrigliaPresenzeModel::sommaColonna(int ACol) const {

@@ -164,6 +164,7 @@ private:
     void leggiRiga(std::size_t i);
     void sommaRiga(std::size_t i);
     double sommaColonna(int ACol) const;
+    void correggiTotaleGiorno(std::size_t giorno, double prima, double dopo);
 
     // Signals of the document's owner.
     void documentoInSostituzione();
@@ -186,7 +187,7 @@ private:
     std::vector<double> FOre;                 // employee rows x days
     std::vector<double> FOreRiga;             // per employee row
     std::vector<int> FGiorniRiga;             // per employee row
-    mutable std::vector<double> FOreColonna;  // per day, valid where FColonnaValida
+    mutable std::vector<double> FOreColonna;  // per day (0-based), valid where FColonnaValida
     mutable std::vector<char> FColonnaValida; // per day
     std::vector<int> FGiornoSettimana;        // per day, 1 = Monday .. 7 = Sunday
     std::vector<QString> FIntestazioni;       // per day, "ddd dd"

@@ -406,6 +406,17 @@ TEST(GrigliaPresenzeModel, WritesThroughTheOwnerRepaintExactlyWhatTheyChange) {
     EXPECT_TRUE(cambi.isEmpty());
     EXPECT_EQ(reset.size(), 0);
 
+    // Another type: everything but the particulars; system colours: every cell, colours only.
+    cambi.clear();
+    m.mostra(3);
+    EXPECT_EQ(intervalli(cambi), QStringList({"0,0-4,1", "0,5-4," + ultima}));
+    cambi.clear();
+    m.setColoriSistema(coloriProva());
+    ASSERT_EQ(intervalli(cambi), QStringList({"0,0-4," + ultima}));
+    EXPECT_EQ(cambi[0][2].value<QList<int>>(),
+              QList<int>({Qt::BackgroundRole, Qt::ForegroundRole}));
+    EXPECT_EQ(reset.size(), 0);
+
     // Replaced: one reset, rows from the new document.
     TJson altro = doc;
     altro["dipendenti"][0]["cognome"] = "Nuovo";
