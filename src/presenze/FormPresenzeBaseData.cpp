@@ -70,9 +70,8 @@ void TFormPresenze::impostaOrePredefinite() {
 
 void TFormPresenze::impostaListaUndo() {
     jListaUndo = std::make_unique<TListaCircolare>(20);
-    // The state-file name comes with the saved states.
     tmSalvaStato->setInterval(120000);
-    flSalvaStato = QString();
+    impostaFileStato();
 }
 
 void TFormPresenze::jdAziendeSuccess() {

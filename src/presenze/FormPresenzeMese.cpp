@@ -192,9 +192,3 @@ void TFormPresenze::StampaPresenze() {
 void TFormPresenze::ClearGriglia() {
     FGrModel->clear();
 }
-
-// Hooks that the undo list and the saved states fill.
-
-void TFormPresenze::caricaPuntiDiRipristino() {}
-
-void TFormPresenze::archiviaStato() {}

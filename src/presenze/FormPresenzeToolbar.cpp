@@ -178,19 +178,16 @@ void TFormPresenze::buildToolbar() {
     btRipristino =
         addButton(row4, QStringLiteral("btRipristino"), QStringLiteral("Ripristino"), true);
     btRipristino->setCheckable(true);
-    cbPuntiRipristino = new QComboBox(row4);
-    cbPuntiRipristino->setObjectName(QStringLiteral("cbPuntiRipristino"));
-    cbPuntiRipristino->setAccessibleName(QStringLiteral("Punti di ripristino"));
-    cbPuntiRipristino->setMinimumWidth(220);
-    acPuntiRipristino = row4->addWidget(cbPuntiRipristino);
+    lsOldJson = new QComboBox(row4);
+    lsOldJson->setObjectName(QStringLiteral("lsOldJson"));
+    lsOldJson->setAccessibleName(QStringLiteral("Punti di ripristino"));
+    lsOldJson->setEditable(true);
+    lsOldJson->setMinimumWidth(220);
+    acOldJson = row4->addWidget(lsOldJson);
     btCaricaRipristino = addButton(row4, QStringLiteral("btCaricaRipristino"),
                                    QStringLiteral("Carica punto di ripristino"), false);
-    acPuntiRipristino->setVisible(false);
-    btCaricaRipristino->setVisible(false);
-    connect(btRipristino, &QAction::toggled, this, [this](bool down) {
-        acPuntiRipristino->setVisible(down);
-        btCaricaRipristino->setVisible(down);
-    });
+    btRipristinoClick(false);
+    connect(btRipristino, &QAction::toggled, this, &TFormPresenze::btRipristinoClick);
 }
 
 void TFormPresenze::buildBody() {
@@ -248,6 +245,7 @@ void TFormPresenze::buildBody() {
 
     tmSalvaStato = new QTimer(this);
     tmSalvaStato->setObjectName(QStringLiteral("tmSalvaStato"));
+    installaStati();
 }
 
 void TFormPresenze::setGrigliaAccessibile(bool value) {
@@ -279,7 +277,10 @@ void TFormPresenze::setModificaPossibile(bool value) {
 }
 
 void TFormPresenze::salvaStatoEnable() {
-    tmSalvaStato->start();
+    // Every edit enables it: a running timer keeps its interval, or typing would postpone
+    // the auto-save for ever.
+    if (!tmSalvaStato->isActive())
+        tmSalvaStato->start();
 }
 
 void TFormPresenze::salvaStatoDisable() {

@@ -7,6 +7,7 @@
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"

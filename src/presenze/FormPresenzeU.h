@@ -24,6 +24,8 @@ class TDocumentoPresenze;
 struct TMesePresenze;
 class TCompanySelector;
 class TErroriRichieste;
+class TFileStato;
+class TScritturaStati;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
 class TObjDipendente;
@@ -127,6 +129,17 @@ public:
     void btUndoClick();
     void btRedoClick();
     const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
+
+    // Auto-saved states and restore points (FormPresenzeStati.cpp).
+    void tmSalvaStatoTimer();
+    void btCaricaPuntoRipristinoClick();
+    void ripristinaPuntoDiSalvataggio(const QString& fljson);
+    // "Salva Stato", never shown: the document to krv584100PresenzeDATI.json.
+    void dxBarButton1Click();
+    // This window's state file, named when the base data loaded.
+    QString fileSalvaStato() const { return flSalvaStato; }
+    // Returns when the auto-saves asked so far are on disk.
+    void attendiSalvataggi();
 
     // Shows the employee of a row of the per-causale grid in the per-employee grid.
     void SelDipendente(int ARow);
@@ -242,9 +255,12 @@ private:
     void RipristinaDaListaUndo();
     void aggiornaUndoRedo();
 
-    // Hooks filled by the saved states.
+    // Saved states (FormPresenzeStati.cpp).
+    void installaStati();
+    void impostaFileStato();
     void caricaPuntiDiRipristino();
     void archiviaStato();
+    void btRipristinoClick(bool down);
 
     void log(const QString& s) const;
 
@@ -265,6 +281,8 @@ private:
     std::unique_ptr<TErroriRichieste> FErrori;
     TMemTable* FTBAziende = nullptr;
     std::unique_ptr<TListaCircolare> jListaUndo;
+    std::unique_ptr<TFileStato> FFileStato;
+    TScritturaStati* FScritturaStati = nullptr;
 
     int FID = 1;
     int LastIDParent = -1;
@@ -294,7 +312,7 @@ private:
     QComboBox* cbAnno = nullptr;
     TCompanySelector* SelAziende = nullptr;
     QComboBox* TipoCausale = nullptr;
-    QComboBox* cbPuntiRipristino = nullptr;
+    QComboBox* lsOldJson = nullptr;
     QAction* btEsci = nullptr;
     QAction* btApri = nullptr;
     QAction* btStampaPresenze = nullptr;
@@ -311,7 +329,7 @@ private:
     QAction* btDip = nullptr;
     QAction* btRipristino = nullptr;
     QAction* btCaricaRipristino = nullptr;
-    QAction* acPuntiRipristino = nullptr;
+    QAction* acOldJson = nullptr;
     QToolButton* btInsCau = nullptr;
     QToolButton* btDelCau = nullptr;
     QToolButton* btUndo = nullptr;

@@ -1,0 +1,180 @@
+#include "presenze/model/statisalvati.h"
+
+#include "presenze/model/presenzedoc.h"
+#include "JSON/LocalOptionU.h"
+#include "JSON/errors.h"
+#include "JSON/jsonutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace statisalvati {
+namespace {
+
+const QString kPrefisso = QStringLiteral("K58Pres");
+const QString kEstensione = QStringLiteral(".~json");
+
+// A code of the document as text, safe in a file name and in a name filter.
+QString codice(const TJson& doc, std::string_view chiave) {
+    const auto it = doc.find(std::string(chiave));
+    if (it == doc.end() || it->is_null())
+        return {};
+    QString testo = it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                    : QString::fromStdString(it->dump());
+    for (QChar& c : testo) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    return testo;
+}
+
+// "K58Pres_az<company>_up<unit>_dal<yyyymmdd>_al<yyyymmdd>"; empty without those members.
+QString radicePuntoRipristino(const TJson& doc) {
+    if (!IsValidJSON(doc))
+        return {};
+    const auto periodo = periodoModificabile(doc);
+    if (!periodo)
+        return {};
+    const QString giorno = QStringLiteral("yyyyMMdd");
+    return kPrefisso + QStringLiteral("_az%1_up%2_dal%3_al%4")
+                           .arg(codice(doc, K_CodiceAzienda), codice(doc, K_CodiceUnitaProduttiva),
+                                periodo->dal.toString(giorno), periodo->al.toString(giorno));
+}
+
+} // namespace
+
+QString nomeFileStato(const QDateTime& momento, int successivo) {
+    const double n = std::round(QDateTimeToDateTime(momento) * 100000.0) + successivo;
+    return kPrefisso + QLatin1Char('_') + QString::number(n, 'f', 0) + kEstensione;
+}
+
+bool isNomeFileStato(const QString& nome) {
+    static const QRegularExpression re(QStringLiteral("^K58Pres_[0-9]+\\.~json$"));
+    return re.match(nome).hasMatch();
+}
+
+QString nomePuntoRipristino(const TJson& doc, const QDateTime& momento) {
+    const QString radice = radicePuntoRipristino(doc);
+    if (radice.isEmpty())
+        return {};
+    return radice + QLatin1Char('_') + momento.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           kEstensione;
+}
+
+QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
+    const QString radice = radicePuntoRipristino(doc);
+    if (radice.isEmpty())
+        return {};
+    const QDir dir(cartella);
+    QStringList punti;
+    for (const QString& nome : dir.entryList({radice + QLatin1Char('*') + kEstensione},
+                                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        punti << dir.filePath(nome);
+    return punti;
+}
+
+std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore) {
+    QFile file(percorso);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errore = QStringLiteral("Impossibile leggere il punto di ripristino %1:\n%2")
+                     .arg(QDir::toNativeSeparators(percorso), file.errorString());
+        return std::nullopt;
+    }
+    QByteArray testo = file.readAll();
+    if (testo.startsWith("\xEF\xBB\xBF"))
+        testo.remove(0, 3);
+    TJson doc = TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
+    const QString problema = doc.is_discarded()
+                                 ? QStringLiteral("il file non contiene JSON valido.")
+                                 : verificaDocumentoPresenze(doc);
+    if (!problema.isEmpty()) {
+        errore = QStringLiteral("Il punto di ripristino %1 non è utilizzabile: %2")
+                     .arg(QDir::toNativeSeparators(percorso), problema);
+        return std::nullopt;
+    }
+    return doc;
+}
+
+} // namespace statisalvati
+
+TScritturaStati::TScritturaStati(QObject* parent) : QObject(parent) {
+    // One thread: writes happen in the order asked, never two on one file.
+    FPool.setMaxThreadCount(1);
+}
+
+TScritturaStati::~TScritturaStati() {
+    FPool.waitForDone();
+}
+
+void TScritturaStati::scrivi(const TStatoPresenze& stato, const QString& nomeFile) {
+    FPool.start([this, stato, nomeFile] {
+        try {
+            TLocalOption file;
+            file.setFileName(nomeFile);
+            file.setData(std::make_shared<TJson>(stato.documento()));
+            file.Save();
+        } catch (const TError& e) {
+            Q_EMIT scritturaFallita(e.text());
+        } catch (const std::exception& e) {
+            Q_EMIT scritturaFallita(
+                QStringLiteral("%1: %2").arg(nomeFile, QString::fromUtf8(e.what())));
+        }
+    });
+}
+
+void TScritturaStati::attendi() {
+    FPool.waitForDone();
+}
+
+namespace {
+
+// The lock of a state file; none when another window holds it or it cannot be made.
+std::unique_ptr<QLockFile> blocca(const QString& percorsoFile, bool* altri = nullptr) {
+    auto lock = std::make_unique<QLockFile>(percorsoFile + QStringLiteral(".lock"));
+    // Stale only when its process is gone, however old.
+    lock->setStaleLockTime(0);
+    const bool preso = lock->tryLock(0);
+    if (altri)
+        *altri = !preso && lock->error() == QLockFile::LockFailedError;
+    return preso ? std::move(lock) : nullptr;
+}
+
+} // namespace
+
+TFileStato::TFileStato(const QString& cartella, const QDateTime& momento) : FCartella(cartella) {
+    // Two windows opened within the same step of the name would share a file: the later one
+    // takes the next number.
+    bool altri = true;
+    for (int i = 0; altri && i < 1000; ++i) {
+        FNome = statisalvati::nomeFileStato(momento, i);
+        FLock = blocca(QDir(FCartella).filePath(FNome), &altri);
+    }
+}
+
+TFileStato::~TFileStato() = default;
+
+QStringList TFileStato::recuperaOrfani() const {
+    QStringList fatti;
+    const QDir dir(FCartella);
+    for (const QString& nome :
+         dir.entryList({QStringLiteral("K58Pres_*.~json")}, QDir::Files, QDir::Name)) {
+        if (nome == FNome || !statisalvati::isNomeFileStato(nome))
+            continue;
+        const QString percorso = dir.filePath(nome);
+        const auto lock = blocca(percorso);
+        if (!lock)
+            continue; // a window still works on it
+        QString errore;
+        const auto doc = statisalvati::leggiDocumento(percorso, errore);
+        if (!doc)
+            continue; // kept as it is: never deleted
+        const QString punto =
+            statisalvati::nomePuntoRipristino(*doc, QFileInfo(percorso).lastModified());
+        if (!punto.isEmpty() && QFile::rename(percorso, dir.filePath(punto)))
+            fatti << punto;
+    }
+    return fatti;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "presenze/model/statopresenze.h"
+#include "JSON/jsonconst.h"
+
+#include <QDateTime>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <memory>
+#include <optional>
+
+// The files that keep a month's work on the user's disk, all in the per-user folder:
+// - a window's state file, "K58Pres_<moment>.~json", written while the user edits;
+// - restore points, "K58Pres_az<company>_up<unit>_dal<yyyymmdd>_al<yyyymmdd>_<yyyymmdd_hhmmss>
+//   .~json", the state file renamed when the month's work is closed.
+// Both hold the whole attendance document as JSON text.
+namespace statisalvati {
+
+// "K58Pres_" + the moment as days since 30 December 1899 times 100000, rounded, plus
+// `successivo` + ".~json".
+QString nomeFileStato(const QDateTime& momento, int successivo = 0);
+// True for a name that nomeFileStato can give.
+bool isNomeFileStato(const QString& nome);
+// The restore point of `doc` made at `momento`; empty when the document lacks its company,
+// unit or period. Characters other than letters, digits and '-' in the codes become '_'.
+QString nomePuntoRipristino(const TJson& doc, const QDateTime& momento);
+// The restore points of `doc`'s company, unit and period in `cartella`: full paths, by name.
+QStringList puntiDiRipristino(const QString& cartella, const TJson& doc);
+// Reads a restore point or state file. Returns the document, or sets `errore` to an Italian
+// message naming the file and returns nothing.
+std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore);
+
+} // namespace statisalvati
+
+// Writes copies of the document to files of the per-user folder on a worker thread, one
+// after the other in the order asked; each file is replaced whole or not at all, and is
+// readable by the user only.
+class TScritturaStati : public QObject {
+    Q_OBJECT
+public:
+    explicit TScritturaStati(QObject* parent = nullptr);
+    // Waits for the writes asked.
+    ~TScritturaStati() override;
+
+    // Writes the document of `stato` to `nomeFile`. Decoding and writing happen on the worker.
+    void scrivi(const TStatoPresenze& stato, const QString& nomeFile);
+    // Returns when every write asked so far is done.
+    void attendi();
+
+Q_SIGNALS:
+    // A write failed; emitted from the worker thread.
+    void scritturaFallita(const QString& messaggio);
+
+private:
+    QThreadPool FPool;
+};
+
+// The state file of one window: its name, and a lock that tells the other windows and
+// programs that the file has an owner. A state file whose lock nobody holds was left by a
+// window that ended without closing its month (a crash): recuperaOrfani turns it into a
+// restore point.
+class TFileStato {
+public:
+    // Takes a name from `momento` (the next free one when another window has it).
+    TFileStato(const QString& cartella, const QDateTime& momento);
+    ~TFileStato();
+    TFileStato(const TFileStato&) = delete;
+    TFileStato& operator=(const TFileStato&) = delete;
+
+    QString nome() const { return FNome; }
+
+    // Every state file of `cartella` whose lock is free (the own one excepted) and that holds
+    // a valid document becomes a restore point named from that document and the time the file
+    // was last written. Returns the names of the restore points made.
+    QStringList recuperaOrfani() const;
+
+private:
+    QString FCartella;
+    QString FNome;
+    std::unique_ptr<QLockFile> FLock;
+};

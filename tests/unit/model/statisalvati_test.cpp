@@ -1,0 +1,164 @@
+#include "modelfixture.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/statisalvati.h"
+#include "JSON/LocalOptionU.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kMomento(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+TJson febbraio(TJson azienda = 12, TJson unita = 3) {
+    TJson doc = fixture::documento({fixture::dipendente(29)}, "2024-02-01", "2024-02-29");
+    doc["codice_azienda"] = std::move(azienda);
+    doc["codice_unita_produttiva"] = std::move(unita);
+    return doc;
+}
+
+void scrivi(const QString& percorso, const QByteArray& testo) {
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(testo);
+}
+
+QByteArray leggi(const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// LOCALAPPDATA in a temporary folder; the per-user folder inside it.
+class StatiSalvati : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FHome.isValid());
+        qputenv("LOCALAPPDATA", FHome.path().toLocal8Bit());
+        FCartella = TLocalOption::getInitialDir();
+    }
+    void TearDown() override { qunsetenv("LOCALAPPDATA"); }
+    QString file(const QString& nome) const { return QDir(FCartella).filePath(nome); }
+    QStringList contenuto() const {
+        return QDir(FCartella).entryList({QStringLiteral("K58Pres*.~json")}, QDir::Files,
+                                         QDir::Name);
+    }
+
+    QTemporaryDir FHome;
+    QString FCartella;
+};
+
+} // namespace
+
+TEST(NomiStatiSalvati, StateFileAndRestorePointNames) {
+    // 5 March 2024 is day 45356; 14:07:09 is 0.5882986 of a day.
+    EXPECT_EQ(statisalvati::nomeFileStato(kMomento), "K58Pres_4535658830.~json");
+    EXPECT_EQ(statisalvati::nomeFileStato(kMomento, 2), "K58Pres_4535658832.~json");
+    EXPECT_TRUE(statisalvati::isNomeFileStato("K58Pres_4535658830.~json"));
+    EXPECT_FALSE(statisalvati::isNomeFileStato(
+        "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"));
+
+    const std::tuple<TJson, const char*> casi[] = {
+        {febbraio(), "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"},
+        {febbraio("12", "0"), "K58Pres_az12_up0_dal20240201_al20240229_20240305_140709.~json"},
+        // Codes cannot lead out of the folder nor act as wildcards.
+        {febbraio("../x", "*?"),
+         "K58Pres_az___x_up___dal20240201_al20240229_20240305_140709.~json"},
+    };
+    for (const auto& [doc, atteso] : casi)
+        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento), atteso);
+
+    TJson senzaUnita = febbraio();
+    senzaUnita.erase("codice_unita_produttiva");
+    TJson dataErrata = febbraio();
+    dataErrata["al"] = "fine mese";
+    for (const TJson& doc : {senzaUnita, dataErrata, TJson()})
+        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento), "");
+}
+
+TEST_F(StatiSalvati, OnlyTheRestorePointsOfTheCompanyUnitAndPeriodAreListedByName) {
+    for (const char* nome : {"K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json",
+                             "K58Pres_az12_up3_dal20240201_al20240229_20240301_090000.~json",
+                             "K58Pres_az12_up31_dal20240201_al20240229_20240301_090000.~json",
+                             "K58Pres_az1_up3_dal20240201_al20240229_20240301_090000.~json",
+                             "K58Pres_az12_up3_dal20240101_al20240131_20240301_090000.~json",
+                             "K58Pres_4535658830.~json", "altro.json"})
+        scrivi(file(nome), "{}");
+
+    EXPECT_EQ(statisalvati::puntiDiRipristino(FCartella, febbraio()),
+              QStringList({file("K58Pres_az12_up3_dal20240201_al20240229_20240301_090000.~json"),
+                           file("K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json")}));
+    EXPECT_TRUE(statisalvati::puntiDiRipristino(FCartella, febbraio(12, 4)).isEmpty());
+}
+
+TEST_F(StatiSalvati, AnUnusableRestorePointIsNamedInItsMessage) {
+    scrivi(file("rotto.~json"), "{\"codice_azienda\": 12, \"dal\":");
+    scrivi(file("vuoto.~json"), "{}");
+    scrivi(file("buono.~json"), QByteArray::fromStdString(febbraio().dump()));
+    for (const char* nome : {"manca.~json", "rotto.~json", "vuoto.~json"}) {
+        QString errore;
+        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), errore)) << nome;
+        EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(file(nome)))) << errore.toStdString();
+    }
+    QString errore;
+    const auto doc = statisalvati::leggiDocumento(file("buono.~json"), errore);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(*doc, febbraio());
+    EXPECT_TRUE(errore.isEmpty());
+}
+
+TEST_F(StatiSalvati, TheWorkerWritesTheCopyWholeAndPrivate) {
+    TDocumentoPresenze documento;
+    documento.carica(febbraio(), {12, 3, QDate(2024, 2, 1), QDate(2024, 2, 29)});
+    const TStatoPresenze copia = documento.scattaStato();
+    // An edit after the copy is not in the file.
+    documento.dipendente(0)->setComunicazioni(QStringLiteral("dopo"));
+
+    TScritturaStati scrittura;
+    QSignalSpy fallite(&scrittura, &TScritturaStati::scritturaFallita);
+    scrittura.scrivi(copia, QStringLiteral("K58Pres_1.~json"));
+    scrittura.attendi();
+    EXPECT_EQ(leggi(file("K58Pres_1.~json")), QByteArray::fromStdString(febbraio().dump()));
+    const QFileDevice::Permissions modo = QFile::permissions(file("K58Pres_1.~json"));
+    EXPECT_TRUE(modo.testFlag(QFileDevice::ReadOwner));
+    EXPECT_EQ(modo & 0x0077, 0) << "readable by others: " << std::hex << modo.toInt();
+
+    // A folder in the way: the failure is told, nothing else is touched.
+    QDir(FCartella).mkdir(QStringLiteral("K58Pres_2.~json"));
+    scrittura.scrivi(copia, QStringLiteral("K58Pres_2.~json"));
+    scrittura.attendi();
+    ASSERT_EQ(fallite.count(), 1);
+    EXPECT_TRUE(fallite.at(0).at(0).toString().contains(QStringLiteral("K58Pres_2.~json")));
+}
+
+TEST_F(StatiSalvati, WindowsOpenedTogetherGetTheirOwnStateFiles) {
+    const TFileStato primo(FCartella, kMomento);
+    const TFileStato secondo(FCartella, kMomento);
+    EXPECT_EQ(primo.nome(), "K58Pres_4535658830.~json");
+    EXPECT_EQ(secondo.nome(), "K58Pres_4535658831.~json");
+}
+
+TEST_F(StatiSalvati, StateFilesWithoutAnOwnerBecomeRestorePoints) {
+    const QByteArray testo = QByteArray::fromStdString(febbraio().dump());
+    scrivi(file("K58Pres_4535600000.~json"), testo);       // left by a crash
+    scrivi(file("K58Pres_4535600001.~json"), "{\"tronco"); // unreadable: kept as it is
+    {
+        QFile f(file("K58Pres_4535600000.~json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(kMomento, QFileDevice::FileModificationTime));
+    }
+    const TFileStato altraFinestra(FCartella, QDateTime(QDate(2024, 3, 6), QTime(8, 0)));
+    scrivi(file(altraFinestra.nome()), testo); // its window is still open
+
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)));
+    EXPECT_EQ(mia.recuperaOrfani(),
+              QStringList({"K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"}));
+    EXPECT_EQ(leggi(file("K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json")), testo);
+    EXPECT_EQ(contenuto(),
+              QStringList({"K58Pres_4535600001.~json", altraFinestra.nome(),
+                           "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"}));
+    EXPECT_FALSE(QFile::exists(file("K58Pres_4535600000.~json.lock")));
+}
