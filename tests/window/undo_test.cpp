@@ -1,3 +1,4 @@
+#include "mesetest.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
@@ -5,7 +6,6 @@
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "testui.h"
-#include "windowenv.h"
 #include "JSON/memtable.h"
 
 #include <QComboBox>
@@ -14,46 +14,8 @@
 
 namespace {
 
-using M = TGrigliaPresenzeModel;
-
-// Undo and redo in the window against the demo server: company 12, March 2024, ordinary
-// hours.
-class UndoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
-        window = env.apriFinestra([this](const QString& s) { log << s; });
-    }
-    void TearDown() override {
-        window->setPresenzeModificate(false);
-        window.reset();
-    }
-    void carica() {
-        TFormPresenze& w = *window;
-        w.findChild<QComboBox*>("cbMese")->setCurrentText("Marzo");
-        w.findChild<QComboBox*>("cbAnno")->setEditText("2024");
-        ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                                         QVariantList{12, -1}));
-        w.impostaAziendaCorrente();
-        w.btApriClick();
-        auto* filtro = w.findChild<QComboBox*>("TipoCausale");
-        filtro->setCurrentIndex(filtro->findData("1"));
-        w.grMouseMove();
-    }
-    // Edit number k: k hours typed on the 7th of Rossi (row 2).
-    void modifica(int k) {
-        window->grigliaModel().setData(window->grigliaModel().index(2, M::colonnaGiorno(7)),
-                                       QString::number(k));
-    }
-    QString cella() const { return window->grigliaModel().testoCella(2, M::colonnaGiorno(7)); }
-    bool undoAttivo() const { return window->findChild<QToolButton*>("btUndo")->isEnabled(); }
-    bool redoAttivo() const { return window->findChild<QToolButton*>("btRedo")->isEnabled(); }
-
-    TWindowEnv env;
-    TTestUserInterface ui;
-    QStringList log;
-    std::unique_ptr<TFormPresenze> window;
-};
+// Undo and redo in the window against the demo server.
+using UndoTest = MeseTest;
 
 TEST_F(UndoTest, UndoAndRedoWalkTheEditsBackToTheLoadedMonth) {
     carica();

@@ -1,0 +1,172 @@
+#include "mesetest.h"
+#include "presenze/FormPresenzeU.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/statisalvati.h"
+#include "JSON/LocalOptionU.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+// Auto-saved states and restore points of the window.
+class RipristinoTest : public MeseTest {
+protected:
+    QString cartella() const { return TLocalOption::getInitialDir(); }
+    QStringList puntiSulDisco() const {
+        return QDir(cartella())
+            .entryList({QStringLiteral("K58Pres_az*.~json")}, QDir::Files, QDir::Name);
+    }
+    QComboBox& lista() const { return *window->findChild<QComboBox*>("lsOldJson"); }
+    QTimer& timer() const { return *window->findChild<QTimer*>("tmSalvaStato"); }
+    static TJson leggi(const QString& percorso) {
+        QFile f(percorso);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray testo = f.readAll();
+        return TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
+    }
+    static void scrivi(const QString& percorso, const QByteArray& testo) {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testo);
+    }
+    void autoSalva() {
+        window->tmSalvaStatoTimer();
+        window->attendiSalvataggi();
+    }
+};
+
+TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirmed) {
+    carica();
+    modifica(1);
+    ASSERT_TRUE(timer().isActive());
+    autoSalva();
+    const QString stato = QDir(cartella()).filePath(window->fileSalvaStato());
+    ASSERT_TRUE(QFile::exists(stato));
+    modifica(2);
+    window->btSalvaClick();
+
+    // Named from the document; it holds the auto-save, not the last edit.
+    const QStringList punti = puntiSulDisco();
+    ASSERT_EQ(punti.size(), 1);
+    EXPECT_TRUE(punti[0].startsWith("K58Pres_az12_up0_dal20240301_al20240331_")) << punti[0].toStdString();
+    EXPECT_FALSE(QFile::exists(stato));
+    EXPECT_FALSE(timer().isActive());
+
+    carica();
+    EXPECT_EQ(cella(), "2,00"); // as saved
+    ASSERT_EQ(lista().count(), 1);
+    const QString punto = QDir(cartella()).filePath(punti[0]);
+    EXPECT_EQ(lista().currentText(), punto);
+
+    ui.queueAnswer(TUserInterface::No);
+    window->btCaricaPuntoRipristinoClick();
+    ASSERT_EQ(ui.texts(), QStringList({"Ripristino il punto di salvataggio " + punto + " ? "}));
+    EXPECT_EQ(cella(), "2,00");
+    EXPECT_FALSE(window->isDatiModificati());
+
+    window->btCaricaPuntoRipristinoClick();
+    EXPECT_EQ(cella(), "1,00");
+    EXPECT_TRUE(log.contains("Undo file " + punto + " "));
+    EXPECT_EQ(window->documento().documento(), leggi(punto));
+    // To be saved like an edit; one undo takes it back.
+    EXPECT_TRUE(window->isDatiModificati());
+    window->btUndoClick();
+    EXPECT_EQ(cella(), "2,00");
+    EXPECT_EQ(ui.shown.size(), 2);
+}
+
+TEST_F(RipristinoTest, WithoutAnAutoSaveNoRestorePointIsMade) {
+    carica();
+    modifica(1);
+    window->btSalvaClick();
+    EXPECT_TRUE(puntiSulDisco().isEmpty());
+    carica();
+    EXPECT_EQ(lista().count(), 0);
+    window->btCaricaPuntoRipristinoClick();
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(RipristinoTest, TheAutoSaveRunsWhileEditingAndStopsOnAFilterChange) {
+    carica();
+    EXPECT_FALSE(timer().isActive());
+    EXPECT_EQ(timer().interval(), 120000);
+    modifica(1);
+    ASSERT_TRUE(timer().isActive());
+    const int id = timer().timerId();
+    modifica(2); // keeps its interval running: typing does not postpone the save
+    EXPECT_EQ(timer().timerId(), id);
+
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    filtro->setCurrentIndex(filtro->findData("2"));
+    EXPECT_FALSE(timer().isActive());
+    filtro->setCurrentIndex(filtro->findData("1"));
+    modifica(3);
+    EXPECT_TRUE(timer().isActive());
+
+    // The tick writes the document as it is and runs again.
+    autoSalva();
+    EXPECT_TRUE(timer().isActive());
+    EXPECT_EQ(leggi(QDir(cartella()).filePath(window->fileSalvaStato())),
+              window->documento().documento());
+}
+
+TEST_F(RipristinoTest, AnUnusableRestorePointIsToldAndChangesNothing) {
+    carica();
+    const TJson caricato = window->documento().documento();
+    TJson altra = caricato;
+    altra["codice_azienda"] = 13;
+    const QString rotto =
+        QDir(cartella()).filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_080000.~json");
+    scrivi(rotto, "{\"codice_azienda\": 12, \"dip");
+    const QString estraneo = QDir(cartella()).filePath("altra.~json");
+    scrivi(estraneo, QByteArray::fromStdString(altra.dump()));
+    carica();
+    ASSERT_EQ(lista().count(), 1);
+
+    window->btCaricaPuntoRipristinoClick();
+    lista().setEditText(estraneo); // typed by hand
+    window->btCaricaPuntoRipristinoClick();
+    ASSERT_EQ(ui.shown.size(), 4);
+    EXPECT_EQ(ui.shown[1].kind, TUserInterface::Kind::Error);
+    EXPECT_TRUE(ui.shown[1].text.contains(QDir::toNativeSeparators(rotto)))
+        << ui.shown[1].text.toStdString();
+    EXPECT_TRUE(ui.shown[3].text.contains(estraneo)) << ui.shown[3].text.toStdString();
+    EXPECT_EQ(window->documento().documento(), caricato);
+    EXPECT_FALSE(window->isDatiModificati());
+}
+
+TEST_F(RipristinoTest, AStateFileLeftByACrashIsOfferedAtTheNextLoad) {
+    carica();
+    modifica(5);
+    // What a window that crashed after its auto-save leaves behind.
+    const QString orfano = QDir(cartella()).filePath("K58Pres_4535600000.~json");
+    scrivi(orfano, QByteArray::fromStdString(window->documento().documento().dump()));
+    autoSalva(); // this window's own file is not taken: the window is alive
+
+    auto seconda = env.apriFinestra();
+    EXPECT_FALSE(QFile::exists(orfano));
+    EXPECT_TRUE(QFile::exists(QDir(cartella()).filePath(window->fileSalvaStato())));
+    carica(*seconda);
+    auto* lista2 = seconda->findChild<QComboBox*>("lsOldJson");
+    ASSERT_EQ(lista2->count(), 1);
+    EXPECT_EQ(leggi(lista2->currentText()), window->documento().documento());
+    seconda->setPresenzeModificate(false);
+}
+
+TEST_F(RipristinoTest, TheHiddenSnapshotButtonWritesTheDocument) {
+    QAction* salvaStato = window->findChild<QAction*>("btSalvaStato");
+    ASSERT_NE(salvaStato, nullptr);
+    EXPECT_FALSE(salvaStato->isVisible());
+    carica();
+    modifica(4);
+    salvaStato->trigger();
+    window->attendiSalvataggi();
+    EXPECT_EQ(leggi(QDir(cartella()).filePath("krv584100PresenzeDATI.json")),
+              window->documento().documento());
+}
+
+} // namespace
