@@ -102,6 +102,10 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
     // they are reset.
     const bool stessaForma =
         FMostrato && documento && inizio == FInizio && std::size_t(n) == FDip.size();
+    // The rows follow every change the owner announces: the same type of the same document
+    // is shown already.
+    if (stessaForma && tipoCausale == FTipo && FGenerazione == FDocumento->generazione())
+        return;
     if (!stessaForma)
         beginResetModel();
     FTipo = tipoCausale;
@@ -123,6 +127,7 @@ void TGrigliaPresenzeModel::costruisci() {
     FInizio = QDate();
     FGiorni = 0;
     if (FMostrato) {
+        FGenerazione = FDocumento->generazione();
         FInizio = FDocumento->mese().inizio;
         FGiorni = FInizio.isValid() ? FInizio.daysInMonth() : 0;
         FPeriodo = FDocumento->periodo();

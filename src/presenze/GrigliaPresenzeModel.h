@@ -183,6 +183,7 @@ private:
     QDate FInizio;
     int FGiorni = 0;
     int FTipo = 0;
+    std::uint64_t FGenerazione = 0; // of the document the rows were built from
     std::vector<TObjDipendente> FDip;
     std::vector<double> FOre;                 // employee rows x days
     std::vector<double> FOreRiga;             // per employee row

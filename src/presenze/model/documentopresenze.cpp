@@ -76,8 +76,17 @@ TStatoPresenze TDocumentoPresenze::scattaStato() {
 }
 
 void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
-    // Only the employees that differ are decoded; the restored document is the base of
-    // the next copy under the next generation.
+    // The usual undo step: the same employees, a few of them different. Those are decoded
+    // in place and announced one by one; the document is not replaced.
+    if (const auto cambiati = FArchivio.ripristinaSulPosto(stato, FDoc, FGenerazione, FRegistro)) {
+        for (const std::size_t i : *cambiati) {
+            Q_EMIT causaliDipendenteModificate(int(i));
+            Q_EMIT datiDipendenteModificati(int(i));
+        }
+        return;
+    }
+    // Otherwise only the employees that differ are decoded; the restored document is the
+    // base of the next copy under the next generation.
     const std::uint64_t attuale = FGenerazione;
     sostituisciCon([&] { FArchivio.ripristina(stato, FDoc, attuale, attuale + 1, FRegistro); });
 }

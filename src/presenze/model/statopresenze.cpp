@@ -110,6 +110,33 @@ void TArchivioStati::ripristina(const TStatoPresenze& stato, TJson& doc, std::ui
     registro.azzera();
 }
 
+std::optional<std::vector<std::size_t>>
+TArchivioStati::ripristinaSulPosto(const TStatoPresenze& stato, TJson& doc,
+                                   std::uint64_t generazione, TRegistroModifiche& registro) {
+    TJson* vivi = jArray(doc, K_Dipendenti);
+    if (vivi == nullptr || !stato.FConDipendenti || registro.FTutto ||
+        FGenerazione != generazione || FUltimo.FRadice == nullptr ||
+        FUltimo.FDipendenti.size() != vivi->size() || stato.FDipendenti.size() != vivi->size() ||
+        *stato.FRadice != *FUltimo.FRadice)
+        return std::nullopt;
+    const std::size_t n = vivi->size();
+    std::vector<bool> diverso(n, false);
+    for (const std::size_t i : registro.FToccati) {
+        if (i < n)
+            diverso[i] = true;
+    }
+    std::vector<std::size_t> cambiati;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (diverso[i] || stato.FDipendenti[i] != FUltimo.FDipendenti[i]) {
+            (*vivi)[i] = decodifica(*stato.FDipendenti[i]);
+            cambiati.push_back(i);
+        }
+    }
+    FUltimo = stato;
+    registro.azzera();
+    return cambiati;
+}
+
 void TArchivioStati::azzera() {
     FUltimo = TStatoPresenze();
     FGenerazione.reset();

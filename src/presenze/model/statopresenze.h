@@ -73,6 +73,14 @@ public:
     // are decoded.
     void ripristina(const TStatoPresenze& stato, TJson& doc, std::uint64_t attuale,
                     std::uint64_t generazione, TRegistroModifiche& registro);
+    // The same without replacing anything: when `doc` (of generation `generazione`) has the
+    // root and the number of employees of `stato` and the last copy was of `doc`, the
+    // employees that differ are decoded into their places and returned, by position; the
+    // others and the root are not touched. None, and nothing done, otherwise.
+    std::optional<std::vector<std::size_t>> ripristinaSulPosto(const TStatoPresenze& stato,
+                                                               TJson& doc,
+                                                               std::uint64_t generazione,
+                                                               TRegistroModifiche& registro);
     // Forgets the last copy (a new document was loaded).
     void azzera();
 

@@ -97,11 +97,20 @@ TEST(DocumentoPresenze, AccessorWritesAreAnnouncedAndReachTheUndoCopies) {
     EXPECT_EQ(dopo.documento(), d.documento());
     EXPECT_NE(dopo.documento(), prima.documento());
 
-    // Taken back: the old document under a new generation, and the copies go on from it.
+    // Taken back in place: the one employee that differs is decoded and announced, nothing
+    // is replaced, and the copies go on from it.
+    QSignalSpy sostituito(&d, &TDocumentoPresenze::documentoSostituito);
+    causali.clear();
+    dati.clear();
     const std::uint64_t generazione = d.generazione();
     d.ripristinaStato(prima);
     EXPECT_EQ(d.documento(), prima.documento());
-    EXPECT_GT(d.generazione(), generazione);
+    EXPECT_EQ(d.generazione(), generazione);
+    EXPECT_EQ(sostituito.size(), 0);
+    EXPECT_EQ(causali, QList<QVariantList>({{1}}));
+    EXPECT_EQ(dati, QList<QVariantList>({{1}}));
+    // An accessor taken before reads the restored employee.
+    EXPECT_EQ(od.dipendente(), prima.documento()["dipendenti"][1]);
     d.dipendente(0)->setOreLavorabili(2, 4);
     const TJson copia = d.scattaStato().documento();
     EXPECT_EQ(copia, d.documento());
