@@ -1,14 +1,21 @@
 // The attendance document with the synthetic companies of presenze-devserver (50, 1,000
-// and 5,000 employees): parse, serialise, snapshots for the undo list and restore, the
-// memory held by 20 snapshots, and the recomputation of ordinary hours over every employee
+// and 5,000 employees): parse, serialise, snapshots for the undo list and restore (whole
+// and in place), the auto-save's share of the user-interface thread, the memory held by 20
+// snapshots, and the recomputation of ordinary hours over every employee
 // and day of the month.
 
 #include "devserverprocess.h"
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
+#include "presenze/model/statisalvati.h"
 #include "presenze/model/statopresenze.h"
+#include "JSON/LocalOptionU.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -110,6 +117,52 @@ void BM_Ripristina(benchmark::State& state, int n) {
     }
 }
 
+// An undo step after one edit: the employee that differs decoded in place.
+void BM_RipristinaSulPosto(benchmark::State& state, int n) {
+    TJson doc = leggiDocumento(aziende()[n].bytes);
+    TJson& lista = dipendenti(doc);
+    TRegistroModifiche registro;
+    TArchivioStati archivio;
+    const TStatoPresenze prima = archivio.scatta(doc, 1, registro);
+    modifica(lista, 7, registro);
+    const TStatoPresenze dopo = archivio.scatta(doc, 1, registro);
+    bool indietro = true;
+    for (auto _ : state) {
+        const auto cambiati =
+            archivio.ripristinaSulPosto(indietro ? prima : dopo, doc, 1, registro);
+        if (!cambiati || cambiati->size() != 1) {
+            state.SkipWithError("not restored in place");
+            return;
+        }
+        indietro = !indietro;
+    }
+}
+
+// The part of an auto-save that runs on the user-interface thread after an edit: the copy,
+// and handing it to the worker. The worker's decoding and writing are not timed.
+void BM_AutoSalvataggio(benchmark::State& state, int n) {
+    QTemporaryDir home;
+    qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
+    TDocumentoPresenze documento;
+    documento.carica(leggiDocumento(aziende()[n].bytes), {900, 0, kMese, kMese});
+    documento.scattaStato();
+    TScritturaStati scrittura;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        documento.dipendente(i % documento.numeroDipendenti())
+            ->setComunicazioni(QStringLiteral("Nota %1").arg(i));
+        scrittura.scrivi(documento.scattaStato(), QStringLiteral("K58Pres_1.~json"));
+        state.PauseTiming();
+        scrittura.attendi();
+        state.ResumeTiming();
+    }
+    state.counters["MB_file"] =
+        double(QFileInfo(QDir(TLocalOption::getInitialDir()).filePath("K58Pres_1.~json")).size()) /
+        1e6;
+    qunsetenv("LOCALAPPDATA");
+}
+
 // What 20 snapshots (each after one edit gesture on a different employee) hold above the
 // live document, from the allocator; and what the parsed document itself takes.
 void BM_Memoria20(benchmark::State& state, int n) {
@@ -196,6 +249,8 @@ int main(int argc, char** argv) {
         reg("ScattaCompleto", BM_ScattaCompleto)->Unit(benchmark::kMillisecond);
         reg("ScattaDopoModifica", BM_ScattaDopoModifica)->Unit(benchmark::kMicrosecond);
         reg("Ripristina", BM_Ripristina)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+        reg("RipristinaSulPosto", BM_RipristinaSulPosto)->Unit(benchmark::kMicrosecond);
+        reg("AutoSalvataggio", BM_AutoSalvataggio)->Unit(benchmark::kMillisecond);
         reg("Memoria20", BM_Memoria20)->Unit(benchmark::kMillisecond)->Iterations(3);
         reg("Ricalcolo", BM_Ricalcolo)->Unit(benchmark::kMillisecond);
     }

@@ -253,6 +253,8 @@ private:
     void pushStato();
     void svuotaListaUndo();
     void RipristinaDaListaUndo();
+    // One step back (undo) or forward (redo) in the list, then the grid shown again.
+    void passoUndo(bool indietro);
     void aggiornaUndoRedo();
 
     // Saved states (FormPresenzeStati.cpp).

@@ -31,20 +31,25 @@ void TFormPresenze::RipristinaDaListaUndo() {
     FDocumento->ripristinaStato(jListaUndo->corrente());
 }
 
-void TFormPresenze::btUndoClick() {
+void TFormPresenze::passoUndo(bool indietro) {
     gr->setFocus();
-    if (jListaUndo != nullptr)
-        jListaUndo->prior();
+    if (jListaUndo != nullptr) {
+        if (indietro)
+            jListaUndo->prior();
+        else
+            jListaUndo->next();
+    }
     RipristinaDaListaUndo();
-    log(QStringLiteral("Undo %1 ").arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
+    log(QStringLiteral("%1 %2 ")
+            .arg(indietro ? QStringLiteral("Undo") : QStringLiteral("Redo"))
+            .arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
     mostraGrigliaPerCausale();
 }
 
+void TFormPresenze::btUndoClick() {
+    passoUndo(true);
+}
+
 void TFormPresenze::btRedoClick() {
-    gr->setFocus();
-    if (jListaUndo != nullptr)
-        jListaUndo->next();
-    RipristinaDaListaUndo();
-    log(QStringLiteral("Redo %1 ").arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
-    mostraGrigliaPerCausale();
+    passoUndo(false);
 }
