@@ -191,6 +191,7 @@ void TFormPresenze::StampaPresenze() {
 
 void TFormPresenze::ClearGriglia() {
     FGrModel->clear();
+    ClearGrigliaDipendente();
 }
 
 // Hooks that the undo list and the saved states fill.
