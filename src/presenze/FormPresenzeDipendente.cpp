@@ -90,7 +90,7 @@ QWidget* TFormPresenze::buildPannelloDipendente(QWidget* parent) {
     lbCODICE->setFixedWidth(60);
     lbDAL->setFixedWidth(80);
     lbAL->setFixedWidth(80);
-    lbCF->setFixedWidth(140);
+    lbCF->setFixedWidth(170);
     griglia->addWidget(didascalia(PnlAna, QStringLiteral("Dipendente")), 0, 0, 1, 4);
     griglia->addWidget(didascalia(PnlAna, QStringLiteral("In forza Dal")), 0, 4);
     griglia->addWidget(didascalia(PnlAna, QStringLiteral("Al")), 0, 5);
@@ -126,6 +126,8 @@ QWidget* TFormPresenze::buildPannelloDipendente(QWidget* parent) {
         v->viewport()->setMouseTracking(true);
     }
     layout->addWidget(grDip, 1);
+    // Where the grid is hidden, the header stays on top.
+    layout->addStretch(0);
     return pannello;
 }
 
