@@ -505,6 +505,21 @@ TEST_F(GrigliaDipendenteTest, BooksHoursInEmployeeSelectionMode) {
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }
 
+TEST_F(GrigliaDipendenteTest, TypingThroughTheCellEditor) {
+    carica(12, "0"); // the upper grid takes no typing in this mode; this one does
+    grDip().setFocus();
+    grDip().setCurrentIndex(d().index(Straordinario, col(12)));
+    QTest::keyClick(&grDip(), Qt::Key_3); // the first key opens the editor and is typed in it
+    auto* editor = grDip().findChild<QLineEdit*>("editorOre");
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, ".5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits a Return through its event queue
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(split(Rossi, 30, 12), std::vector<double>{3.5});
+    EXPECT_EQ(testo(Straordinario, 12), "3,50");
+}
+
 TEST_F(GrigliaDipendenteTest, NotesBox) {
     carica(12, "1");
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
@@ -513,8 +528,14 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     EXPECT_FALSE(window->isDatiModificati());
     EXPECT_EQ(dip(Rossi)["stato"], 0);
     const int stati = statiUndo();
+    // The text is taken when the box loses the focus.
+    window->activateWindow();
+    QCoreApplication::processEvents(); // the platform's activation arrives as an event
+    note->setFocus();
+    ASSERT_TRUE(note->hasFocus());
     note->setPlainText("Trasferta a Lodi");
-    window->lbCOMUNICAZIONIExit();
+    EXPECT_EQ(dip(Rossi)["comunicazioni"], "");
+    grDip().setFocus();
     EXPECT_EQ(dip(Rossi)["comunicazioni"], "Trasferta a Lodi");
     EXPECT_EQ(dip(Rossi)["stato"], 1);
     EXPECT_TRUE(window->isDatiModificati());
