@@ -312,7 +312,7 @@ void TFormPresenze::grDipMouseMove() {
 }
 
 void TFormPresenze::lbCOMUNICAZIONIExit() {
-    TObjDipendente* o = FGrDipModel->getODip();
+    TObjDipendente* o = FGrDipModel != nullptr ? FGrDipModel->getODip() : nullptr;
     if (o == nullptr || lbCOMUNICAZIONI->isReadOnly())
         return;
     const QString testo = lbCOMUNICAZIONI->toPlainText();

@@ -542,6 +542,14 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     EXPECT_EQ(window->Stato(), sfModifica);
     EXPECT_EQ(statiUndo(), stati + 1);
 
+    // Notes still in the box when the month is saved are saved with it.
+    note->setFocus();
+    note->setPlainText("Trasferta a Lodi e Pavia");
+    window->setPresenzeModificate(false);
+    ASSERT_TRUE(window->SalvaPresenze());
+    EXPECT_EQ(dip(Rossi)["comunicazioni"], "Trasferta a Lodi e Pavia");
+    EXPECT_TRUE(window->isDatiModificati());
+
     // A locked employee's notes are read only: leaving the box keeps the lock.
     window->setPresenzeModificate(false);
     window->btAnnullaModificheClick();
