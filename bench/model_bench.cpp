@@ -139,7 +139,8 @@ void BM_RipristinaSulPosto(benchmark::State& state, int n) {
 }
 
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
-// and handing it to the worker. The worker's decoding and writing are not timed.
+// and handing it to the worker. The worker's decoding and writing are not timed (20 rounds:
+// each waits for a whole write).
 void BM_AutoSalvataggio(benchmark::State& state, int n) {
     QTemporaryDir home;
     qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
         reg("ScattaDopoModifica", BM_ScattaDopoModifica)->Unit(benchmark::kMicrosecond);
         reg("Ripristina", BM_Ripristina)->Unit(benchmark::kMillisecond)->MinTime(2.0);
         reg("RipristinaSulPosto", BM_RipristinaSulPosto)->Unit(benchmark::kMicrosecond);
-        reg("AutoSalvataggio", BM_AutoSalvataggio)->Unit(benchmark::kMillisecond);
+        reg("AutoSalvataggio", BM_AutoSalvataggio)->Unit(benchmark::kMillisecond)->Iterations(20);
         reg("Memoria20", BM_Memoria20)->Unit(benchmark::kMillisecond)->Iterations(3);
         reg("Ricalcolo", BM_Ricalcolo)->Unit(benchmark::kMillisecond);
     }

@@ -29,19 +29,12 @@ void TFormPresenze::installaGesti() {
 }
 
 QModelIndex TFormPresenze::cellaSotto(const QPoint& globalPos) const {
-    // The fixed parts lie over the scrolling one.
-    for (QTableView* v : {gr->vistaAngolo(), gr->vistaRigheFisse(), gr->vistaColonneFisse(),
-                          static_cast<QTableView*>(gr)}) {
-        if (!v->isVisible())
-            continue;
-        const QPoint p = v->viewport()->mapFromGlobal(globalPos);
-        if (v->viewport()->rect().contains(p))
-            return v->indexAt(p);
-    }
-    return {};
+    return gr->cellaSotto(globalPos);
 }
 
 bool TFormPresenze::eventFilter(QObject* watched, QEvent* event) {
+    if (eventoPannelloDipendente(watched, event))
+        return true;
     const bool griglia = gr != nullptr && watched->isWidgetType() &&
                          gr->isAncestorOf(static_cast<QWidget*>(watched));
     if (!griglia)

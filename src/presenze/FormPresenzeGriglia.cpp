@@ -123,7 +123,3 @@ void TFormPresenze::grKeyUp(int Key) {
         break;
     }
 }
-
-void TFormPresenze::SelDipendente(int /*ARow*/) {
-    // Filled by the per-employee grid.
-}

@@ -125,6 +125,8 @@ bool TFormPresenze::caricaDipendenti() {
 }
 
 bool TFormPresenze::SalvaPresenze() {
+    // Notes still being typed (the toolbar takes no focus) are part of what is saved.
+    lbCOMUNICAZIONIExit();
     // Saved where it was loaded from, whatever the selector shows now.
     const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
     const bool ok = FCliser->Put(path, FDocumento->documento());
@@ -134,6 +136,8 @@ bool TFormPresenze::SalvaPresenze() {
 }
 
 bool TFormPresenze::okPersistenzaDati() {
+    // Notes still being typed count as a change to save or discard.
+    lbCOMUNICAZIONIExit();
     if (isDatiModificati()) {
         const int answer =
             askWarningYesNoCancel(QStringLiteral("Presenze non salvate. Salvo le modifiche ? "));
@@ -191,4 +195,5 @@ void TFormPresenze::StampaPresenze() {
 
 void TFormPresenze::ClearGriglia() {
     FGrModel->clear();
+    ClearGrigliaDipendente();
 }

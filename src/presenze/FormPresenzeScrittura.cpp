@@ -51,8 +51,7 @@ TFormPresenze::TGesto::~TGesto() {
 
 // --- Typed hours -------------------------------------------------------------------
 
-void TFormPresenze::grCellValidate(int ACol, int ARow, const QString& Value) {
-    const TGesto gesto(*this);
+std::optional<double> TFormPresenze::oreDigitate(const QString& Value) {
     QString testo = Value.trimmed();
     if (testo.isEmpty())
         testo = QStringLiteral("0");
@@ -65,13 +64,21 @@ void TFormPresenze::grCellValidate(int ACol, int ARow, const QString& Value) {
     bool ok = false;
     const double ore = italiano.toDouble(testo, &ok);
     if (!ok || !std::isfinite(ore)) {
-        // Nothing is written: the cell keeps showing what the document holds.
         TUserInterface::current().messageBox(
             TUserInterface::Kind::Error,
             QStringLiteral("\"%1\" non è un numero di ore valido.").arg(Value), TUserInterface::Ok);
-        return;
+        return std::nullopt;
     }
-    setOreToCell(ACol, ARow, 1, ore);
+    return ore;
+}
+
+void TFormPresenze::grCellValidate(int ACol, int ARow, const QString& Value) {
+    const TGesto gesto(*this);
+    const std::optional<double> ore = oreDigitate(Value);
+    // Not a number: nothing is written, the cell keeps showing what the document holds.
+    if (!ore)
+        return;
+    setOreToCell(ACol, ARow, 1, *ore);
     pushStato();
 }
 
@@ -85,21 +92,26 @@ void TFormPresenze::rifiutaCella(const QString& motivo) {
     FStatusBar->setPanelText(0, motivo);
 }
 
+bool TFormPresenze::accettaCella(const TObjDipendente& o, int giorno) {
+    if (!o.isModificabile()) {
+        rifiutaCella(jInt(jMember(o.dipendente(), K_Stato)) == C_BustaEmessa
+                         ? QStringLiteral("Dipendente bloccato: busta paga già emessa.")
+                         : QStringLiteral("Dipendente non modificabile."));
+        return false;
+    }
+    if (!IsEditableDay(giorno)) {
+        rifiutaCella(QStringLiteral("Giorno fuori dal periodo modificabile."));
+        return false;
+    }
+    return true;
+}
+
 void TFormPresenze::setOreToCell(int ACol, int ARow, int ricalcolo, double Ore) {
     TObjDipendente* o = FGrModel->getODip(ARow);
     if (o == nullptr || ACol < M::kColonneFisse || ACol >= FGrModel->columnCount())
         return;
-    if (!o->isModificabile()) {
-        rifiutaCella(jInt(jMember(o->dipendente(), K_Stato)) == C_BustaEmessa
-                         ? QStringLiteral("Dipendente bloccato: busta paga già emessa.")
-                         : QStringLiteral("Dipendente non modificabile."));
+    if (!accettaCella(*o, giornoDi(ACol)))
         return;
-    }
-    const QDate data = FDocumento->mese().inizio.addDays(giornoDi(ACol) - 1);
-    if (!data.isValid() || data < FEditDal || data > FEditAl) {
-        rifiutaCella(QStringLiteral("Giorno fuori dal periodo modificabile."));
-        return;
-    }
     // A write outside a fill is a gesture of its own.
     const TGesto gesto(*this);
     // Marked even when no hours get written.

@@ -1,6 +1,7 @@
 // Attendance window: toolbar rows, body layout and the state machine.
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
@@ -169,12 +170,16 @@ void TFormPresenze::buildToolbar() {
     btDip->setCheckable(true);
     btDip->setChecked(true);
     row4->addSeparator();
-    for (const QString& caption : {QStringLiteral("1/3"), QStringLiteral("1/2"),
-                                   QStringLiteral("2/3"), QStringLiteral("Aut")}) {
-        QAction* a = addButton(row4, QStringLiteral("btAltezza") + caption, caption, false);
-        if (caption == QLatin1String("Aut"))
-            a->setCheckable(true);
-    }
+    btGrDiv13 = addButton(row4, QStringLiteral("btGrDiv13"), QStringLiteral("1/3"), false);
+    btGrDiv12 = addButton(row4, QStringLiteral("btGrDiv12"), QStringLiteral("1/2"), false);
+    btGrDiv23 = addButton(row4, QStringLiteral("btGrDiv23"), QStringLiteral("2/3"), false);
+    btGrDivAut = addButton(row4, QStringLiteral("btGrDivAut"), QStringLiteral("Aut"), false);
+    btGrDivAut->setCheckable(true);
+    connect(btDip, &QAction::toggled, this, &TFormPresenze::btDipClick);
+    connect(btGrDiv13, &QAction::triggered, this, [this] { btGrDivClick(0.33); });
+    connect(btGrDiv12, &QAction::triggered, this, [this] { btGrDivClick(0.5); });
+    connect(btGrDiv23, &QAction::triggered, this, [this] { btGrDivClick(0.66); });
+    connect(btGrDivAut, &QAction::triggered, this, &TFormPresenze::altezzaGrDipAut);
     btRipristino =
         addButton(row4, QStringLiteral("btRipristino"), QStringLiteral("Ripristino"), true);
     btRipristino->setCheckable(true);
@@ -214,9 +219,7 @@ void TFormPresenze::buildBody() {
         grCellValidate(ACol, ARow, valore.toString());
     });
     installaGesti();
-    FPanelDip = new QWidget(FSplitter);
-    FPanelDip->setObjectName(QStringLiteral("pnDip"));
-    FPanelDip->setAccessibleName(QStringLiteral("Presenze del dipendente"));
+    FPanelDip = buildPannelloDipendente(FSplitter);
     FSplitter->addWidget(gr);
     FSplitter->addWidget(FPanelDip);
     // Growing and shrinking goes to the upper grid; the lower keeps its height.
@@ -233,6 +236,14 @@ void TFormPresenze::buildBody() {
                               QStringLiteral("Elimina causale"), 40);
     btUndo = newPanelButton(FPannelloOre, QStringLiteral("btUndo"), QStringLiteral("Annulla"), 690);
     btRedo = newPanelButton(FPannelloOre, QStringLiteral("btRedo"), QStringLiteral("Ripeti"), 750);
+    BtnHLvMc = newPanelButton(FPannelloOre, QStringLiteral("BtnHLvMc"), QStringLiteral("HLv"), 810);
+    BtnHLvMc->setToolTip(QStringLiteral("Modifica ore lavorabili del mese"));
+    BtnHLvMc->setCheckable(true);
+    BtnHLvMc->hide();
+    connect(BtnHLvMc, &QToolButton::toggled, this, [this](bool giu) {
+        FGrDipModel->setOreLavorabiliModificabili(giu);
+        SelDipendente(gr->currentIndex().row());
+    });
     connect(btUndo, &QToolButton::clicked, this, &TFormPresenze::btUndoClick);
     connect(btRedo, &QToolButton::clicked, this, &TFormPresenze::btRedoClick);
     btInsCau->setText(QStringLiteral("+"));
@@ -272,8 +283,7 @@ void TFormPresenze::setModificaPossibile(bool value) {
     FGrModel->setModificabile(value);
     btIncollaRiga->setEnabled(value);
     btIncollaColonna->setEnabled(value);
-    const bool dipHasFocus = FPanelDip->isAncestorOf(QApplication::focusWidget());
-    FPannelloOre->setEnabled(dipHasFocus || value);
+    FPannelloOre->setEnabled(isGrDipWithFocus() || value);
 }
 
 void TFormPresenze::salvaStatoEnable() {
@@ -329,6 +339,7 @@ void TFormPresenze::setToolBar(TStatoForm stato) {
     if (typeZero)
         FPannelloOre->SetUpBtCausali();
     aggiornaUndoRedo();
+    altezzaGrDipAut();
 }
 
 void TFormPresenze::aggiornaUndoRedo() {

@@ -15,6 +15,8 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -25,6 +27,7 @@ struct TMesePresenze;
 class TCompanySelector;
 class TErroriRichieste;
 class TFileStato;
+class TGrigliaDipendenteModel;
 class TScritturaStati;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
@@ -141,8 +144,39 @@ public:
     // Returns when the auto-saves asked so far are on disk.
     void attendiSalvataggi();
 
-    // Shows the employee of a row of the per-causale grid in the per-employee grid.
+    // Per-employee grid (FormPresenzeDipendente.cpp). The employee of a row of the
+    // per-causale grid is shown in the panel below it.
     void SelDipendente(int ARow);
+    void evidenziaDipendente(int ARow);
+    void mostraGrigliaDipendente(int Arow);
+    // A causale row of the per-employee grid (it follows the document): its description.
+    void mostraCausaleGrigliaDipendente(int Arow);
+    void ClearGrigliaDipendente();
+    void abilitaGrigliaDipendente(bool attiva);
+    bool isVisibleGrDip() const;
+    bool isGrDipWithFocus() const;
+    // Fixed rows of the per-employee grid: 1 where the workable hours may be typed into.
+    int fixedRowDip() const;
+    bool IsFixedRowDip(int ARow) const { return ARow < fixedRowDip(); }
+    // With "Aut" down, the panel as high as the grid's rows need.
+    void altezzaGrDipAut();
+    TGrigliaPresenzeView& grigliaDipendente() const { return *grDip; }
+    TGrigliaDipendenteModel& grigliaDipendenteModel() const { return *FGrDipModel; }
+
+    // Writing hours into the per-employee grid (FormPresenzeScritturaDip.cpp): typed into a
+    // cell, or an hour button over a range of cells. Causale rows go to that causale, row 1
+    // to the day's workable hours; every path ends in setOreToCellDip.
+    void grDipCellValidate(int ACol, int ARow, const QString& Value);
+    void setOreToCellDip(int ACol, int ARow, double Ore);
+    // Day `ADay` of the selected month lies in the document's editable period.
+    bool IsEditableDay(int ADay) const;
+    // The column of the per-causale grid that shows the day of column `grDipCol`.
+    static int getColGr(int grDipCol);
+    void grDipMouseDown(int ACol, int ARow);
+    void grDipMouseUp(int ACol, int ARow);
+    void grDipMouseMove();
+    // The notes box lost the focus: its text becomes the employee's "comunicazioni".
+    void lbCOMUNICAZIONIExit();
     // Copy source of the per-causale grid, -1 when none.
     int selRow() const { return SelRow; }
     int selCol() const { return SelCol; }
@@ -243,6 +277,28 @@ private:
                       void (TFormPresenze::*onSuccess)(const TJSONApiArgs&));
     std::optional<int> cdcCoDatore(int causale) const;
     void rifiutaCella(const QString& motivo);
+    // The employee may be edited on day `giorno` of the month; told on the status bar if not.
+    bool accettaCella(const TObjDipendente& o, int giorno);
+
+    // Typed hours as a number; nullopt (and the user told) when the text is not one.
+    std::optional<double> oreDigitate(const QString& Value);
+
+    // Per-employee panel (FormPresenzeDipendente.cpp).
+    QWidget* buildPannelloDipendente(QWidget* parent);
+    void mostraIntestazioneDipendente(const TObjDipendente* o);
+    void setDescrizioneCausale(int ARow);
+    void getDescrizioneCausaleSuccess(const TJSONApiArgs& AArgs);
+    void btDipClick(bool giu);
+    void btGrDivClick(double frazione);
+    void setAltezzaPannelloDip(int altezza);
+    bool eventoPannelloDipendente(QObject* watched, QEvent* event);
+
+    // Per-employee write path (FormPresenzeScritturaDip.cpp).
+    void _setOreToCellDip(int ACol, int ARow, double Ore);
+    void getCausaleDipSuccess(const TJSONApiArgs& AArgs);
+    void setHlvDip(int ACol, double Ore);
+    void sincHlvDipJson(int ACol, double Ore);
+    void sincCellDipJson(int ACol, int ARow, double Ore);
 
     // Mouse gestures (FormPresenzeGesti.cpp).
     void installaGesti();
@@ -293,6 +349,8 @@ private:
     int SelCol = -1;
     int StartCol = -1;
     int StartRow = -1;
+    int StartDipCol = -1;
+    int StartDipRow = -1;
     // Nesting of write gestures, and the first lookup failure of the current one.
     int FGesti = 0;
     QString FErroreGesto;
@@ -340,6 +398,22 @@ private:
     TGrigliaPresenzeView* gr = nullptr;
     TGrigliaPresenzeModel* FGrModel = nullptr;
     QWidget* FPanelDip = nullptr;
+    QWidget* PnlAna = nullptr;
+    TGrigliaPresenzeView* grDip = nullptr;
+    TGrigliaDipendenteModel* FGrDipModel = nullptr;
+    QLineEdit* lbCOGNOME = nullptr;
+    QLineEdit* lbNOME = nullptr;
+    QLineEdit* lbCODICE = nullptr;
+    QLineEdit* lbCF = nullptr;
+    QLineEdit* lbDAL = nullptr;
+    QLineEdit* lbAL = nullptr;
+    QLineEdit* lbINQUADRAMENTO = nullptr;
+    QPlainTextEdit* lbCOMUNICAZIONI = nullptr;
+    QAction* btGrDiv13 = nullptr;
+    QAction* btGrDiv12 = nullptr;
+    QAction* btGrDiv23 = nullptr;
+    QAction* btGrDivAut = nullptr;
+    QToolButton* BtnHLvMc = nullptr;
     TPannelloOre* FPannelloOre = nullptr;
     TStatusBar* FStatusBar = nullptr;
     QTimer* tmSalvaStato = nullptr;

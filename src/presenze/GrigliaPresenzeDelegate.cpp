@@ -1,6 +1,6 @@
 #include "presenze/GrigliaPresenzeDelegate.h"
 
-#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaModel.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -9,16 +9,16 @@ TGrigliaPresenzeDelegate::TGrigliaPresenzeDelegate(QObject* parent) : QStyledIte
 
 void TGrigliaPresenzeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    const auto* model = qobject_cast<const TGrigliaPresenzeModel*>(index.model());
+    const auto* model = qobject_cast<const TGrigliaModel*>(index.model());
     if (model == nullptr) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const int r = index.row();
     const int c = index.column();
-    const TGrigliaPresenzeModel::TCella cella = model->cella(r, c);
-    const bool fissa = TGrigliaPresenzeModel::IsFixedRow(r) || TGrigliaPresenzeModel::IsFixedCol(c);
-    const bool selezionata = !fissa && option.state.testFlag(QStyle::State_Selected);
+    const TGrigliaModel::TCella cella = model->cella(r, c);
+    const bool selezionata = model->evidenziaSelezione() && !model->isFissa(r, c) &&
+                             option.state.testFlag(QStyle::State_Selected);
 
     painter->save();
     painter->fillRect(option.rect,

@@ -2,11 +2,9 @@
 
 #include <QStyledItemDelegate>
 
-class TGrigliaPresenzeModel;
-
-// Paints a cell of the per-causale grid from one call to the model: background, text
+// Paints a cell of an attendance grid from one call to its model (TGrigliaModel): background, text
 // colour, weight and alignment. Selected cells outside the fixed rows and columns are
-// drawn in the highlight colour with black text.
+// drawn in the highlight colour with black text where the model asks for it.
 class TGrigliaPresenzeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

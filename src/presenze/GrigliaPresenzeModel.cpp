@@ -1,4 +1,5 @@
 #include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -17,52 +18,22 @@ const QColor kBlu(0x00, 0x00, 0xFF);
 const QColor kRosso(0xFF, 0x00, 0x00);
 const QColor kVerde(0x00, 0x80, 0x00);
 
-// Hours as a cell shows them: two decimals with a decimal comma, empty for 0 or less.
-QString testoOre(double ore) {
-    if (!(ore > 0.0))
-        return {};
-    return QString::number(ore, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-QString testoConteggio(int n) {
-    return n > 0 ? QString::number(n) : QString();
-}
-
 std::uint32_t bitGiorno(int giorno) {
     return std::uint32_t(1) << (giorno - 1);
 }
 
 } // namespace
 
-TColoriSistema TColoriSistema::daPalette() {
-    const QPalette p = QApplication::palette();
-    TColoriSistema c;
-    c.menu = QApplication::palette("QMenu").color(QPalette::Window);
-    c.evidenziato = p.color(QPalette::Highlight);
-    c.pulsante = p.color(QPalette::Button);
-    c.normale = p.color(QPalette::Base);
-    c.testo = p.color(QPalette::Text);
-    return c;
-}
-
-TGrigliaPresenzeModel::TGrigliaPresenzeModel(QObject* parent)
-    : QAbstractTableModel(parent), FColori(TColoriSistema::daPalette()) {
-    setFont(QApplication::font());
-}
+TGrigliaPresenzeModel::TGrigliaPresenzeModel(QObject* parent) : TGrigliaModel(parent) {}
 
 TGrigliaPresenzeModel::~TGrigliaPresenzeModel() = default;
 
-void TGrigliaPresenzeModel::setFont(const QFont& font) {
-    FFont = font;
-    FFontGrassetto = font;
-    FFontGrassetto.setBold(true);
+int TGrigliaPresenzeModel::larghezzaMinima(int ACol) const {
+    return TGrigliaPresenzeView::larghezzaMinima(ACol);
 }
 
-void TGrigliaPresenzeModel::setColoriSistema(const TColoriSistema& colori) {
-    FColori = colori;
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                           {Qt::BackgroundRole, Qt::ForegroundRole});
+int TGrigliaPresenzeModel::altezzaRiga(int ARow) const {
+    return TGrigliaPresenzeView::altezzaRiga(ARow);
 }
 
 // --- Building ----------------------------------------------------------------------
@@ -332,7 +303,7 @@ QVariant TGrigliaPresenzeModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         return QBrush(grGetCellColor(r, c).testo);
     case Qt::FontRole:
-        return grGetCellColor(r, c).grassetto ? FFontGrassetto : FFont;
+        return grGetCellColor(r, c).grassetto ? fontGrassetto() : fontNormale();
     default:
         return {};
     }
@@ -522,7 +493,8 @@ const TGrigliaPresenzeModel::TColoriRiga& TGrigliaPresenzeModel::coloriRiga(int 
 
 TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
     const bool fissa = IsFixedRow(ARow) || IsFixedCol(ACol);
-    TColoreCella c{fissa ? FColori.pulsante : FColori.normale, FColori.testo, false};
+    TColoreCella c{fissa ? coloriSistema().pulsante : coloriSistema().normale,
+                   coloriSistema().testo, false};
     if (ARow < 0 || ARow >= rowCount() || ACol < 0 || ACol >= columnCount())
         return c;
     c.grassetto = isGrassetto(ARow, ACol);
@@ -531,7 +503,7 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
         const int giorno = ACol - kColonneFisse + 1;
         const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];
         if (rigaDip && coloriRiga(ARow).bloccato) {
-            c.sfondo = FColori.menu;
+            c.sfondo = coloriSistema().menu;
             c.testo = kGrigio;
         } else if (IsFestivita(giorno, ARow)) {
             c.sfondo = kBianco;
@@ -556,10 +528,10 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
     }
     if (rigaDip && IsFixedCol(ACol)) {
         if (IsRowSelected(ARow)) {
-            c.sfondo = FColori.evidenziato;
+            c.sfondo = coloriSistema().evidenziato;
             c.testo = kBianco;
         } else {
-            c.sfondo = FColori.pulsante;
+            c.sfondo = coloriSistema().pulsante;
             c.testo = kNero;
         }
     }

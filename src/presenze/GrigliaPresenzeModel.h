@@ -1,34 +1,14 @@
 #pragma once
 
+#include "presenze/GrigliaModel.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 
-#include <QAbstractTableModel>
-#include <QColor>
 #include <QDate>
-#include <QFont>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
-
-// Colours of the platform that the per-causale grid uses.
-struct TColoriSistema {
-    QColor menu;        // locked employees' day cells
-    QColor evidenziato; // the selected employee's fixed cells, selected cells
-    QColor pulsante;    // fixed cells
-    QColor normale;     // background of normal cells
-    QColor testo;       // text of normal and fixed cells
-
-    static TColoriSistema daPalette();
-};
-
-// Background, text colour and weight of one cell.
-struct TColoreCella {
-    QColor sfondo;
-    QColor testo;
-    bool grassetto = false;
-};
 
 // The per-causale grid as a table model over the month's document: rows 0-1 are the
 // totals and header rows, then one row per employee in document order; columns 0-4 are
@@ -42,7 +22,7 @@ struct TColoreCella {
 //
 // Edits enter through setData (Qt::EditRole) and are handed to the window's write path
 // (setScrittura), which writes through the owner; the grid then follows its signals.
-class TGrigliaPresenzeModel : public QAbstractTableModel {
+class TGrigliaPresenzeModel : public TGrigliaModel {
     Q_OBJECT
 public:
     static constexpr int kRigheFisse = 2;
@@ -115,25 +95,16 @@ public:
     // The cell's text is bold (as grGetCellColor says), without computing its colours.
     bool isGrassetto(int ARow, int ACol) const;
 
-    // The texts a view measures to fit column ACol over rows ARow0..ARow1, each with its row
-    // and weight: every text of particulars and headers, but of the cells holding numbers
-    // (days with hours, hours, day totals) only the largest number in each weight, as a
-    // larger number never has fewer digits.
-    using TMisura = std::function<void(int ARow, const QString& testo, bool grassetto)>;
-    void testiDaMisurare(int ACol, int ARow0, int ARow1, const TMisura& misura) const;
+    // Every text of particulars and headers, but of the cells holding numbers (days with
+    // hours, hours, day totals) only the largest number in each weight, as a larger number
+    // never has fewer digits.
+    void testiDaMisurare(int ACol, int ARow0, int ARow1, const TMisura& misura) const override;
 
-    void setColoriSistema(const TColoriSistema& colori);
-    const TColoriSistema& coloriSistema() const { return FColori; }
-    // The grid's font; bold cells use its bold variant.
-    void setFont(const QFont& font);
-
-    // Everything a painted cell needs, in one call.
-    struct TCella {
-        QString testo;
-        TColoreCella colore;
-        Qt::Alignment allineamento;
-    };
-    TCella cella(int ARow, int ACol) const;
+    int righeFisse() const override { return kRigheFisse; }
+    int colonneFisse() const override { return kColonneFisse; }
+    int larghezzaMinima(int ACol) const override;
+    int altezzaRiga(int ARow) const override;
+    TCella cella(int ARow, int ACol) const override;
 
 private:
     // What the colours need of one employee, computed on first use.
@@ -193,7 +164,4 @@ private:
     std::vector<int> FGiornoSettimana;        // per day, 1 = Monday .. 7 = Sunday
     std::vector<QString> FIntestazioni;       // per day, "ddd dd"
     mutable std::vector<TColoriRiga> FColoriRighe;
-    TColoriSistema FColori;
-    QFont FFont;
-    QFont FFontGrassetto;
 };

@@ -1,5 +1,6 @@
 #include "presenze/GrigliaPresenzeView.h"
 
+#include "presenze/GrigliaModel.h"
 #include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
 
@@ -173,6 +174,10 @@ int TGrigliaPresenzeView::altezzaRiga(int ARow) {
                                                                   : kAltezzaRiga;
 }
 
+TGrigliaPresenzeModel* TGrigliaPresenzeView::griglia() const {
+    return qobject_cast<TGrigliaPresenzeModel*>(FModel);
+}
+
 TGrigliaPresenzeView::TGrigliaPresenzeView(QWidget* parent) : QTableView(parent) {
     setHorizontalHeader(new TMargineFisso(Qt::Horizontal, this));
     setVerticalHeader(new TMargineFisso(Qt::Vertical, this));
@@ -222,7 +227,7 @@ void TGrigliaPresenzeView::setModel(QAbstractItemModel* model) {
     if (FCambi)
         disconnect(FCambi);
     QTableView::setModel(model);
-    FModel = qobject_cast<TGrigliaPresenzeModel*>(model);
+    FModel = qobject_cast<TGrigliaModel*>(model);
     for (QTableView* v : {FRighe, FColonne, FAngolo}) {
         v->setModel(model);
         v->setSelectionModel(selectionModel());
@@ -237,6 +242,26 @@ void TGrigliaPresenzeView::setModel(QAbstractItemModel* model) {
                          &TGrigliaPresenzeView::allargaColonne);
     }
     applicaGeometria();
+}
+
+void TGrigliaPresenzeView::setNomiVisteFisse(const QString& righe, const QString& colonne,
+                                             const QString& angolo) {
+    FRighe->setAccessibleName(righe);
+    FColonne->setAccessibleName(colonne);
+    FAngolo->setAccessibleName(angolo);
+}
+
+QModelIndex TGrigliaPresenzeView::cellaSotto(const QPoint& globalPos) const {
+    // The fixed parts lie over the scrolling one.
+    using V = const QTableView*;
+    for (V v : {V(FAngolo), V(FRighe), V(FColonne), V(this)}) {
+        if (!v->isVisible())
+            continue;
+        const QPoint p = v->viewport()->mapFromGlobal(globalPos);
+        if (v->viewport()->rect().contains(p))
+            return v->indexAt(p);
+    }
+    return {};
 }
 
 void TGrigliaPresenzeView::setSelectionModel(QItemSelectionModel* selectionModel) {
@@ -258,7 +283,8 @@ int TGrigliaPresenzeView::misuraColonna(int ACol, int ARow0, int ARow1) {
     qreal testo = 0.0;
     FModel->testiDaMisurare(ACol, ARow0, ARow1, [&](int r, const QString& t, bool grassetto) {
         if (!t.isEmpty())
-            testo = std::max(testo, FMisura->larghezza(t, grassetto, altezzaRiga(r) - linea));
+            testo =
+                std::max(testo, FMisura->larghezza(t, grassetto, FModel->altezzaRiga(r) - linea));
     });
     if (testo <= 0.0)
         return 0;
@@ -266,21 +292,33 @@ int TGrigliaPresenzeView::misuraColonna(int ACol, int ARow0, int ARow1) {
 }
 
 void TGrigliaPresenzeView::applicaGeometria() {
-    QAbstractItemModel* m = model();
-    const int righe = m != nullptr ? m->rowCount() : 0;
-    const int colonne = m != nullptr ? m->columnCount() : 0;
-    const int righeFisse = qMin(righe, TGrigliaPresenzeModel::kRigheFisse);
-    const int colonneFisse = qMin(colonne, TGrigliaPresenzeModel::kColonneFisse);
+    const int righe = FModel != nullptr ? FModel->rowCount() : 0;
+    const int colonne = FModel != nullptr ? FModel->columnCount() : 0;
+    const int righeFisse = FModel != nullptr ? qMin(righe, FModel->righeFisse()) : 0;
+    const int colonneFisse = FModel != nullptr ? qMin(colonne, FModel->colonneFisse()) : 0;
     FLarghezze.assign(std::size_t(colonne), 0);
     for (int c = 0; c < colonne; ++c)
-        FLarghezze[std::size_t(c)] = std::max(larghezzaMinima(c), misuraColonna(c, 0, righe - 1));
+        FLarghezze[std::size_t(c)] =
+            std::max(FModel->larghezzaMinima(c), misuraColonna(c, 0, righe - 1));
     for (QTableView* v : {static_cast<QTableView*>(this), FRighe, FColonne, FAngolo}) {
+        // Rows below the fixed ones keep the default height.
         for (int r = 0; r < righeFisse; ++r)
-            v->setRowHeight(r, kAltezzaRighe[r]);
+            v->setRowHeight(r, FModel->altezzaRiga(r));
         for (int c = 0; c < colonne; ++c)
             v->setColumnWidth(c, FLarghezze[std::size_t(c)]);
     }
     // This view shows the scrolling part only; each fixed view hides what another shows.
+    // Rows and columns that were fixed before and are no longer are shown again.
+    for (int r = righeFisse; r < std::min(FRigheNascoste, righe); ++r) {
+        setRowHidden(r, false);
+        FColonne->setRowHidden(r, false);
+    }
+    for (int c = colonneFisse; c < std::min(FColonneNascoste, colonne); ++c) {
+        setColumnHidden(c, false);
+        FRighe->setColumnHidden(c, false);
+    }
+    FRigheNascoste = righeFisse;
+    FColonneNascoste = colonneFisse;
     for (int r = 0; r < righeFisse; ++r) {
         setRowHidden(r, true);
         FColonne->setRowHidden(r, true);
@@ -295,14 +333,13 @@ void TGrigliaPresenzeView::applicaGeometria() {
 // The margins that the fixed views cover: the heights of the fixed rows, the widths of the
 // fixed columns.
 void TGrigliaPresenzeView::impostaMargini() {
-    QAbstractItemModel* m = model();
-    const int righeFisse =
-        qMin(m != nullptr ? m->rowCount() : 0, TGrigliaPresenzeModel::kRigheFisse);
-    const int colonneFisse = qMin(int(FLarghezze.size()), TGrigliaPresenzeModel::kColonneFisse);
+    const int righeFisse = FModel != nullptr ? qMin(FModel->rowCount(), FModel->righeFisse()) : 0;
+    const int colonneFisse =
+        FModel != nullptr ? qMin(int(FLarghezze.size()), FModel->colonneFisse()) : 0;
     int altezza = 0;
     int larghezza = 0;
     for (int r = 0; r < righeFisse; ++r)
-        altezza += kAltezzaRighe[r];
+        altezza += FModel->altezzaRiga(r);
     for (int c = 0; c < colonneFisse; ++c)
         larghezza += FLarghezze[std::size_t(c)];
     static_cast<TMargineFisso*>(horizontalHeader())->setEstensione(altezza);
@@ -327,7 +364,7 @@ void TGrigliaPresenzeView::allargaColonne(const QModelIndex& topLeft,
         FLarghezze[std::size_t(c)] = w;
         for (QTableView* v : {static_cast<QTableView*>(this), FRighe, FColonne, FAngolo})
             v->setColumnWidth(c, w);
-        fisse = fisse || TGrigliaPresenzeModel::IsFixedCol(c);
+        fisse = fisse || c < FModel->colonneFisse();
     }
     if (fisse)
         impostaMargini();

@@ -5,12 +5,14 @@
 #include <memory>
 #include <vector>
 
+class TGrigliaModel;
 class TGrigliaPresenzeModel;
 
-// The per-causale grid: a table view whose first rows and columns stay in place while the
-// rest scrolls. The scrolling part is this view (the fixed rows and columns hidden, the
-// viewport moved by margins); three views over the same model and selection show the
-// fixed rows, the fixed columns and their corner in the margins.
+// An attendance grid (per causale or per employee): a table view whose first rows and
+// columns (as many as its model, a TGrigliaModel, says) stay in place while the rest scrolls. The
+// scrolling part is this view (the fixed rows and columns hidden, the viewport moved by margins);
+// three views over the same model and selection show the fixed rows, the fixed columns and their
+// corner in the margins.
 //
 // Row heights are fixed. A column is as wide as its widest text in the view's font (bold
 // where the model says so), and never narrower than its fixed width: a rebuild of the
@@ -21,7 +23,7 @@ public:
     explicit TGrigliaPresenzeView(QWidget* parent = nullptr);
     ~TGrigliaPresenzeView() override;
 
-    // Row heights, and the least widths of the columns.
+    // Row heights, and the least widths of the columns, of the per-causale grid.
     static constexpr int kAltezzaRiga = 17;
     static constexpr int kLarghezzaGiorno = 30;
     static constexpr int kAltezzaRighe[2] = {15, 35};
@@ -31,7 +33,15 @@ public:
 
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
-    TGrigliaPresenzeModel* griglia() const { return FModel; }
+    TGrigliaModel* modello() const { return FModel; }
+    // The per-causale model, when it is that one.
+    TGrigliaPresenzeModel* griglia() const;
+
+    // The cell under a point of the screen, in whichever part of the grid shows it.
+    QModelIndex cellaSotto(const QPoint& globalPos) const;
+
+    // Accessible names of the views of the fixed rows, the fixed columns and their corner.
+    void setNomiVisteFisse(const QString& righe, const QString& colonne, const QString& angolo);
 
     // The views of the fixed rows, the fixed columns and their corner.
     QTableView* vistaRigheFisse() const { return FRighe; }
@@ -58,7 +68,7 @@ private:
     void posizionaViste();
     QTableView* creaVistaFissa(const QString& name, const QString& accessibleName);
 
-    TGrigliaPresenzeModel* FModel = nullptr;
+    TGrigliaModel* FModel = nullptr;
     QTableView* FRighe = nullptr;
     QTableView* FColonne = nullptr;
     QTableView* FAngolo = nullptr;
@@ -66,4 +76,6 @@ private:
     QMetaObject::Connection FCambi;
     std::unique_ptr<TMisuraTesti> FMisura; // of the current font, made on first use
     std::vector<int> FLarghezze;           // per column
+    int FRigheNascoste = 0;                // fixed rows hidden in this view
+    int FColonneNascoste = 0;              // fixed columns hidden in this view
 };

@@ -230,12 +230,14 @@ TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {
     EXPECT_EQ(testo(Rossi, 4), "2,00");
     EXPECT_EQ(richieste("contratti/101/causali?tipo_causale=4", 1), 1);
     EXPECT_EQ(richieste("contratti/101/causali/40"), 0); // served from the rows just loaded
+    // With the descriptions of Rossi's three causali in the panel below.
+    ASSERT_EQ(richieste("contratti/101/causali", 4), 4);
 
     // Esposito, same contract: his own causale, no request.
     digita(Esposito, 5, "1,5");
     EXPECT_EQ(dip(Esposito)["cau"].back()["cod"], 40);
     EXPECT_EQ(testo(Esposito, 5), "1,50");
-    EXPECT_EQ(richieste("contratti/101/causali"), 1);
+    EXPECT_EQ(richieste("contratti/101/causali"), 4);
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }
 
@@ -354,6 +356,9 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     doc["dipendenti"][0]["cau"][0]["cod"] = 99;
     window->documento().sostituisci(doc);
     window->mostraTipoCausale();
+    // The panel below could not describe it either: told once.
+    ASSERT_EQ(ui.texts(), QStringList{"Causale 99 non trovata nel contratto 101"});
+    ui.shown.clear();
     premi(16);
     window->grDblClickCell(Rossi, 0);
     ASSERT_EQ(ui.shown.size(), 1);
@@ -361,7 +366,8 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     EXPECT_EQ(testo(Rossi, 5), "8,00");
     EXPECT_EQ(split(Rossi, 99, 5), std::vector<double>{8});
     EXPECT_EQ(split(Rossi, 99, 2), std::vector<double>{});
-    EXPECT_EQ(richieste("contratti/101/causali/99", 1), 1); // not asked again for each day
+    // Asked for the panel's description, then once for the fill, not again for each day.
+    EXPECT_EQ(richieste("contratti/101/causali/99", 2), 2);
     // Zero hours need no lookup: they are written.
     premi(0);
     window->grMouseDown(col(5), Rossi);
@@ -465,6 +471,11 @@ TEST_F(ScritturaTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
     fresca.setColoriSistema(m().coloriSistema());
     fresca.setDocumento(&copia);
     fresca.mostra(m().tipoCausale());
+    // The employee shown in the panel below is marked in both.
+    for (int r = Rossi; r <= Colombo; ++r) {
+        if (m().IsRowSelected(r))
+            fresca.evidenziaDipendente(r);
+    }
     ASSERT_EQ(fresca.rowCount(), m().rowCount());
     ASSERT_EQ(fresca.columnCount(), m().columnCount());
     for (int r = 0; r < m().rowCount(); ++r) {

@@ -102,6 +102,10 @@ TJson* TObjDipendente::getjCauByCodiceCausale(int Causale) const {
     return causaleByCodice(*FDip, Causale);
 }
 
+TObjCausale TObjDipendente::causale(const TJson& cau) const {
+    return TObjCausale(*FDip, cau, FIndice, FOsservatore);
+}
+
 bool TObjDipendente::isFestivita(int Giorno) const {
     const TJson* p = pianoGiorno(*FDip, Giorno);
     return p != nullptr && jInt(jMember(*p, K_Fs)) == 1;

@@ -38,6 +38,8 @@ private:
     bool FValido = false;
 };
 
+class TObjCausale;
+
 // Typed access to one employee of the document. Holds a reference to the employee object
 // (not owned): valid while the document is not replaced. Cheap to copy. Every change made
 // through it is reported to `osservatore`, when one is given, as a change of employee
@@ -68,6 +70,9 @@ public:
     // Hours of the visible causale on a day; 0 when there is none.
     double getOreDelGiornoByTipo(int Giorno) const;
     TJson* getjCauByCodiceCausale(int Causale) const;
+    // An accessor of `cau` (an element of this employee's "cau") that reports its changes
+    // as this one does.
+    TObjCausale causale(const TJson& cau) const;
 
     // The day's plan entry ("hlv"): holiday, workable hours, contract, default cost centre.
     // A missing entry reads as no holiday, 0 hours, contract 0, cost centre 0.

@@ -1,0 +1,423 @@
+#include "presenze/GrigliaDipendenteModel.h"
+
+#include <QBrush>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kBianco(0xFF, 0xFF, 0xFF);
+const QColor kNero(0x00, 0x00, 0x00);
+const QColor kGrigio(0x80, 0x80, 0x80);
+const QColor kBlu(0x00, 0x00, 0xFF);
+const QColor kRosso(0xFF, 0x00, 0x00);
+const QColor kVerde(0x00, 0x80, 0x00);
+
+std::uint32_t bitGiorno(int giorno) {
+    return std::uint32_t(1) << (giorno - 1);
+}
+
+} // namespace
+
+TGrigliaDipendenteModel::TGrigliaDipendenteModel(QObject* parent) : TGrigliaModel(parent) {}
+
+TGrigliaDipendenteModel::~TGrigliaDipendenteModel() = default;
+
+// --- Building ----------------------------------------------------------------------
+
+void TGrigliaDipendenteModel::setDocumento(TDocumentoPresenze* documento) {
+    if (documento == FDocumento)
+        return;
+    for (const QMetaObject::Connection& c : FConnessioni)
+        disconnect(c);
+    FConnessioni.clear();
+    clear();
+    FDocumento = documento;
+    if (documento == nullptr)
+        return;
+    using D = TDocumentoPresenze;
+    using M = TGrigliaDipendenteModel;
+    FConnessioni = {
+        connect(documento, &D::documentoInSostituzione, this, &M::documentoInSostituzione),
+        connect(documento, &D::documentoSostituito, this, &M::documentoSostituito),
+        connect(documento, &D::oreGiornoModificate, this, &M::oreGiornoModificate),
+        connect(documento, &D::causaliDipendenteModificate, this, &M::causaliDipendenteModificate),
+        connect(documento, &D::datiDipendenteModificati, this, &M::datiDipendenteModificati),
+        connect(documento, &QObject::destroyed, this,
+                [this] {
+                    FConnessioni.clear();
+                    FDocumento = nullptr;
+                    clear();
+                }),
+    };
+}
+
+void TGrigliaDipendenteModel::mostra(int dipendente) {
+    if (dipendente != this->dipendente())
+        FDescrizioni.clear(); // another employee may have another contract
+    beginResetModel();
+    costruisci(dipendente);
+    endResetModel();
+}
+
+void TGrigliaDipendenteModel::clear() {
+    FDescrizioni.clear();
+    beginResetModel();
+    costruisci(-1);
+    endResetModel();
+}
+
+void TGrigliaDipendenteModel::costruisci(int dipendente) {
+    FODip.reset();
+    FCau.clear();
+    FPeriodo.reset();
+    FInizio = QDate();
+    FGiorni = 0;
+    FColori = TColori{};
+    const bool documento = FDocumento != nullptr && FDocumento->isCaricato();
+    if (documento && dipendente >= 0)
+        FODip = FDocumento->dipendente(dipendente);
+    if (FODip) {
+        FInizio = FDocumento->mese().inizio;
+        FGiorni = FInizio.isValid() ? FInizio.daysInMonth() : 0;
+        FPeriodo = FDocumento->periodo();
+        if (!FODip->isSoloAnnotazioni()) {
+            if (const TJson* lista = jArray(FODip->dipendente(), K_Cau)) {
+                for (const TJson& c : *lista)
+                    FCau.push_back(FODip->causale(c));
+            }
+        }
+    }
+    const QLocale italiano(QLocale::Italian, QLocale::Italy);
+    FGiornoSettimana.resize(std::size_t(FGiorni));
+    FIntestazioni.resize(std::size_t(FGiorni));
+    for (int d = 0; d < FGiorni; ++d) {
+        const QDate data = FInizio.addDays(d);
+        FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
+        FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
+    }
+    const std::size_t righe = FODip ? 1 + FCau.size() : 0;
+    FOre.assign(righe * std::size_t(FGiorni), 0.0);
+    FOreRiga.assign(righe, 0.0);
+    FGiorniRiga.assign(righe, 0);
+    for (std::size_t i = 0; i < righe; ++i) {
+        const int r = int(i) + kRigaOreLavorabili;
+        for (int g = 1; g <= FGiorni; ++g)
+            FOre[i * std::size_t(FGiorni) + std::size_t(g - 1)] = oreDalDocumento(r, g);
+        sommaRiga(r);
+    }
+}
+
+double TGrigliaDipendenteModel::oreDalDocumento(int ARow, int giorno) const {
+    if (ARow == kRigaOreLavorabili)
+        return oreDaCella(FODip->getOre(giorno));
+    return oreDaCella(FCau[std::size_t(ARow - kPrimaRigaCausale)].getOreDelGiornoByTipo(giorno));
+}
+
+void TGrigliaDipendenteModel::sommaRiga(int ARow) {
+    const std::size_t i = std::size_t(ARow - kRigaOreLavorabili);
+    const double* riga = FOre.data() + i * std::size_t(FGiorni);
+    double somma = 0.0;
+    int giorni = 0;
+    for (int d = 0; d < FGiorni; ++d) {
+        if (riga[d] > 0.0) {
+            ++giorni;
+            somma += riga[d];
+        }
+    }
+    FOreRiga[i] = arrotondaOre(somma);
+    FGiorniRiga[i] = giorni;
+}
+
+void TGrigliaDipendenteModel::setOreLavorabiliModificabili(bool value) {
+    if (FHlvModificabile == value)
+        return;
+    // The fixed rows change: the views lay the grid out again.
+    beginResetModel();
+    FHlvModificabile = value;
+    endResetModel();
+}
+
+void TGrigliaDipendenteModel::setDescrizioneCausale(int cod, const QString& descrizione) {
+    FDescrizioni.insert(cod, descrizione);
+    for (std::size_t i = 0; i < FCau.size(); ++i) {
+        if (FCau[i].getCodice() != cod)
+            continue;
+        const int r = int(i) + kPrimaRigaCausale;
+        Q_EMIT dataChanged(index(r, 3), index(r, 3));
+    }
+}
+
+// --- Signals of the document -------------------------------------------------------
+
+void TGrigliaDipendenteModel::documentoInSostituzione() {
+    if (!FODip)
+        return;
+    beginResetModel();
+    FInSostituzione = true;
+    FDaRipristinare = dipendente();
+    costruisci(-1);
+}
+
+void TGrigliaDipendenteModel::documentoSostituito() {
+    if (!FInSostituzione)
+        return;
+    FInSostituzione = false;
+    const bool presente =
+        FDocumento->isCaricato() && FDaRipristinare < FDocumento->numeroDipendenti();
+    costruisci(presente ? FDaRipristinare : -1);
+    FDaRipristinare = -1;
+    endResetModel();
+}
+
+void TGrigliaDipendenteModel::oreGiornoModificate(int dipendente, int giorno) {
+    if (!FODip || dipendente != this->dipendente() || giorno < 1 || giorno > FGiorni)
+        return;
+    const int c = colonnaGiorno(giorno);
+    // The balance the views painted, when it is known.
+    const std::optional<bool> sbilanciato =
+        FColori.valido ? std::optional<bool>((FColori.sbilanciati & bitGiorno(giorno)) != 0)
+                       : std::nullopt;
+    FColori.valido = false;
+    for (int r = kRigaOreLavorabili; r < rowCount(); ++r) {
+        double& cella = FOre[std::size_t(r - kRigaOreLavorabili) * std::size_t(FGiorni) +
+                             std::size_t(giorno - 1)];
+        const double dopo = oreDalDocumento(r, giorno);
+        if (cella == dopo)
+            continue;
+        cella = dopo;
+        sommaRiga(r);
+        Q_EMIT dataChanged(index(r, c), index(r, c));
+        Q_EMIT dataChanged(index(r, 0), index(r, 1));
+    }
+    // A day that balances now, or no longer: its cells change colour.
+    if (sbilanciato != ((colori().sbilanciati & bitGiorno(giorno)) != 0) &&
+        rowCount() > kPrimaRigaCausale)
+        Q_EMIT dataChanged(index(kPrimaRigaCausale, c), index(rowCount() - 1, c),
+                           {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+void TGrigliaDipendenteModel::causaliDipendenteModificate(int dipendente) {
+    if (!FODip || dipendente != this->dipendente())
+        return;
+    beginResetModel();
+    costruisci(dipendente);
+    endResetModel();
+}
+
+void TGrigliaDipendenteModel::datiDipendenteModificati(int dipendente) {
+    if (!FODip || dipendente != this->dipendente() || rowCount() == 0)
+        return;
+    // "stato": colours and editability of every cell.
+    FColori.valido = false;
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+// --- Model -------------------------------------------------------------------------
+
+int TGrigliaDipendenteModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !FODip)
+        return 0;
+    return kPrimaRigaCausale + numeroCausali();
+}
+
+int TGrigliaDipendenteModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !FODip)
+        return 0;
+    return kColonneFisse + FGiorni;
+}
+
+int TGrigliaDipendenteModel::righeFisse() const {
+    // The workable hours are typed into where the plan is the employee's own.
+    if (FODip && (FHlvModificabile || FODip->isHlvForzaInput()))
+        return 1;
+    return 2;
+}
+
+int TGrigliaDipendenteModel::larghezzaMinima(int ACol) const {
+    return ACol >= 0 && ACol < kColonneFisse ? kLarghezzaColonne[ACol] : kLarghezzaGiorno;
+}
+
+int TGrigliaDipendenteModel::altezzaRiga(int ARow) const {
+    return ARow == 0 ? kAltezzaIntestazione : kAltezzaRiga;
+}
+
+TObjCausale* TGrigliaDipendenteModel::getOCau(int ARow) {
+    const int i = ARow - kPrimaRigaCausale;
+    return i >= 0 && i < numeroCausali() ? &FCau[std::size_t(i)] : nullptr;
+}
+
+bool TGrigliaDipendenteModel::isCellaModificabile(int ARow, int ACol) const {
+    if (!FODip || !isRigaOre(ARow) || IsFixedRowDip(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
+        return false;
+    return FODip->isModificabile() && FPeriodo->contiene(FInizio.addDays(ACol - kColonneFisse));
+}
+
+Qt::ItemFlags TGrigliaDipendenteModel::flags(const QModelIndex& index) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (FScrittura && isCellaModificabile(index.row(), index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TGrigliaDipendenteModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    FScrittura(index.row(), index.column(), value);
+    return true;
+}
+
+QVariant TGrigliaDipendenteModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const int r = index.row();
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return testoCella(r, c);
+    case Qt::EditRole:
+        if (isRigaOre(r) && isColonnaGiorno(c))
+            return ore(r, c);
+        return testoCella(r, c);
+    case Qt::TextAlignmentRole:
+        return int(grDipGetAlignment(r, c) | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return QBrush(grDipGetCellColor(r, c).sfondo);
+    case Qt::ForegroundRole:
+        return QBrush(grDipGetCellColor(r, c).testo);
+    case Qt::FontRole:
+        return grDipGetCellColor(r, c).grassetto ? fontGrassetto() : fontNormale();
+    default:
+        return {};
+    }
+}
+
+QString TGrigliaDipendenteModel::testoCella(int ARow, int ACol) const {
+    if (ARow < 0 || ARow >= rowCount() || ACol < 0 || ACol >= columnCount())
+        return {};
+    if (ARow == 0) {
+        static const char* const titoli[kColonneFisse] = {"Giorni", "Ore", "Co", "Causali"};
+        if (ACol < kColonneFisse)
+            return QString::fromLatin1(titoli[ACol]);
+        return FIntestazioni[std::size_t(ACol - kColonneFisse)];
+    }
+    if (isColonnaGiorno(ACol))
+        return testoOre(ore(ARow, ACol));
+    const std::size_t i = std::size_t(ARow - kRigaOreLavorabili);
+    switch (ACol) {
+    case 0:
+        return testoConteggio(FGiorniRiga[i]);
+    case 1:
+        return testoOre(FOreRiga[i]);
+    default:
+        break;
+    }
+    if (ARow == kRigaOreLavorabili)
+        return ACol == 3 ? QStringLiteral("Ore Lavorabili") : QString();
+    const TObjCausale& oc = FCau[std::size_t(ARow - kPrimaRigaCausale)];
+    if (ACol == 2) {
+        const TJson* cau = oc.JSONCausale();
+        return cau != nullptr ? jText(jMember(*cau, K_Cod)) : QString();
+    }
+    return FDescrizioni.value(oc.getCodice());
+}
+
+double TGrigliaDipendenteModel::getOreFromCell(int ACol, int ARow) const {
+    return isRigaOre(ARow) && isColonnaGiorno(ACol) ? ore(ARow, ACol) : 0.0;
+}
+
+double TGrigliaDipendenteModel::RowSumDip(int ARow) const {
+    return isRigaOre(ARow) ? FOreRiga[std::size_t(ARow - kRigaOreLavorabili)] : 0.0;
+}
+
+int TGrigliaDipendenteModel::RowGiorniDip(int ARow) const {
+    return isRigaOre(ARow) ? FGiorniRiga[std::size_t(ARow - kRigaOreLavorabili)] : 0;
+}
+
+// --- Colours and alignment ---------------------------------------------------------
+
+bool TGrigliaDipendenteModel::IsFestivitaDip(int Giorno) const {
+    return Giorno >= 1 && Giorno <= FGiorni && (colori().festivi & bitGiorno(Giorno)) != 0;
+}
+
+const TGrigliaDipendenteModel::TColori& TGrigliaDipendenteModel::colori() const {
+    if (FColori.valido || !FODip)
+        return FColori;
+    FColori = TColori{};
+    FColori.bloccato = jInt(jMember(FODip->dipendente(), K_Stato)) == C_BustaEmessa;
+    // Holidays are those of the plan of the document's first employee.
+    const std::optional<TObjDipendente> primo = FDocumento->dipendente(0);
+    for (int d = 1; d <= FGiorni; ++d) {
+        if (primo && primo->isFestivita(d))
+            FColori.festivi |= bitGiorno(d);
+        if (FODip->getOreOrdinarieRicalcolate(d) != 0.0)
+            FColori.sbilanciati |= bitGiorno(d);
+    }
+    FColori.valido = true;
+    return FColori;
+}
+
+TColoreCella TGrigliaDipendenteModel::grDipGetCellColor(int ARow, int ACol) const {
+    const TColoriSistema& s = coloriSistema();
+    const bool fissa = IsFixedRowDip(ARow) || IsFixedColDip(ACol);
+    TColoreCella c{fissa ? s.pulsante : s.normale, s.testo, false};
+    if (ARow < 0 || ARow >= rowCount() || ACol < 0 || ACol >= columnCount())
+        return c;
+    const bool giorno = isColonnaGiorno(ACol);
+    const int g = giornoColonna(ACol);
+    const int settimana = giorno ? FGiornoSettimana[std::size_t(g - 1)] : 0;
+    const bool rigaFissa = IsFixedRowDip(ARow);
+    if (!fissa && colori().bloccato) {
+        c.sfondo = s.menu;
+        c.testo = kGrigio;
+    } else if (ARow == kRigaOreLavorabili) {
+        c.sfondo = s.bordoAttivo;
+        c.testo = kNero;
+        c.grassetto = true;
+    } else if (giorno && IsFestivitaDip(g)) {
+        c.sfondo = kBianco;
+        c.testo = kBlu;
+    } else if (giorno && settimana == Qt::Sunday) {
+        c.testo = kRosso;
+        if (!rigaFissa)
+            c.sfondo = kBianco;
+    } else if (giorno && settimana == Qt::Saturday) {
+        c.testo = kVerde;
+        if (!rigaFissa)
+            c.sfondo = kBianco;
+    } else if (fissa) {
+        c.grassetto = true;
+    } else if ((colori().sbilanciati & bitGiorno(g)) == 0) {
+        c.sfondo = kBianco;
+        c.testo = kNero;
+    } else if (ARow == kPrimaRigaCausale) {
+        c.sfondo = kRosso;
+        c.testo = kBianco;
+    }
+    return c;
+}
+
+Qt::Alignment TGrigliaDipendenteModel::grDipGetAlignment(int ARow, int ACol) const {
+    if (ARow == 0 || ACol == 0)
+        return Qt::AlignHCenter;
+    return ACol == 3 ? Qt::AlignLeft : Qt::AlignRight;
+}
+
+TGrigliaModel::TCella TGrigliaDipendenteModel::cella(int ARow, int ACol) const {
+    return TCella{testoCella(ARow, ACol), grDipGetCellColor(ARow, ACol),
+                  grDipGetAlignment(ARow, ACol)};
+}
+
+void TGrigliaDipendenteModel::testiDaMisurare(int ACol, int ARow0, int ARow1,
+                                              const TMisura& misura) const {
+    // A handful of rows: every text is measured.
+    ARow0 = std::max(ARow0, 0);
+    ARow1 = std::min(ARow1, rowCount() - 1);
+    for (int r = ARow0; r <= ARow1; ++r)
+        misura(r, testoCella(r, ACol), grDipGetCellColor(r, ACol).grassetto);
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "presenze/GrigliaModel.h"
+#include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/documentopresenze.h"
+
+#include <QDate>
+#include <QHash>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The per-employee grid as a table model over one employee of the month's document: row 0
+// the headers, row 1 the workable hours of each day ("Ore Lavorabili"), then one row per
+// element of the employee's "cau" in list order; columns 0-3 the row's days with hours, its
+// hours, the causale code and its description, then one column per day (day d in column
+// d + 3).
+//
+// The model reads the document of its owner (TDocumentoPresenze) and follows its signals
+// for the employee it shows: a changed day re-reads that day's column, a changed causali
+// list or a replaced document rebuilds the rows. Totals and colours are derived from the
+// cells. Edits enter through setData (Qt::EditRole) and are handed to the window's write
+// path (setScrittura), which writes through the owner.
+class TGrigliaDipendenteModel : public TGrigliaModel {
+    Q_OBJECT
+public:
+    static constexpr int kColonneFisse = 4;
+    static constexpr int kRigaOreLavorabili = 1;
+    static constexpr int kPrimaRigaCausale = 2;
+    // Least widths of the fixed columns, and of a day column; header and other rows' height.
+    static constexpr int kLarghezzaColonne[kColonneFisse] = {40, 40, 24, 141};
+    static constexpr int kLarghezzaGiorno = 30;
+    static constexpr int kAltezzaIntestazione = 35;
+    static constexpr int kAltezzaRiga = 17;
+
+    using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
+
+    explicit TGrigliaDipendenteModel(QObject* parent = nullptr);
+    ~TGrigliaDipendenteModel() override;
+
+    // The document whose employees the grid shows (not owned; nullptr: none).
+    void setDocumento(TDocumentoPresenze* documento);
+    // Shows employee `dipendente` (0-based, in document order) of the owner's month.
+    void mostra(int dipendente);
+    // Empties the grid: no rows, no columns.
+    void clear();
+    // The employee shown, -1 when none.
+    int dipendente() const { return FODip ? int(FODip->indice()) : -1; }
+    // Only notes may be written for the employee ("operazione" "1"): the grid has no
+    // causale rows and the window hides it.
+    bool isSoloAnnotazioni() const { return FODip && FODip->isSoloAnnotazioni(); }
+
+    // The workable-hours row may be typed into for every employee (the "HLv" toggle).
+    void setOreLavorabiliModificabili(bool value);
+    void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
+
+    // Geometry.
+    int righeFisse() const override;
+    int colonneFisse() const override { return kColonneFisse; }
+    int larghezzaMinima(int ACol) const override;
+    int altezzaRiga(int ARow) const override;
+    bool IsFixedRowDip(int ARow) const { return ARow < righeFisse(); }
+    static bool IsFixedColDip(int ACol) { return ACol < kColonneFisse; }
+    static bool IsHlvRowDip(int ARow) { return ARow == kRigaOreLavorabili; }
+    static int colonnaGiorno(int giorno) { return giorno + kColonneFisse - 1; }
+    static int giornoColonna(int ACol) { return ACol - kColonneFisse + 1; }
+    int giorni() const { return FGiorni; }
+    int numeroCausali() const { return int(FCau.size()); }
+
+    // The employee's accessor; nullptr when none is shown.
+    TObjDipendente* getODip() { return FODip ? &*FODip : nullptr; }
+    // The causale accessor of a row; nullptr for the header and workable-hours rows.
+    TObjCausale* getOCau(int ARow);
+    // Holiday of day `Giorno` in the plan of the document's first employee.
+    bool IsFestivitaDip(int Giorno) const;
+
+    // Descriptions of the causali, by code; the window looks them up.
+    void setDescrizioneCausale(int cod, const QString& descrizione);
+    bool hasDescrizione(int cod) const { return FDescrizioni.contains(cod); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    QString testoCella(int ARow, int ACol) const;
+    // Hours of a day cell (0 when empty), as it shows them.
+    double getOreFromCell(int ACol, int ARow) const;
+    bool isCellaModificabile(int ARow, int ACol) const;
+    // Totals of a row: hours, and days with hours.
+    double RowSumDip(int ARow) const;
+    int RowGiorniDip(int ARow) const;
+
+    TColoreCella grDipGetCellColor(int ARow, int ACol) const;
+    Qt::Alignment grDipGetAlignment(int ARow, int ACol) const;
+    TCella cella(int ARow, int ACol) const override;
+    void testiDaMisurare(int ACol, int ARow0, int ARow1, const TMisura& misura) const override;
+    // The selection keeps the normal colours.
+    bool evidenziaSelezione() const override { return false; }
+
+private:
+    // What the colours need, computed on first use.
+    struct TColori {
+        std::uint32_t festivi = 0;     // bit d-1: day d is a holiday
+        std::uint32_t sbilanciati = 0; // bit d-1: ordinary hours do not balance
+        bool bloccato = false;
+        bool valido = false;
+    };
+
+    bool isRigaOre(int ARow) const { return ARow >= kRigaOreLavorabili && ARow < rowCount(); }
+    bool isColonnaGiorno(int ACol) const {
+        return ACol >= kColonneFisse && ACol < kColonneFisse + FGiorni;
+    }
+    double ore(int ARow, int ACol) const {
+        return FOre[std::size_t(ARow - kRigaOreLavorabili) * std::size_t(FGiorni) +
+                    std::size_t(ACol - kColonneFisse)];
+    }
+    double oreDalDocumento(int ARow, int giorno) const;
+    const TColori& colori() const;
+    void costruisci(int dipendente);
+    void sommaRiga(int ARow);
+
+    void documentoInSostituzione();
+    void documentoSostituito();
+    void oreGiornoModificate(int dipendente, int giorno);
+    void causaliDipendenteModificate(int dipendente);
+    void datiDipendenteModificati(int dipendente);
+
+    TDocumentoPresenze* FDocumento = nullptr;
+    std::vector<QMetaObject::Connection> FConnessioni;
+    bool FInSostituzione = false;
+    int FDaRipristinare = -1; // the employee shown when the document was replaced
+    bool FHlvModificabile = false;
+    TScrittura FScrittura;
+    std::optional<TPeriodoModificabile> FPeriodo;
+    std::optional<TObjDipendente> FODip;
+    std::vector<TObjCausale> FCau; // per causale row
+    QDate FInizio;
+    int FGiorni = 0;
+    std::vector<double> FOre;           // (workable-hours row + causale rows) x days
+    std::vector<double> FOreRiga;       // per row from the workable-hours row
+    std::vector<int> FGiorniRiga;       // per row from the workable-hours row
+    std::vector<int> FGiornoSettimana;  // per day, 1 = Monday .. 7 = Sunday
+    std::vector<QString> FIntestazioni; // per day, "ddd dd"
+    QHash<int, QString> FDescrizioni;
+    mutable TColori FColori;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <functional>
+
+// Colours of the platform that the attendance grids use.
+struct TColoriSistema {
+    QColor menu;        // locked employees' day cells
+    QColor evidenziato; // the selected employee's fixed cells, selected cells
+    QColor pulsante;    // fixed cells
+    QColor normale;     // background of normal cells
+    QColor testo;       // text of normal and fixed cells
+    QColor bordoAttivo; // the workable-hours row of the per-employee grid
+
+    static TColoriSistema daPalette();
+};
+
+// Background, text colour and weight of one cell.
+struct TColoreCella {
+    QColor sfondo;
+    QColor testo;
+    bool grassetto = false;
+};
+
+// Hours as a cell shows them: two decimals with a decimal comma, empty for 0 or less.
+QString testoOre(double ore);
+// A count of days: no decimals, empty for 0.
+QString testoConteggio(int n);
+
+// What the grid view (TGrigliaPresenzeView) and its delegate need of a model: the fixed rows
+// and columns, the least sizes, one call per painted cell, the texts to measure, the font
+// and the platform's colours.
+class TGrigliaModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TGrigliaModel(QObject* parent = nullptr);
+
+    // Everything a painted cell needs, in one call.
+    struct TCella {
+        QString testo;
+        TColoreCella colore;
+        Qt::Alignment allineamento;
+    };
+    // Receives one text to measure with its row and weight.
+    using TMisura = std::function<void(int ARow, const QString& testo, bool grassetto)>;
+
+    virtual int righeFisse() const = 0;
+    virtual int colonneFisse() const = 0;
+    // Least width of a column, height of a row (pixels).
+    virtual int larghezzaMinima(int ACol) const = 0;
+    virtual int altezzaRiga(int ARow) const = 0;
+    virtual TCella cella(int ARow, int ACol) const = 0;
+    // The texts a view measures to fit column ACol over rows ARow0..ARow1.
+    virtual void testiDaMisurare(int ACol, int ARow0, int ARow1, const TMisura& misura) const = 0;
+    // Selected cells are drawn in the highlight colour.
+    virtual bool evidenziaSelezione() const { return true; }
+
+    bool isFissa(int ARow, int ACol) const { return ARow < righeFisse() || ACol < colonneFisse(); }
+
+    virtual void setColoriSistema(const TColoriSistema& colori);
+    const TColoriSistema& coloriSistema() const { return FColori; }
+    // The grid's font; bold cells use its bold variant.
+    void setFont(const QFont& font);
+
+protected:
+    const QFont& fontNormale() const { return FFont; }
+    const QFont& fontGrassetto() const { return FFontGrassetto; }
+
+private:
+    TColoriSistema FColori = TColoriSistema::daPalette();
+    QFont FFont;
+    QFont FFontGrassetto;
+};
