@@ -258,43 +258,15 @@ Qt::ItemFlags TGrigliaDipendenteModel::flags(const QModelIndex& index) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (FScrittura && isCellaModificabile(index.row(), index.column()))
+    if (haScrittura() && isCellaModificabile(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
-bool TGrigliaDipendenteModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    FScrittura(index.row(), index.column(), value);
-    return true;
-}
-
-QVariant TGrigliaDipendenteModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    const int r = index.row();
-    const int c = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return testoCella(r, c);
-    case Qt::EditRole:
-        if (isRigaOre(r) && isColonnaGiorno(c))
-            return ore(r, c);
-        return testoCella(r, c);
-    case Qt::TextAlignmentRole:
-        return int(grDipGetAlignment(r, c) | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-        return QBrush(grDipGetCellColor(r, c).sfondo);
-    case Qt::ForegroundRole:
-        return QBrush(grDipGetCellColor(r, c).testo);
-    case Qt::FontRole:
-        return grDipGetCellColor(r, c).grassetto ? fontGrassetto() : fontNormale();
-    default:
-        return {};
-    }
+std::optional<double> TGrigliaDipendenteModel::oreCella(int ARow, int ACol) const {
+    if (isRigaOre(ARow) && isColonnaGiorno(ACol))
+        return ore(ARow, ACol);
+    return std::nullopt;
 }
 
 QString TGrigliaDipendenteModel::testoCella(int ARow, int ACol) const {

@@ -34,8 +34,6 @@ public:
     static constexpr int kAltezzaIntestazione = 35;
     static constexpr int kAltezzaRiga = 17;
 
-    using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
-
     explicit TGrigliaDipendenteModel(QObject* parent = nullptr);
     ~TGrigliaDipendenteModel() override;
 
@@ -53,7 +51,6 @@ public:
 
     // The workable-hours row may be typed into for every employee (the "HLv" toggle).
     void setOreLavorabiliModificabili(bool value);
-    void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
 
     // Geometry.
     int righeFisse() const override;
@@ -81,8 +78,6 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     QString testoCella(int ARow, int ACol) const;
@@ -96,6 +91,7 @@ public:
     TColoreCella grDipGetCellColor(int ARow, int ACol) const;
     Qt::Alignment grDipGetAlignment(int ARow, int ACol) const;
     TCella cella(int ARow, int ACol) const override;
+    std::optional<double> oreCella(int ARow, int ACol) const override;
     void testiDaMisurare(int ACol, int ARow0, int ARow1, const TMisura& misura) const override;
     // The selection keeps the normal colours.
     bool evidenziaSelezione() const override { return false; }
@@ -133,7 +129,6 @@ private:
     bool FInSostituzione = false;
     int FDaRipristinare = -1; // the employee shown when the document was replaced
     bool FHlvModificabile = false;
-    TScrittura FScrittura;
     std::optional<TPeriodoModificabile> FPeriodo;
     std::optional<TObjDipendente> FODip;
     std::vector<TObjCausale> FCau; // per causale row

@@ -1,6 +1,7 @@
 #include "presenze/GrigliaModel.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QPalette>
 
 TColoriSistema TColoriSistema::daPalette() {
@@ -41,4 +42,39 @@ void TGrigliaModel::setFont(const QFont& font) {
     FFont = font;
     FFontGrassetto = font;
     FFontGrassetto.setBold(true);
+}
+
+QVariant TGrigliaModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const int r = index.row();
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return cella(r, c).testo;
+    case Qt::EditRole:
+        // The hours as a number; the display text is "7,50".
+        if (const std::optional<double> ore = oreCella(r, c))
+            return *ore;
+        return cella(r, c).testo;
+    case Qt::TextAlignmentRole:
+        return int(cella(r, c).allineamento | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        return QBrush(cella(r, c).colore.sfondo);
+    case Qt::ForegroundRole:
+        return QBrush(cella(r, c).colore.testo);
+    case Qt::FontRole:
+        return cella(r, c).colore.grassetto ? fontGrassetto() : fontNormale();
+    default:
+        return {};
+    }
+}
+
+bool TGrigliaModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
+        !(flags(index) & Qt::ItemIsEditable) || !FScrittura)
+        return false;
+    FScrittura(index.row(), index.column(), value);
+    return true;
 }

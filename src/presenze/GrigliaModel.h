@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Colours of the platform that the attendance grids use.
 struct TColoriSistema {
@@ -38,6 +39,17 @@ class TGrigliaModel : public QAbstractTableModel {
 public:
     explicit TGrigliaModel(QObject* parent = nullptr);
 
+    // The window's write path for a typed value: row, column and the value as typed (text)
+    // or as a number of hours.
+    using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
+    void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
+
+    // Every role from cella(); the edit role of an hours cell is the number of hours.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // An edit of an editable cell goes to the write path, which writes through the document's
+    // owner; the cell then follows the owner's signal.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
     // Everything a painted cell needs, in one call.
     struct TCella {
         QString testo;
@@ -66,10 +78,14 @@ public:
     void setFont(const QFont& font);
 
 protected:
+    // The hours of a cell that holds hours; none for the others.
+    virtual std::optional<double> oreCella(int ARow, int ACol) const = 0;
+    bool haScrittura() const { return bool(FScrittura); }
     const QFont& fontNormale() const { return FFont; }
     const QFont& fontGrassetto() const { return FFontGrassetto; }
 
 private:
+    TScrittura FScrittura;
     TColoriSistema FColori = TColoriSistema::daPalette();
     QFont FFont;
     QFont FFontGrassetto;

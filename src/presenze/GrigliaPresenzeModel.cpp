@@ -268,45 +268,15 @@ Qt::ItemFlags TGrigliaPresenzeModel::flags(const QModelIndex& index) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (FModificabile && FScrittura && isCellaModificabile(index.row(), index.column()))
+    if (FModificabile && haScrittura() && isCellaModificabile(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
-bool TGrigliaPresenzeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        !(flags(index) & Qt::ItemIsEditable))
-        return false;
-    // The write path writes through the document's owner; the cell follows its signal.
-    FScrittura(index.row(), index.column(), value);
-    return true;
-}
-
-QVariant TGrigliaPresenzeModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    const int r = index.row();
-    const int c = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return testoCella(r, c);
-    case Qt::EditRole:
-        // The hours as a number; the display text is "7,50".
-        if (isRigaDipendente(r) && isColonnaGiorno(c))
-            return ore(r, c);
-        return testoCella(r, c);
-    case Qt::TextAlignmentRole:
-        return int(grGetAlignment(r, c) | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-        return QBrush(grGetCellColor(r, c).sfondo);
-    case Qt::ForegroundRole:
-        return QBrush(grGetCellColor(r, c).testo);
-    case Qt::FontRole:
-        return grGetCellColor(r, c).grassetto ? fontGrassetto() : fontNormale();
-    default:
-        return {};
-    }
+std::optional<double> TGrigliaPresenzeModel::oreCella(int ARow, int ACol) const {
+    if (isRigaDipendente(ARow) && isColonnaGiorno(ACol))
+        return ore(ARow, ACol);
+    return std::nullopt;
 }
 
 // --- Rows and cells ----------------------------------------------------------------

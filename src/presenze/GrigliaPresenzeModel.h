@@ -28,10 +28,6 @@ public:
     static constexpr int kRigheFisse = 2;
     static constexpr int kColonneFisse = 5;
 
-    // The window's write path for a typed value: row, column and the value as typed (text)
-    // or as a number of hours.
-    using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
-
     explicit TGrigliaPresenzeModel(QObject* parent = nullptr);
     ~TGrigliaPresenzeModel() override;
 
@@ -50,12 +46,9 @@ public:
     // may be edited.
     void setModificabile(bool value);
     bool modificabile() const { return FModificabile; }
-    void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Geometry.
@@ -105,6 +98,7 @@ public:
     int larghezzaMinima(int ACol) const override;
     int altezzaRiga(int ARow) const override;
     TCella cella(int ARow, int ACol) const override;
+    std::optional<double> oreCella(int ARow, int ACol) const override;
 
 private:
     // What the colours need of one employee, computed on first use.
@@ -149,7 +143,6 @@ private:
     bool FMostrato = false;
     bool FInSostituzione = false;
     bool FModificabile = false;
-    TScrittura FScrittura;
     std::optional<TPeriodoModificabile> FPeriodo;
     QDate FInizio;
     int FGiorni = 0;
