@@ -1,7 +1,9 @@
 // Saves a picture of the attendance window with a demo month loaded:
-//   griglia_screenshot docs/griglia.png [--modifica]
+//   griglia_screenshot docs/griglia.png [--modifica | --ripristino]
 // With --modifica the month is edited first: a typed value, an hour-button fill of a
-// rectangle, a pasted row, and a whole day filled from its header.
+// rectangle, a pasted row, and a whole day filled from its header. With --ripristino a typed
+// value is auto-saved, the month saved and loaded again, and its restore points shown (in a
+// temporary per-user folder).
 // Run it under a display (xvfb-run) for the platform's fonts; see README.md.
 
 #include "devserverprocess.h"
@@ -12,10 +14,12 @@
 #include "presenze/PannelloOre.h"
 #include "JSON/memtable.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLocale>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,6 +43,11 @@ int main(int argc, char** argv) {
     conn.User = QStringLiteral("demo");
     conn.Password = QStringLiteral("demo");
 
+    const QByteArray modo = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    QTemporaryDir cartella;
+    if (modo == "--ripristino")
+        qputenv("LOCALAPPDATA", cartella.path().toLocal8Bit());
+
     TFormPresenze w(conn, {});
     w.resize(1280, 720);
     w.show();
@@ -51,7 +60,16 @@ int main(int argc, char** argv) {
     }
     w.impostaAziendaCorrente();
     w.btApriClick();
-    if (argc > 2 && QByteArray(argv[2]) == "--modifica") {
+    if (modo == "--ripristino") {
+        using M = TGrigliaPresenzeModel;
+        w.grCellValidate(M::colonnaGiorno(3), 2, QStringLiteral("4"));
+        w.tmSalvaStatoTimer();
+        w.attendiSalvataggi();
+        w.btSalvaClick();
+        w.btApriClick();
+        w.findChild<QAction*>(QStringLiteral("btRipristino"))->setChecked(true);
+    }
+    if (modo == "--modifica") {
         using M = TGrigliaPresenzeModel;
         auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
         filtro->setCurrentIndex(filtro->findData(QStringLiteral("1")));
