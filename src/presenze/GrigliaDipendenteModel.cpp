@@ -26,33 +26,6 @@ TGrigliaDipendenteModel::~TGrigliaDipendenteModel() = default;
 
 // --- Building ----------------------------------------------------------------------
 
-void TGrigliaDipendenteModel::setDocumento(TDocumentoPresenze* documento) {
-    if (documento == FDocumento)
-        return;
-    for (const QMetaObject::Connection& c : FConnessioni)
-        disconnect(c);
-    FConnessioni.clear();
-    clear();
-    FDocumento = documento;
-    if (documento == nullptr)
-        return;
-    using D = TDocumentoPresenze;
-    using M = TGrigliaDipendenteModel;
-    FConnessioni = {
-        connect(documento, &D::documentoInSostituzione, this, &M::documentoInSostituzione),
-        connect(documento, &D::documentoSostituito, this, &M::documentoSostituito),
-        connect(documento, &D::oreGiornoModificate, this, &M::oreGiornoModificate),
-        connect(documento, &D::causaliDipendenteModificate, this, &M::causaliDipendenteModificate),
-        connect(documento, &D::datiDipendenteModificati, this, &M::datiDipendenteModificati),
-        connect(documento, &QObject::destroyed, this,
-                [this] {
-                    FConnessioni.clear();
-                    FDocumento = nullptr;
-                    clear();
-                }),
-    };
-}
-
 void TGrigliaDipendenteModel::mostra(int dipendente) {
     if (dipendente != this->dipendente())
         FDescrizioni.clear(); // another employee may have another contract

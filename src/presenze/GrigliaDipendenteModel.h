@@ -37,12 +37,10 @@ public:
     explicit TGrigliaDipendenteModel(QObject* parent = nullptr);
     ~TGrigliaDipendenteModel() override;
 
-    // The document whose employees the grid shows (not owned; nullptr: none).
-    void setDocumento(TDocumentoPresenze* documento);
     // Shows employee `dipendente` (0-based, in document order) of the owner's month.
     void mostra(int dipendente);
     // Empties the grid: no rows, no columns.
-    void clear();
+    void clear() override;
     // The employee shown, -1 when none.
     int dipendente() const { return FODip ? int(FODip->indice()) : -1; }
     // Only notes may be written for the employee ("operazione" "1"): the grid has no
@@ -118,14 +116,12 @@ private:
     void costruisci(int dipendente);
     void sommaRiga(int ARow);
 
-    void documentoInSostituzione();
-    void documentoSostituito();
-    void oreGiornoModificate(int dipendente, int giorno);
-    void causaliDipendenteModificate(int dipendente);
-    void datiDipendenteModificati(int dipendente);
+    void documentoInSostituzione() override;
+    void documentoSostituito() override;
+    void oreGiornoModificate(int dipendente, int giorno) override;
+    void causaliDipendenteModificate(int dipendente) override;
+    void datiDipendenteModificati(int dipendente) override;
 
-    TDocumentoPresenze* FDocumento = nullptr;
-    std::vector<QMetaObject::Connection> FConnessioni;
     bool FInSostituzione = false;
     int FDaRipristinare = -1; // the employee shown when the document was replaced
     bool FHlvModificabile = false;

@@ -1,5 +1,7 @@
 #include "presenze/GrigliaModel.h"
 
+#include "presenze/model/documentopresenze.h"
+
 #include <QApplication>
 #include <QBrush>
 #include <QPalette>
@@ -77,4 +79,34 @@ bool TGrigliaModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     FScrittura(index.row(), index.column(), value);
     return true;
+}
+
+void TGrigliaModel::setDocumento(TDocumentoPresenze* documento) {
+    if (documento == FDocumento)
+        return;
+    for (const QMetaObject::Connection& c : FConnessioni)
+        disconnect(c);
+    FConnessioni.clear();
+    clear();
+    FDocumento = documento;
+    if (documento == nullptr)
+        return;
+    using D = TDocumentoPresenze;
+    FConnessioni = {
+        connect(documento, &D::documentoInSostituzione, this,
+                [this] { documentoInSostituzione(); }),
+        connect(documento, &D::documentoSostituito, this, [this] { documentoSostituito(); }),
+        connect(documento, &D::oreGiornoModificate, this,
+                [this](int dipendente, int giorno) { oreGiornoModificate(dipendente, giorno); }),
+        connect(documento, &D::causaliDipendenteModificate, this,
+                [this](int dipendente) { causaliDipendenteModificate(dipendente); }),
+        connect(documento, &D::datiDipendenteModificati, this,
+                [this](int dipendente) { datiDipendenteModificati(dipendente); }),
+        connect(documento, &QObject::destroyed, this,
+                [this] {
+                    FConnessioni.clear();
+                    FDocumento = nullptr;
+                    clear();
+                }),
+    };
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
+
+class TDocumentoPresenze;
 
 // Colours of the platform that the attendance grids use.
 struct TColoriSistema {
@@ -38,6 +41,13 @@ class TGrigliaModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TGrigliaModel(QObject* parent = nullptr);
+
+    // The document the grid shows (not owned; nullptr: none). The grid follows the signals of
+    // its owner and is emptied when the owner goes.
+    void setDocumento(TDocumentoPresenze* documento);
+    TDocumentoPresenze* documento() const { return FDocumento; }
+    // Empties the grid: no rows, no columns.
+    virtual void clear() = 0;
 
     // The window's write path for a typed value: row, column and the value as typed (text)
     // or as a number of hours.
@@ -78,6 +88,15 @@ public:
     void setFont(const QFont& font);
 
 protected:
+    // The owner's announcements (see TDocumentoPresenze).
+    virtual void documentoInSostituzione() = 0;
+    virtual void documentoSostituito() = 0;
+    virtual void oreGiornoModificate(int dipendente, int giorno) = 0;
+    virtual void causaliDipendenteModificate(int dipendente) = 0;
+    virtual void datiDipendenteModificati(int dipendente) = 0;
+
+    TDocumentoPresenze* FDocumento = nullptr;
+
     // The hours of a cell that holds hours; none for the others.
     virtual std::optional<double> oreCella(int ARow, int ACol) const = 0;
     bool haScrittura() const { return bool(FScrittura); }
@@ -85,6 +104,7 @@ protected:
     const QFont& fontGrassetto() const { return FFontGrassetto; }
 
 private:
+    std::vector<QMetaObject::Connection> FConnessioni;
     TScrittura FScrittura;
     TColoriSistema FColori = TColoriSistema::daPalette();
     QFont FFont;

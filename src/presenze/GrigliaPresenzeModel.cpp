@@ -38,33 +38,6 @@ int TGrigliaPresenzeModel::altezzaRiga(int ARow) const {
 
 // --- Building ----------------------------------------------------------------------
 
-void TGrigliaPresenzeModel::setDocumento(TDocumentoPresenze* documento) {
-    if (documento == FDocumento)
-        return;
-    for (const QMetaObject::Connection& c : FConnessioni)
-        disconnect(c);
-    FConnessioni.clear();
-    clear();
-    FDocumento = documento;
-    if (documento == nullptr)
-        return;
-    using D = TDocumentoPresenze;
-    using M = TGrigliaPresenzeModel;
-    FConnessioni = {
-        connect(documento, &D::documentoInSostituzione, this, &M::documentoInSostituzione),
-        connect(documento, &D::documentoSostituito, this, &M::documentoSostituito),
-        connect(documento, &D::oreGiornoModificate, this, &M::oreGiornoModificate),
-        connect(documento, &D::causaliDipendenteModificate, this, &M::causaliDipendenteModificate),
-        connect(documento, &D::datiDipendenteModificati, this, &M::datiDipendenteModificati),
-        connect(documento, &QObject::destroyed, this,
-                [this] {
-                    FConnessioni.clear();
-                    FDocumento = nullptr;
-                    clear();
-                }),
-    };
-}
-
 void TGrigliaPresenzeModel::mostra(int tipoCausale) {
     const bool documento = FDocumento != nullptr && FDocumento->isCaricato();
     const QDate inizio = documento ? FDocumento->mese().inizio : QDate();

@@ -31,14 +31,10 @@ public:
     explicit TGrigliaPresenzeModel(QObject* parent = nullptr);
     ~TGrigliaPresenzeModel() override;
 
-    // The document the grid shows (not owned; nullptr: none). The grid stays empty until
-    // mostra().
-    void setDocumento(TDocumentoPresenze* documento);
-    TDocumentoPresenze* documento() const { return FDocumento; }
     // Builds the grid for the owner's month and the causale type `tipoCausale`.
     void mostra(int tipoCausale);
     // Empties the grid: no rows, no columns; it is built again by mostra().
-    void clear();
+    void clear() override;
     bool hasDocumento() const { return FMostrato; }
 
     // Typing into day cells: allowed at all (the window's state) and how a typed value is
@@ -132,14 +128,12 @@ private:
     void correggiTotaleGiorno(std::size_t giorno, double prima, double dopo);
 
     // Signals of the document's owner.
-    void documentoInSostituzione();
-    void documentoSostituito();
-    void oreGiornoModificate(int dipendente, int giorno);
-    void causaliDipendenteModificate(int dipendente);
-    void datiDipendenteModificati(int dipendente);
+    void documentoInSostituzione() override;
+    void documentoSostituito() override;
+    void oreGiornoModificate(int dipendente, int giorno) override;
+    void causaliDipendenteModificate(int dipendente) override;
+    void datiDipendenteModificati(int dipendente) override;
 
-    TDocumentoPresenze* FDocumento = nullptr;
-    std::vector<QMetaObject::Connection> FConnessioni;
     bool FMostrato = false;
     bool FInSostituzione = false;
     bool FModificabile = false;
