@@ -33,6 +33,8 @@ class TField {
 public:
     TField(TMemTable& table, int index, QString name, TFieldType type, int size);
 
+    // The table the column belongs to.
+    TMemTable& DataSet() const { return FTable; }
     const QString& FieldName() const { return FName; }
     TFieldType DataType() const { return FType; }
     // Maximum length of a string column; 0 for the other types.
