@@ -70,15 +70,12 @@ void TGrigliaDipendenteModel::costruisci(int dipendente) {
         FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
         FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
     }
-    const std::size_t righe = FODip ? 1 + FCau.size() : 0;
-    FOre.assign(righe * std::size_t(FGiorni), 0.0);
-    FOreRiga.assign(righe, 0.0);
-    FGiorniRiga.assign(righe, 0);
-    for (std::size_t i = 0; i < righe; ++i) {
-        const int r = int(i) + kRigaOreLavorabili;
-        for (int g = 1; g <= FGiorni; ++g)
-            FOre[i * std::size_t(FGiorni) + std::size_t(g - 1)] = oreDalDocumento(r, g);
-        sommaRiga(r);
+    if (FODip) {
+        rileggiOre();
+    } else {
+        FOre.clear();
+        FOreRiga.clear();
+        FGiorniRiga.clear();
     }
 }
 
@@ -174,9 +171,57 @@ void TGrigliaDipendenteModel::oreGiornoModificate(int dipendente, int giorno) {
 void TGrigliaDipendenteModel::causaliDipendenteModificate(int dipendente) {
     if (!FODip || dipendente != this->dipendente())
         return;
-    beginResetModel();
-    costruisci(dipendente);
-    endResetModel();
+    // One causale appended or removed: that row comes or goes, the views keep their place.
+    // Anything else (an undo step) rebuilds the grid.
+    const TJson* lista = FODip->isSoloAnnotazioni() ? nullptr : jArray(FODip->dipendente(), K_Cau);
+    const std::size_t dopo = lista != nullptr ? lista->size() : 0;
+    const std::size_t prima = FCau.size();
+    auto allineata = [&](std::size_t riga, std::size_t posizione) {
+        return FCau[riga].JSONCausale() == &(*lista)[posizione];
+    };
+    std::size_t k = 0;
+    while (k < prima && k < dopo && allineata(k, k))
+        ++k;
+    if (dopo == prima + 1 && k == prima) {
+        const int r = int(prima) + kPrimaRigaCausale;
+        beginInsertRows(QModelIndex(), r, r);
+        FCau.push_back(FODip->causale((*lista)[prima]));
+        rileggiOre();
+        endInsertRows();
+    } else if (dopo + 1 == prima && k < prima) {
+        for (std::size_t i = k + 1; i < prima; ++i) {
+            if (!allineata(i, i - 1)) {
+                mostra(dipendente);
+                return;
+            }
+        }
+        const int r = int(k) + kPrimaRigaCausale;
+        beginRemoveRows(QModelIndex(), r, r);
+        FCau.erase(FCau.begin() + std::ptrdiff_t(k));
+        rileggiOre();
+        endRemoveRows();
+    } else {
+        mostra(dipendente);
+        return;
+    }
+    // Hours of the other rows may have changed with the list (an undo step), and so has the
+    // balance of the days.
+    if (rowCount() > kRigaOreLavorabili)
+        Q_EMIT dataChanged(index(kRigaOreLavorabili, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TGrigliaDipendenteModel::rileggiOre() {
+    const std::size_t righe = 1 + FCau.size();
+    FOre.assign(righe * std::size_t(FGiorni), 0.0);
+    FOreRiga.assign(righe, 0.0);
+    FGiorniRiga.assign(righe, 0);
+    for (std::size_t i = 0; i < righe; ++i) {
+        const int r = int(i) + kRigaOreLavorabili;
+        for (int g = 1; g <= FGiorni; ++g)
+            FOre[i * std::size_t(FGiorni) + std::size_t(g - 1)] = oreDalDocumento(r, g);
+        sommaRiga(r);
+    }
+    FColori.valido = false;
 }
 
 void TGrigliaDipendenteModel::datiDipendenteModificati(int dipendente) {

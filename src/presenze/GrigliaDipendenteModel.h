@@ -18,8 +18,9 @@
 // d + 3).
 //
 // The model reads the document of its owner (TDocumentoPresenze) and follows its signals
-// for the employee it shows: a changed day re-reads that day's column, a changed causali
-// list or a replaced document rebuilds the rows. Totals and colours are derived from the
+// for the employee it shows: a changed day re-reads that day's column, a causale appended or
+// removed inserts or removes its row, any other change of the list or a replaced document
+// rebuilds the rows. Totals and colours are derived from the
 // cells. Edits enter through setData (Qt::EditRole) and are handed to the window's write
 // path (setScrittura), which writes through the owner.
 class TGrigliaDipendenteModel : public TGrigliaModel {
@@ -114,6 +115,8 @@ private:
     double oreDalDocumento(int ARow, int giorno) const;
     const TColori& colori() const;
     void costruisci(int dipendente);
+    // Every hours cell and total from the document, for the rows of FCau.
+    void rileggiOre();
     void sommaRiga(int ARow);
 
     void documentoInSostituzione() override;

@@ -226,6 +226,8 @@ void TGrigliaPresenzeView::setModel(QAbstractItemModel* model) {
         disconnect(FReset);
     if (FCambi)
         disconnect(FCambi);
+    if (FInserite)
+        disconnect(FInserite);
     QTableView::setModel(model);
     FModel = qobject_cast<TGrigliaModel*>(model);
     for (QTableView* v : {FRighe, FColonne, FAngolo}) {
@@ -240,6 +242,15 @@ void TGrigliaPresenzeView::setModel(QAbstractItemModel* model) {
                          &TGrigliaPresenzeView::applicaGeometria);
         FCambi = connect(FModel, &QAbstractItemModel::dataChanged, this,
                          &TGrigliaPresenzeView::allargaColonne);
+        // New rows lie below the fixed ones: they keep the default height, their texts may
+        // widen the columns.
+        FInserite =
+            connect(FModel, &QAbstractItemModel::rowsInserted, this,
+                    [this](const QModelIndex&, int first, int last) {
+                        if (FModel->columnCount() > 0)
+                            allargaColonne(FModel->index(first, 0),
+                                           FModel->index(last, FModel->columnCount() - 1), {});
+                    });
     }
     applicaGeometria();
 }

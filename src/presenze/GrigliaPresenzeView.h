@@ -74,6 +74,7 @@ private:
     QTableView* FAngolo = nullptr;
     QMetaObject::Connection FReset;
     QMetaObject::Connection FCambi;
+    QMetaObject::Connection FInserite;
     std::unique_ptr<TMisuraTesti> FMisura; // of the current font, made on first use
     std::vector<int> FLarghezze;           // per column
     int FRigheNascoste = 0;                // fixed rows hidden in this view
