@@ -244,6 +244,8 @@ void TFormPresenze::buildBody() {
         FGrDipModel->setOreLavorabiliModificabili(giu);
         SelDipendente(gr->currentIndex().row());
     });
+    connect(btInsCau, &QToolButton::clicked, this, &TFormPresenze::addCausaleDip);
+    connect(btDelCau, &QToolButton::clicked, this, &TFormPresenze::delCausaleDip);
     connect(btUndo, &QToolButton::clicked, this, &TFormPresenze::btUndoClick);
     connect(btRedo, &QToolButton::clicked, this, &TFormPresenze::btRedoClick);
     btInsCau->setText(QStringLiteral("+"));

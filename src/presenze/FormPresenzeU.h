@@ -31,6 +31,7 @@ class TGrigliaDipendenteModel;
 class TScritturaStati;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
+class TObjCausale;
 class TObjDipendente;
 class TJSONApi;
 class TListaCircolare;
@@ -163,6 +164,17 @@ public:
     TGrigliaPresenzeView& grigliaDipendente() const { return *grDip; }
     TGrigliaDipendenteModel& grigliaDipendenteModel() const { return *FGrDipModel; }
 
+    // Adding and removing the current employee's causali (FormPresenzeCausali.cpp).
+    // Adding asks the contract's causali list and lets the user choose in the search dialog.
+    void addCausaleDip();
+    void jdListaCausaliSuccess(const TJSONApiArgs& AArgs);
+    // Removes the causale of the current row of the per-employee grid.
+    void delCausaleDip();
+    // The type of the current record of `causali` (a contract's causali list): the code of
+    // the first type, in the order of `tipi`, whose "nomecampo" names a column holding "Y";
+    // 0 when none does or when `tipi` is not loaded.
+    static int tipoCausaleDelRecord(const TMemTable& tipi, const TMemTable& causali);
+
     // Writing hours into the per-employee grid (FormPresenzeScritturaDip.cpp): typed into a
     // cell, or an hour button over a range of cells. Causale rows go to that causale, row 1
     // to the day's workable hours; every path ends in setOreToCellDip.
@@ -292,6 +304,12 @@ private:
     void btGrDivClick(double frazione);
     void setAltezzaPannelloDip(int altezza);
     bool eventoPannelloDipendente(QObject* watched, QEvent* event);
+
+    // Causali of an employee (FormPresenzeCausali.cpp).
+    void aggiungiCausaleScelta(int ARow, const TMemTable& causali);
+    // The causale's hours may all be taken away: the employee and every day that holds
+    // them may be edited.
+    bool isCausaleRimovibile(const TObjDipendente& o, const TObjCausale& oc) const;
 
     // Per-employee write path (FormPresenzeScritturaDip.cpp).
     void _setOreToCellDip(int ACol, int ARow, double Ore);

@@ -52,7 +52,8 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     // Named from the document; it holds the auto-save, not the last edit.
     const QStringList punti = puntiSulDisco();
     ASSERT_EQ(punti.size(), 1);
-    EXPECT_TRUE(punti[0].startsWith("K58Pres_az12_up0_dal20240301_al20240331_")) << punti[0].toStdString();
+    EXPECT_TRUE(punti[0].startsWith("K58Pres_az12_up0_dal20240301_al20240331_"))
+        << punti[0].toStdString();
     EXPECT_FALSE(QFile::exists(stato));
     EXPECT_FALSE(timer().isActive());
 
