@@ -1,13 +1,15 @@
 // Saves a picture of the attendance window with a demo month loaded:
-//   griglia_screenshot docs/griglia.png [--modifica | --ripristino]
+//   griglia_screenshot docs/griglia.png [--modifica | --ripristino | --causali]
 // With --modifica the month is edited first: a typed value, an hour-button fill of a
 // rectangle, a pasted row, and a whole day filled from its header. With --ripristino a typed
 // value is auto-saved, the month saved and loaded again, and its restore points shown (in a
-// temporary per-user folder).
+// temporary per-user folder). With --causali the screen is saved with the search dialog of
+// "Aggiungi causale" open over the window, "Perm" typed into it.
 // Run it under a display (xvfb-run) for the platform's fonts; see README.md.
 
 #include "devserverprocess.h"
 #include "presenze/CausalButton.h"
+#include "presenze/FormDBFindRecord.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -17,8 +19,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
+#include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -84,6 +89,30 @@ int main(int argc, char** argv) {
         w.btIncollaRigaClick();
         w.PannelloOre().button(99)->SetDown(true);
         w.grDblClickCell(1, M::colonnaGiorno(17));
+    }
+
+    if (modo == "--causali") {
+        auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
+        filtro->setCurrentIndex(filtro->findData(QStringLiteral("0")));
+        w.griglia().setCurrentIndex(
+            w.grigliaModel().index(2, TGrigliaPresenzeModel::colonnaGiorno(1)));
+        int rc = 1;
+        // Runs in the dialog's own event loop.
+        QTimer::singleShot(500, &app, [&] {
+            auto* f = qobject_cast<TFormDBFindRecord*>(QApplication::activeModalWidget());
+            if (f == nullptr)
+                return;
+            for (const QChar c : QStringLiteral("Perm")) {
+                QKeyEvent press(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, c);
+                QApplication::sendEvent(&f->DBGrid(), &press);
+            }
+            QTimer::singleShot(300, f, [&rc, f, file = QString::fromLocal8Bit(argv[1])] {
+                rc = f->screen()->grabWindow(0).save(file) ? 0 : 1;
+                f->reject();
+            });
+        });
+        w.addCausaleDip();
+        return rc;
     }
 
     int rc = 1;
