@@ -7,12 +7,10 @@
 #include "JSON/memtable.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTableView>
 #include <QTimer>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -50,13 +48,6 @@ void riempiLista(TMemTable& lista, int n) {
         lista.Post();
     }
     lista.EnableControls();
-}
-
-void attendiEsposta(QWidget& w) {
-    QDeadlineTimer limite(5000);
-    while (!limite.hasExpired() && !(w.windowHandle() && w.windowHandle()->isExposed()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QCoreApplication::processEvents();
 }
 
 // Closes every search dialog as soon as it is shown.
@@ -101,7 +92,7 @@ void BM_Lettera(benchmark::State& state, int n, const char* lettera) {
     TFormDBFindRecord form;
     riempiLista(form.Tabella(), n);
     form.show();
-    attendiEsposta(form);
+    QCoreApplication::processEvents();
     QTableView& grid = form.DBGrid();
     const QString testo = QString::fromLatin1(lettera);
     for (auto _ : state) {
