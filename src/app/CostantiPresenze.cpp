@@ -4,6 +4,7 @@
 #include "JSON/localpaths.h"
 #include "JSON/userinterface.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 void WinOpen(const QString& AFile) {
@@ -12,13 +13,24 @@ void WinOpen(const QString& AFile) {
         throw TError(AFile + QStringLiteral(":") + error);
 }
 
-QString logoFilePath() {
-    return localpaths::programFolder() + QStringLiteral("immagini/logo-presenze.jpg");
+QStringList cartelleProgramma() {
+    const QString programma = localpaths::programFolder();
+    return {programma,
+            QDir::cleanPath(programma + QStringLiteral("../share/presenze")) + QLatin1Char('/')};
+}
+
+QString trovaFileProgramma(const QString& relativo, const QStringList& cartelle) {
+    for (const QString& cartella : cartelle) {
+        const QString percorso = QDir(cartella).filePath(relativo);
+        if (QFileInfo(percorso).isFile())
+            return percorso;
+    }
+    return {};
 }
 
 bool loadFileLogo(QPixmap& pic) {
-    const QString path = logoFilePath();
-    if (!QFileInfo::exists(path))
+    const QString path = trovaFileProgramma(QStringLiteral("immagini/logo-presenze.jpg"));
+    if (path.isEmpty())
         return false;
     QPixmap loaded;
     if (!loaded.load(path))

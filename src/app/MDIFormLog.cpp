@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -56,6 +57,11 @@ void TMDIForm::buildBackground() {
     pnInfo->setReadOnly(true);
     pnInfo->setFrameShape(QFrame::NoFrame);
     pnInfo->setFixedSize(369, 164);
+    // The twelve lines of the product information fit without scrolling.
+    QFont piccolo = pnInfo->font();
+    piccolo.setPointSize(8);
+    pnInfo->setFont(piccolo);
+    pnInfo->document()->setDocumentMargin(2);
     JvImage1 = new QLabel(Panel2);
     JvImage1->setObjectName(QStringLiteral("JvImage1"));
     JvImage1->setAccessibleName(QStringLiteral("Logo"));

@@ -1,12 +1,17 @@
 // The main window: construction, command bars and child windows.
 #include "app/MDIFormU.h"
 
+#include "app/CalcolatriceU.h"
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/FormLoginU.h"
+#include "app/FormatKeyU.h"
+#include "app/VerInfo.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +91,8 @@ TMDIForm::TMDIForm(TShellServices services, QWidget* parent)
     buildCommands();
     buildBackground();
     setLog();
+    FormCalcolatrice = new TFormCalcolatrice(this);
+    FormCalcolatrice->hide();
     pnInfo->setPlainText(appInfo());
     QPixmap logo;
     if (loadFileLogo(logo))
@@ -231,11 +238,48 @@ void TMDIForm::CloseAllChildForm() {
         (*it)->close();
 }
 
-// The calculator, the user manual and the release notes arrive with their own windows.
-void TMDIForm::mnCalcClick() {}
-void TMDIForm::btManualeClick() {}
+// The release notes arrive with the update service.
 void TMDIForm::btNoteClick() {}
 
+void TMDIForm::mnCalcClick() {
+    FormCalcolatrice->show();
+    FormCalcolatrice->raise();
+    FormCalcolatrice->activateWindow();
+}
+
+void TMDIForm::btManualeClick() {
+    const QString manuale = QString::fromLatin1(kManualeUtente);
+    const QStringList cartelle = cartelleProgramma();
+    const QString percorso = trovaFileProgramma(manuale, cartelle);
+    if (percorso.isEmpty()) {
+        QStringList cercati;
+        for (const QString& c : cartelle)
+            cercati << QDir(c).filePath(manuale);
+        WarningMsgBox(QStringLiteral("Manuale utente non trovato. Cercato in:\n") +
+                      cercati.join(QLatin1Char('\n')));
+        return;
+    }
+    WinOpen(percorso);
+}
+
 QString TMDIForm::appInfo() const {
-    return QString::fromLatin1(Title);
+    const TVerInfoRes info(QCoreApplication::applicationFilePath());
+    const auto chiave = [&info](const char* k) {
+        return info.GetUserDefKeyString(QString::fromLatin1(k));
+    };
+    const QStringList righe = {
+        chiave("ProductName"),
+        chiave("LegalCopyright"),
+        QStringLiteral("Versione: ") + info.GetFileVersion(),
+        QStringLiteral("Sistema operativo: ") + info.GetFileOS(),
+        QString(),
+        chiave("CompanyName"),
+        chiave("Indirizzo"),
+        chiave("Comune"),
+        chiave("Telefono"),
+        chiave("Telefax"),
+        QStringLiteral("Web site: ") + chiave("Web site"),
+        chiave("E-Mail"),
+    };
+    return righe.join(QLatin1Char('\n'));
 }

@@ -12,6 +12,7 @@ class QMdiArea;
 class QPlainTextEdit;
 class QTextEdit;
 class QToolBar;
+class TFormCalcolatrice;
 class TFormLogin;
 class TSecretStore;
 
@@ -71,6 +72,7 @@ private:
     void setLogoutStatus();
     void setLog();
     void SoftwareUpdate();
+    // The product information of the information strip, from the program's version block.
     QString appInfo() const;
     void FormShow();
     void FormResize();
@@ -112,6 +114,7 @@ private:
     QTextEdit* pnInfo = nullptr;
     QLabel* JvImage1 = nullptr;
     QPlainTextEdit* pnlog = nullptr;
+    TFormCalcolatrice* FormCalcolatrice = nullptr;
 };
 
 // The main window of the program, reached by the child windows for svcParms and log.

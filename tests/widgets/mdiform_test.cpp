@@ -1,3 +1,5 @@
+#include "app/CalcolatriceU.h"
+#include "app/CostantiPresenze.h"
 #include "app/MDIFormU.h"
 #include "logindriver.h"
 #include "printers.h"
@@ -9,12 +11,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -331,6 +336,68 @@ TEST_F(MainWindow, EveryControlHasAnAccessibleName) {
                 << w->metaObject()->className() << " " << w->objectName().toStdString();
         }
     }
+}
+
+TEST_F(MainWindow, TheInformationStripShowsTheProductLines) {
+    const QStringList righe = form->findChild<QTextEdit*>("pnInfo")->toPlainText().split('\n');
+    ASSERT_EQ(righe.size(), 12);
+    EXPECT_EQ(righe[0], "KRV58 4100 Presenze");
+    EXPECT_TRUE(righe[1].startsWith("Copyright")) << righe[1].toStdString();
+    EXPECT_EQ(righe[2], QStringLiteral("Versione: ") + PRESENZE_VERSIONE);
+    EXPECT_TRUE(righe[3].startsWith("Sistema operativo: ")) << righe[3].toStdString();
+    EXPECT_EQ(righe[4], "");
+    EXPECT_EQ(righe[5], "Quorvenda S.r.l.");
+    EXPECT_EQ(righe[10], "Web site: www.quorvenda.example");
+    EXPECT_EQ(righe[11], "assistenza@quorvenda.example");
+}
+
+TEST_F(MainWindow, TheManualOpensFromTheProgramsFilesOrSaysWhereItWasLookedFor) {
+    const QString manuale = QString::fromLatin1(kManualeUtente);
+    const QStringList cartelle = cartelleProgramma();
+    // None beside the test program, none in its data folder.
+    ASSERT_TRUE(trovaFileProgramma(manuale).isEmpty());
+    action("btManuale")->trigger();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
+    EXPECT_EQ(ui.shown[0].text, "Manuale utente non trovato. Cercato in:\n" +
+                                    QDir(cartelle[0]).filePath(manuale) + "\n" +
+                                    QDir(cartelle[1]).filePath(manuale));
+    EXPECT_TRUE(ui.opened.isEmpty());
+
+    // Beside the program (with or without a session), it is opened with the system.
+    const QString percorso = QDir(cartelle[0]).filePath(manuale);
+    QDir(cartelle[0]).mkpath("NoteOperative");
+    {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n");
+    }
+    action("btManuale")->trigger();
+    QFile::remove(percorso);
+    QDir(cartelle[0]).rmdir("NoteOperative");
+    EXPECT_EQ(ui.opened, QStringList{percorso});
+    EXPECT_EQ(ui.shown.size(), 1);
+}
+
+TEST_F(MainWindow, TheCalculatorIsOneWindowShownAgain) {
+    form->show();
+    auto calcolatrici = [this] { return form->findChildren<TFormCalcolatrice*>(); };
+    ASSERT_EQ(calcolatrici().size(), 1);
+    TFormCalcolatrice* calc = calcolatrici()[0];
+    EXPECT_FALSE(calc->isVisible()); // created hidden
+    action("mnCalc")->trigger();
+    EXPECT_TRUE(calc->isVisible());
+    EXPECT_TRUE(calc->isWindow());
+    calc->premi('9');
+    calc->close();
+    action("mnCalc")->trigger();
+    action("mnCalc")->trigger();
+    EXPECT_EQ(calcolatrici().size(), 1);
+    EXPECT_TRUE(calc->isVisible());
+    EXPECT_EQ(calc->valore(), "9");
+    // The main window stays usable.
+    EXPECT_FALSE(calc->isModal());
+    EXPECT_TRUE(action("btPresenze")->isEnabled());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(WinOpen, FailureReachesTheErrorReportWithTheFileName) {
 
 TEST(LoadFileLogo, MissingFileLeavesThePicture) {
     QPixmap pic;
-    const QString path = logoFilePath();
+    const QString path = cartelleProgramma().first() + "immagini/logo-presenze.jpg";
     QFile::remove(path); // left over by an interrupted run
     EXPECT_FALSE(loadFileLogo(pic));
     EXPECT_TRUE(pic.isNull());
@@ -146,6 +147,30 @@ TEST(LoadFileLogo, MissingFileLeavesThePicture) {
     EXPECT_EQ(pic.size(), QSize(12, 7));
     QFile::remove(path);
     QDir().rmdir(QFileInfo(path).path());
+}
+
+TEST(FileProgramma, BesideTheProgramFirstThenTheDataFolder) {
+    QTemporaryDir programma;
+    QTemporaryDir dati;
+    const QStringList cartelle = {programma.path() + "/", dati.path() + "/"};
+    const QString manuale = QString::fromLatin1(kManualeUtente);
+    EXPECT_EQ(trovaFileProgramma(manuale, cartelle), "");
+    auto crea = [&](const QTemporaryDir& d) {
+        QDir(d.path()).mkpath("NoteOperative");
+        QFile f(d.filePath(manuale));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    crea(dati);
+    EXPECT_EQ(trovaFileProgramma(manuale, cartelle), dati.filePath(manuale));
+    crea(programma);
+    EXPECT_EQ(trovaFileProgramma(manuale, cartelle), programma.filePath(manuale));
+    // A folder by the file's name is not the file.
+    EXPECT_EQ(trovaFileProgramma("NoteOperative", cartelle), "");
+
+    // The installed data folder of a program in <prefix>/bin/.
+    EXPECT_EQ(cartelleProgramma().size(), 2);
+    EXPECT_EQ(cartelleProgramma().last(),
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/presenze") + "/");
 }
 
 } // namespace
