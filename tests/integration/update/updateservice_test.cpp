@@ -1,0 +1,285 @@
+#include "devserver.h"
+#include "ftpserver.h"
+#include "testui.h"
+#include "update/AEScrypt.h"
+#include "update/FirmaInstaller.h"
+#include "update/FtpClient.h"
+#include "update/UpdateService.h"
+#include "JSON/errors.h"
+#include "JSON/trace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+constexpr const char* kPassphrase = "Kq7#vR2m!Lp9xZ4w";
+constexpr const char* kUtente = "aggiornamenti";
+constexpr const char* kPassword = "s3gr3ta parola";
+const QByteArray kInstaller = QByteArray("#!/bin/sh\necho installato\n").repeated(2000);
+
+// Installation settings for one test, through the environment.
+class TImpostazione {
+public:
+    TImpostazione(const char* chiave, const QString& valore) : FChiave(chiave) {
+        qputenv(FChiave, valore.toUtf8());
+    }
+    ~TImpostazione() { qunsetenv(FChiave); }
+
+private:
+    const char* FChiave;
+};
+
+QByteArray leggi(const QString& nome) {
+    QFile f(nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The demo server offering version 1.2.3.5 at `url`, an FTP server with the installer and a
+// key pair of the publisher named by the installation.
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cartella.isValid());
+        ASSERT_TRUE(firmainstaller::generaChiavi(privata, pubblica));
+        QFile k(cartella.filePath("editore.pem"));
+        ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+        k.write(pubblica);
+        k.close();
+        TTrace::setFilePath(cartella.filePath("presenze.slog"));
+    }
+    void TearDown() override { TTrace::setFilePath(QString()); }
+
+    // Starts the servers; the installer lies at `percorso` of the FTP account.
+    void avvia(const QString& percorso = "setup/PresenzeSetup.sh", bool passivo = true) {
+        ftp = std::make_unique<TFtpServer>(kUtente, kPassword, passivo);
+        ASSERT_TRUE(ftp->started()) << ftp->error().toStdString();
+        ASSERT_TRUE(ftp->metti(percorso, kInstaller));
+        ASSERT_TRUE(ftp->metti(percorso + ".sig", firma(kInstaller)));
+        server = std::make_unique<TDevServer>(QStringList{
+            "--update-offer", "1.2.3.5", "--update-url",
+            QStringLiteral("ftp://127.0.0.1:9/") + percorso, "--update-username", kUtente,
+            "--update-password", kPassword, "--update-passphrase", kPassphrase});
+        ASSERT_TRUE(server->started()) << server->error().toStdString();
+        conn = server->connection(QString());
+        porta = std::make_unique<TImpostazione>("PRESENZE_UPDATE_FTPPORT",
+                                                QString::number(ftp->port()));
+    }
+    QByteArray firma(const QByteArray& dati) {
+        QString errore;
+        const QByteArray s = firmainstaller::firma(dati, privata, errore);
+        EXPECT_FALSE(s.isEmpty()) << errore.toStdString();
+        return s;
+    }
+
+    QTemporaryDir cartella;
+    QByteArray privata;
+    QByteArray pubblica;
+    TTestUserInterface ui;
+    std::unique_ptr<TFtpServer> ftp;
+    std::unique_ptr<TDevServer> server;
+    TJSONServerConnection conn;
+    std::unique_ptr<TImpostazione> porta;
+    const TImpostazione passphrase{"PRESENZE_UPDATE_PASSPHRASE", kPassphrase};
+    const TImpostazione chiave{"PRESENZE_UPDATE_PUBLICKEY", cartella.filePath("editore.pem")};
+};
+
+TEST_F(UpdateTest, TheCheckAsksForTheRunningVersionAndReadsTheOffer) {
+    avvia();
+    TUpdateService svc("1.2.3.4");
+    EXPECT_EQ(TUpdateService::APIUrl("1.2.3.4"), "apps/morlu/1.2.3.4");
+    ASSERT_TRUE(svc.CheckUpdate(conn));
+    // A single-tenant server: no group in the path.
+    EXPECT_EQ(server->requests({"GET ", "/cgi-bin/mlapi/v1/apps/morlu/1.2.3.4"}, 1), 1)
+        << server->output().toStdString();
+    EXPECT_TRUE(svc.HasNewVersion());
+    EXPECT_EQ(svc.GetNewVersion(), "1.2.3.5");
+    EXPECT_EQ(svc.GetDownloadURL(), "ftp://127.0.0.1:9/setup/PresenzeSetup.sh");
+    EXPECT_EQ(svc.GetUsername(), kUtente);
+    EXPECT_EQ(svc.GetPassword(), kPassword);
+
+    // The version offered, or a newer one, running: an empty reply and no offer.
+    TUpdateService aggiornato("1.2.3.5");
+    EXPECT_FALSE(aggiornato.CheckUpdate(conn));
+    EXPECT_FALSE(aggiornato.HasNewVersion());
+    EXPECT_EQ(aggiornato.GetNewVersion(), "");
+    // A reply without the member is not decryptable; no reply at all reads as empty.
+    EXPECT_THROW(aggiornato.GetCryptedField("username"), TError);
+    EXPECT_EQ(TUpdateService("1.2.3.4").GetUsername(), "");
+    EXPECT_TRUE(ui.shown.isEmpty());
+}
+
+TEST_F(UpdateTest, TheInstallerIsFetchedVerifiedAndStarted) {
+    avvia();
+    TUpdateService svc("1.2.3.4");
+    ASSERT_TRUE(svc.CheckUpdate(conn));
+    qint64 massimo = 0;
+    svc.OnDownload = [&](qint64 fatti, qint64) {
+        massimo = std::max(massimo, fatti);
+        return true;
+    };
+    bool installato = false;
+    svc.OnInstall = [&] { installato = true; };
+    // A file of the same name is replaced.
+    const QString atteso = QDir(QDir::tempPath()).filePath("PresenzeSetup.sh");
+    {
+        QFile vecchio(atteso);
+        ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+        vecchio.write("vecchio");
+    }
+    svc.Install();
+    EXPECT_EQ(ui.opened, QStringList{atteso});
+    EXPECT_TRUE(installato);
+    EXPECT_EQ(leggi(atteso), kInstaller);
+    EXPECT_TRUE(QFile::exists(atteso + ".sig"));
+    EXPECT_FALSE(QFile::exists(atteso + ".part"));
+    EXPECT_EQ(massimo, kInstaller.size());
+    // Into the folder named: changed to the URL's folder first.
+    EXPECT_TRUE(ftp->comandi().contains("CWD setup")) << ftp->comandi().join("|").toStdString();
+    QFile::remove(atteso);
+    QFile::remove(atteso + ".sig");
+
+    // The FTP account's password, and the user name, never reach the trace.
+    const QByteArray traccia = leggi(cartella.filePath("presenze.slog"));
+    EXPECT_FALSE(traccia.contains(kPassword));
+    EXPECT_FALSE(traccia.contains(kUtente));
+}
+
+TEST_F(UpdateTest, AnInstallerInTheStartFolderNeedsNoChangeOfDirectory) {
+    avvia("PresenzeSetup.sh");
+    TUpdateService svc("1.2.3.4");
+    ASSERT_TRUE(svc.CheckUpdate(conn));
+    const QString file = svc.Download(cartella.path());
+    EXPECT_EQ(file, cartella.filePath("PresenzeSetup.sh"));
+    EXPECT_EQ(leggi(file), kInstaller);
+    for (const QString& c : ftp->comandi())
+        EXPECT_FALSE(c.startsWith("CWD")) << c.toStdString();
+}
+
+TEST_F(UpdateTest, PassiveFirstThenActiveAfterAPause) {
+    avvia("setup/PresenzeSetup.sh", false);
+    TUpdateService svc("1.2.3.4");
+    QList<int> pause;
+    svc.Pausa = [&](int ms) { pause << ms; };
+    ASSERT_TRUE(svc.CheckUpdate(conn));
+    const QString file = svc.Download(cartella.path());
+    EXPECT_EQ(leggi(file), kInstaller);
+    // The installer, then its signature: each refused in passive mode, then fetched active.
+    EXPECT_EQ(pause, (QList<int>{1000, 1000}));
+    QStringList modi;
+    for (const QString& c : ftp->comandi())
+        if (c.startsWith("PASV") || c.startsWith("EPSV") || c.startsWith("PORT") ||
+            c.startsWith("EPRT"))
+            modi << c.left(4);
+    ASSERT_GE(modi.size(), 2);
+    EXPECT_TRUE(modi[0] == "EPSV" || modi[0] == "PASV") << modi.join("|").toStdString();
+    EXPECT_TRUE(modi.contains("EPRT") || modi.contains("PORT")) << modi.join("|").toStdString();
+}
+
+TEST_F(UpdateTest, AnInstallerThatIsNotAuthenticIsNeverStartedAndIsDeleted) {
+    avvia();
+    QByteArray altraPrivata;
+    QByteArray altraPubblica;
+    ASSERT_TRUE(firmainstaller::generaChiavi(altraPrivata, altraPubblica));
+    QString e;
+    struct Caso {
+        const char* nome;
+        QByteArray installer;
+        std::optional<QByteArray> firma; // none: no signature on the server
+    };
+    QByteArray alterato = kInstaller;
+    alterato[100] = 'X';
+    const Caso casi[] = {
+        {"tampered", alterato, firma(kInstaller)},
+        {"truncated", kInstaller.left(kInstaller.size() - 1), firma(kInstaller)},
+        {"other key", kInstaller, firmainstaller::firma(kInstaller, altraPrivata, e)},
+        {"unsigned", kInstaller, std::nullopt},
+        {"empty signature", kInstaller, QByteArray()},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(ftp->metti("setup/PresenzeSetup.sh", c.installer));
+        QFile::remove(QDir(ftp->root()).filePath("setup/PresenzeSetup.sh.sig"));
+        if (c.firma) {
+            ASSERT_TRUE(ftp->metti("setup/PresenzeSetup.sh.sig", *c.firma));
+        }
+        TUpdateService svc("1.2.3.4");
+        svc.Pausa = [](int) {};
+        bool installato = false;
+        svc.OnInstall = [&] { installato = true; };
+        ASSERT_TRUE(svc.CheckUpdate(conn));
+        try {
+            svc.Download(cartella.path());
+            ADD_FAILURE() << "accepted";
+        } catch (const TError& err) {
+            EXPECT_TRUE(err.text().startsWith("L'aggiornamento scaricato non è autentico"))
+                << err.text().toStdString();
+        }
+        EXPECT_FALSE(installato);
+        EXPECT_TRUE(ui.opened.isEmpty());
+        EXPECT_EQ(QDir(cartella.path()).entryList({"PresenzeSetup*"}), QStringList());
+    }
+}
+
+TEST_F(UpdateTest, NoKeyOfThePublisherNoInstallation) {
+    avvia();
+    const TImpostazione senzaChiave("PRESENZE_UPDATE_PUBLICKEY", cartella.filePath("manca.pem"));
+    TUpdateService svc("1.2.3.4");
+    ASSERT_TRUE(svc.CheckUpdate(conn));
+    EXPECT_THROW(svc.Install(), TError);
+    EXPECT_TRUE(ui.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(QDir::tempPath()).filePath("PresenzeSetup.sh")));
+    // The key compiled into the program is the publisher's: the demo key's signature fails.
+    qunsetenv("PRESENZE_UPDATE_PUBLICKEY");
+    EXPECT_THROW(svc.Install(), TError);
+    EXPECT_TRUE(ui.opened.isEmpty());
+}
+
+TEST_F(UpdateTest, AnAddressThatIsNotAPlainFtpFileIsRefused) {
+    avvia();
+    for (const char* url : {"http://127.0.0.1/setup/x.sh", "ftp://127.0.0.1/setup/..",
+                            "ftp://127.0.0.1/", "ftp:///x.sh"}) {
+        SCOPED_TRACE(url);
+        server = std::make_unique<TDevServer>(QStringList{
+            "--update-offer", "1.2.3.5", "--update-url", url, "--update-username", kUtente,
+            "--update-password", kPassword, "--update-passphrase", kPassphrase});
+        ASSERT_TRUE(server->started());
+        conn = server->connection(QString());
+        TUpdateService svc("1.2.3.4");
+        ASSERT_TRUE(svc.CheckUpdate(conn));
+        EXPECT_THROW(svc.Download(cartella.path()), TError);
+    }
+}
+
+TEST(FtpClient, WrongPasswordAndMissingFileAreToldWithoutTheCredentials) {
+    TFtpServer ftp(kUtente, kPassword);
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    ASSERT_TRUE(ftp.metti("a.bin", "abc"));
+    QTemporaryDir dir;
+    TFtpClient c;
+    c.Host = "127.0.0.1";
+    c.Port = ftp.port();
+    c.Username = kUtente;
+    c.Password = "sbagliata";
+    try {
+        c.Get("", "a.bin", dir.filePath("a.bin"), true, false);
+        ADD_FAILURE();
+    } catch (const TError& e) {
+        EXPECT_FALSE(e.text().contains("sbagliata"));
+        EXPECT_FALSE(e.text().contains(kUtente));
+    }
+    c.Password = kPassword;
+    EXPECT_THROW(c.Get("", "manca.bin", dir.filePath("m.bin"), true, false), TError);
+    c.Get("", "a.bin", dir.filePath("a.bin"), true, false);
+    EXPECT_EQ(leggi(dir.filePath("a.bin")), "abc");
+    // An existing file is not replaced unless allowed; cancelling stops the transfer.
+    EXPECT_THROW(c.Get("", "a.bin", dir.filePath("a.bin"), false, false), TError);
+    ASSERT_TRUE(ftp.metti("b.bin", QByteArray(4 << 20, 'b')));
+    c.OnProgress = [](qint64 fatti, qint64) { return fatti < 1024; };
+    EXPECT_THROW(c.Get("", "b.bin", dir.filePath("b.bin"), true, false), TError);
+}
+
+} // namespace
