@@ -27,10 +27,14 @@ int main(int argc, char** argv) {
     }
     QTextDocument documento;
     documento.setDefaultFont(QFont(QStringLiteral("Liberation Sans"), 11));
-    documento.setMarkdown(QString::fromUtf8(sorgente.readAll()));
+    const QString testo = QString::fromUtf8(sorgente.readAll());
+    documento.setMarkdown(testo);
+    // The title: the first heading.
+    const QString titolo =
+        testo.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('#')).trimmed();
 
     QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));
-    pdf.setTitle(QStringLiteral("Manuale utente per la immissione delle presenze"));
+    pdf.setTitle(titolo);
     pdf.setCreator(QStringLiteral("KRV58 4100 Presenze"));
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                   QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));

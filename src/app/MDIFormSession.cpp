@@ -78,8 +78,5 @@ void TMDIForm::btUpdateClick() {
     if (exiting)
         WarningMsgBox(QStringLiteral("Effettua il login per controllare gli aggiornamenti !"));
     else
-        SoftwareUpdate();
+        SoftwareUpdate(true);
 }
-
-// The update check is not available yet: nothing to do.
-void TMDIForm::SoftwareUpdate() {}

@@ -7,6 +7,7 @@
 #include "app/FormLoginU.h"
 #include "app/FormatKeyU.h"
 #include "app/VerInfo.h"
+#include "update/UpdateService.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -91,6 +92,10 @@ TMDIForm::TMDIForm(TShellServices services, QWidget* parent)
     buildCommands();
     buildBackground();
     setLog();
+    FUpdate = std::make_unique<TUpdateService>(
+        TVerInfoRes(QCoreApplication::applicationFilePath()).GetFileVersion());
+    // An update ends the program once its installer runs.
+    FUpdate->OnInstall = [this] { OnInstall(); };
     FormCalcolatrice = new TFormCalcolatrice(this);
     FormCalcolatrice->hide();
     pnInfo->setPlainText(appInfo());
@@ -238,9 +243,6 @@ void TMDIForm::CloseAllChildForm() {
         (*it)->close();
 }
 
-// The release notes arrive with the update service.
-void TMDIForm::btNoteClick() {}
-
 void TMDIForm::mnCalcClick() {
     FormCalcolatrice->show();
     FormCalcolatrice->raise();
@@ -248,14 +250,18 @@ void TMDIForm::mnCalcClick() {
 }
 
 void TMDIForm::btManualeClick() {
-    const QString manuale = QString::fromLatin1(kManualeUtente);
+    apriFileProgramma(QString::fromLatin1(kManualeUtente),
+                      QStringLiteral("Manuale utente non trovato."));
+}
+
+void TMDIForm::apriFileProgramma(const QString& relativo, const QString& nonTrovato) {
     const QStringList cartelle = cartelleProgramma();
-    const QString percorso = trovaFileProgramma(manuale, cartelle);
+    const QString percorso = trovaFileProgramma(relativo, cartelle);
     if (percorso.isEmpty()) {
         QStringList cercati;
         for (const QString& c : cartelle)
-            cercati << QDir(c).filePath(manuale);
-        WarningMsgBox(QStringLiteral("Manuale utente non trovato. Cercato in:\n") +
+            cercati << QDir(c).filePath(relativo);
+        WarningMsgBox(nonTrovato + QStringLiteral(" Cercato in:\n") +
                       cercati.join(QLatin1Char('\n')));
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -14,6 +15,7 @@ class QTextEdit;
 class QToolBar;
 class TFormCalcolatrice;
 class TFormLogin;
+class TUpdateService;
 class TSecretStore;
 
 // What the main window takes from the program (tests give their own).
@@ -71,7 +73,12 @@ private:
     void setLoginStatus();
     void setLogoutStatus();
     void setLog();
-    void SoftwareUpdate();
+    // The update check (MDIFormUpdate.cpp): `richiesto` when the user asked for it.
+    void SoftwareUpdate(bool richiesto = false);
+    bool CanInstall();
+    void OnInstall();
+    // Opens one of the program's own files; a missing one is told with where it was sought.
+    void apriFileProgramma(const QString& relativo, const QString& nonTrovato);
     // The product information of the information strip, from the program's version block.
     QString appInfo() const;
     void FormShow();
@@ -115,6 +122,7 @@ private:
     QLabel* JvImage1 = nullptr;
     QPlainTextEdit* pnlog = nullptr;
     TFormCalcolatrice* FormCalcolatrice = nullptr;
+    std::unique_ptr<TUpdateService> FUpdate;
 };
 
 // The main window of the program, reached by the child windows for svcParms and log.

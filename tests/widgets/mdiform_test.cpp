@@ -1,10 +1,14 @@
 #include "app/CalcolatriceU.h"
 #include "app/CostantiPresenze.h"
 #include "app/MDIFormU.h"
+#include "devserver.h"
+#include "ftpserver.h"
+#include "impostazione.h"
 #include "logindriver.h"
 #include "printers.h"
 #include "shellfixtures.h"
 #include "testui.h"
+#include "update/FirmaInstaller.h"
 #include "JSON/trace.h"
 
 #include <QAccessible>
@@ -19,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -254,10 +259,80 @@ TEST_F(MainWindow, UpdateNeedsASession) {
     EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
     EXPECT_EQ(ui.shown[0].text, "Effettua il login per controllare gli aggiornamenti !");
 
+    // With a session, an installation without the update passphrase says so when asked;
+    // the check at the login only logs it.
+    setLog(true);
     willLogin("studio", "demo", "demo");
     form->Login();
-    action("btUpdate")->trigger();
     EXPECT_EQ(ui.shown.size(), 1);
+    action("btUpdate")->trigger();
+    ASSERT_EQ(ui.shown.size(), 2);
+    EXPECT_TRUE(ui.shown[1].text.startsWith("Aggiornamenti non configurati"));
+    EXPECT_TRUE(logLines().filter("Software update ...").size() >= 1);
+}
+
+TEST_F(MainWindow, AnOfferedUpdateIsAskedForThenFetchedAndStarted) {
+    const char* passphrase = "Kq7#vR2m!Lp9xZ4w";
+    QByteArray privata;
+    QByteArray pubblica;
+    ASSERT_TRUE(firmainstaller::generaChiavi(privata, pubblica));
+    QTemporaryDir chiavi;
+    QFile k(chiavi.filePath("editore.pem"));
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+    k.write(pubblica);
+    k.close();
+    TFtpServer ftp("ftp", "segreta");
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    const QByteArray installer = "#!/bin/sh\necho 9.9\n";
+    QString errore;
+    ASSERT_TRUE(ftp.metti("PresenzeSetup.sh", installer));
+    ASSERT_TRUE(
+        ftp.metti("PresenzeSetup.sh.sig", firmainstaller::firma(installer, privata, errore)));
+    TDevServer offerta({"--update-offer", "9.9.9.9", "--update-url",
+                        "ftp://127.0.0.1/PresenzeSetup.sh", "--update-username", "ftp",
+                        "--update-password", "segreta", "--update-passphrase", passphrase});
+    ASSERT_TRUE(offerta.started()) << offerta.error().toStdString();
+    const TImpostazione p("PRESENZE_UPDATE_PASSPHRASE", passphrase);
+    const TImpostazione c("PRESENZE_UPDATE_PUBLICKEY", chiavi.filePath("editore.pem"));
+    const TImpostazione porta("PRESENZE_UPDATE_FTPPORT", QString::number(ftp.port()));
+    // Shown before the session: no check at the show.
+    form->show();
+    form->svcParms = offerta.connection(QString());
+    form->exiting = false;
+
+    // The question names the version; No leaves everything as it was.
+    ui.shown.clear();
+    ui.queueAnswer(TUserInterface::No);
+    action("btUpdate")->trigger();
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Confirmation);
+    EXPECT_EQ(ui.shown[0].text,
+              "Un nuovo aggiornamento del programma è disponibile: 9.9.9.9\r\nInstallare adesso?");
+    EXPECT_TRUE(ui.opened.isEmpty());
+
+    // Yes: the signed installer is started and the program ends.
+    ui.queueAnswer(TUserInterface::Yes);
+    action("btUpdate")->trigger();
+    const QString atteso = QDir(QDir::tempPath()).filePath("PresenzeSetup.sh");
+    EXPECT_EQ(ui.opened, QStringList{atteso});
+    EXPECT_EQ(ui.shown.size(), 2);
+    EXPECT_FALSE(form->isVisible());
+    QFile::remove(atteso);
+    QFile::remove(atteso + ".sig");
+}
+
+TEST_F(MainWindow, NoOfferNoQuestion) {
+    TDevServer senzaOfferta;
+    ASSERT_TRUE(senzaOfferta.started());
+    const TImpostazione p("PRESENZE_UPDATE_PASSPHRASE", "x");
+    form->svcParms = senzaOfferta.connection(QString());
+    form->exiting = false;
+    setLog(true);
+    form->show(); // the check after the window is shown
+    action("btUpdate")->trigger();
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(logLines().filter("Software update ...").size(), 2);
+    EXPECT_EQ(senzaOfferta.requests({"GET ", "/v1/apps/morlu/" PRESENZE_VERSIONE}, 2), 2);
 }
 
 TEST_F(MainWindow, StartShowsTheWindowAfterTheLogin) {
@@ -377,6 +452,13 @@ TEST_F(MainWindow, TheManualOpensFromTheProgramsFilesOrSaysWhereItWasLookedFor) 
     QDir(cartelle[0]).rmdir("NoteOperative");
     EXPECT_EQ(ui.opened, QStringList{percorso});
     EXPECT_EQ(ui.shown.size(), 1);
+
+    // The release notes are looked for the same way.
+    action("btNote")->trigger();
+    ASSERT_EQ(ui.shown.size(), 2);
+    EXPECT_EQ(ui.shown[1].text, "Note di rilascio non trovate. Cercato in:\n" +
+                                    QDir(cartelle[0]).filePath("NoteOperative/Note.pdf") + "\n" +
+                                    QDir(cartelle[1]).filePath("NoteOperative/Note.pdf"));
 }
 
 TEST_F(MainWindow, TheCalculatorIsOneWindowShownAgain) {

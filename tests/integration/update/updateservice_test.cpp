@@ -1,5 +1,6 @@
 #include "devserver.h"
 #include "ftpserver.h"
+#include "impostazione.h"
 #include "testui.h"
 #include "update/AEScrypt.h"
 #include "update/FirmaInstaller.h"
@@ -20,18 +21,6 @@ constexpr const char* kPassphrase = "Kq7#vR2m!Lp9xZ4w";
 constexpr const char* kUtente = "aggiornamenti";
 constexpr const char* kPassword = "s3gr3ta parola";
 const QByteArray kInstaller = QByteArray("#!/bin/sh\necho installato\n").repeated(2000);
-
-// Installation settings for one test, through the environment.
-class TImpostazione {
-public:
-    TImpostazione(const char* chiave, const QString& valore) : FChiave(chiave) {
-        qputenv(FChiave, valore.toUtf8());
-    }
-    ~TImpostazione() { qunsetenv(FChiave); }
-
-private:
-    const char* FChiave;
-};
 
 QByteArray leggi(const QString& nome) {
     QFile f(nome);
