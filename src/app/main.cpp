@@ -1,12 +1,54 @@
+#include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/KeychainSecretStore.h"
 #include "app/MDIFormU.h"
+#include "app/VerInfo.h"
 #include "app/WidgetsUserInterface.h"
 #include "presenze/FormPresenzeU.h"
 
+#include <QCommandLineParser>
+#include <QIcon>
+#include <cstring>
+
+namespace {
+
+// --help and --version: printed by the parser, which then ends the program.
+void opzioni(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(TMDIForm::Title));
+    const TVerInfoRes info(QCoreApplication::applicationFilePath());
+    QCoreApplication::setApplicationVersion(info.GetFileVersion());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(info.GetUserDefKeyString(QStringLiteral("FileDescription")));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+}
+
+bool soloInformazioni(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* o : {"-h", "--help", "-?", "-v", "--version", "--help-all"})
+            if (std::strcmp(argv[i], o) == 0)
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Without a display too.
+    if (soloInformazioni(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        opzioni(app);
+        return 0;
+    }
     TPresenzeApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(TMDIForm::Title));
+    opzioni(app);
+    // The menu entry of the installation, and its icon for the windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("krv58-presenze"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("krv58-presenze"),
+                         QIcon(trovaFileProgramma(QStringLiteral("immagini/logo-presenze.jpg")))));
     TWidgetsUserInterface ui;
     TKeychainSecretStore secrets(QStringLiteral("Quorvenda KRV58 4100 Presenze"));
 
