@@ -252,6 +252,37 @@ void BM_RiempiRiga(benchmark::State& state, int n) {
     }
 }
 
+// A block of N × 31 hours pasted from the first employee's first day (type "Ore
+// ordinarie"): parse, checks, the question for the cells that cannot be taken (answered by
+// the silent interface), every cell through the write path, one undo step, the four views
+// painted whole.
+void BM_IncollaBlocco(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    const int righe = f.w->grigliaModel().rowCount() - TGrigliaPresenzeModel::kRigheFisse;
+    const int prima = aziende()[n].server->richieste(QStringLiteral("/contratti/"));
+    int valore = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString cella = QStringLiteral("%1,5").arg(1 + valore++ % 7);
+        QStringList riga;
+        for (int d = 0; d < 31; ++d)
+            riga << cella;
+        const QString blocco =
+            QString(riga.join(QLatin1Char('\t')) + QLatin1Char('\n')).repeated(righe);
+        f.w->griglia().setCurrentIndex(
+            f.w->grigliaModel().index(2, TGrigliaPresenzeModel::colonnaGiorno(1)));
+        state.ResumeTiming();
+        f.w->incollaTesto(blocco);
+        f.ridipingiTutto();
+    }
+    state.counters["lookups"] =
+        double(aziende()[n].server->richieste(QStringLiteral("/contratti/")) - prima);
+}
+
 // One undo or redo step after two typed edits: document restored, grid rebuilt and painted.
 void BM_AnnullaRipeti(benchmark::State& state, int n) {
     TFinestra f;
@@ -334,6 +365,10 @@ int main(int argc, char** argv) {
         reg("RiempiGiorno", BM_RiempiGiorno);
         reg("RiempiRiga", BM_RiempiRiga);
         reg("AnnullaRipeti", BM_AnnullaRipeti);
+        benchmark::RegisterBenchmark(("IncollaBlocco/" + s).c_str(), BM_IncollaBlocco, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -215,6 +215,8 @@ void TFormPresenze::buildBody() {
                 grRowChanging(previous.row(), current.row());
             });
     connect(gr, &TGrigliaPresenzeView::tastoRilasciato, this, &TFormPresenze::grKeyUp);
+    connect(gr, &TGrigliaPresenzeView::copiaRichiesta, this, &TFormPresenze::copiaSelezione);
+    connect(gr, &TGrigliaPresenzeView::incollaRichiesta, this, &TFormPresenze::incollaAppunti);
     FGrModel->setScrittura([this](int ARow, int ACol, const QVariant& valore) {
         grCellValidate(ACol, ARow, valore.toString());
     });

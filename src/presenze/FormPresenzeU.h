@@ -205,6 +205,14 @@ public:
     void btIncollaRigaClick();
     void btIncollaColonnaClick();
 
+    // Blocks of hours through the clipboard (FormPresenzeAppunti.cpp). Ctrl+C copies the
+    // selected cells as tab-separated text (decimal comma) and as an HTML table; Ctrl+V
+    // pastes tab-separated text from the current cell: every cell through the write path
+    // as a paste does, the cells that cannot be taken listed first, one undo step.
+    void copiaSelezione();
+    void incollaAppunti();
+    void incollaTesto(const QString& testo);
+
     // Hour buttons and the mouse on the per-causale grid (FormPresenzeGesti.cpp).
     double OreSelezionate() const;
     void SetUpBtCausali();

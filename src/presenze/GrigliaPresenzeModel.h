@@ -57,6 +57,7 @@ public:
     // Row of employee `i` of the document and the other way round (-1 for a header row).
     static int rigaDipendente(int i) { return i + kRigheFisse; }
     static int colonnaGiorno(int giorno) { return giorno + kColonneFisse - 1; }
+    static int giornoColonna(int ACol) { return ACol - kColonneFisse + 1; }
 
     // The employee accessor of a row; nullptr for the header rows and outside the grid.
     TObjDipendente* getODip(int ARow);

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtMath>
@@ -416,6 +417,21 @@ void TGrigliaPresenzeView::changeEvent(QEvent* event) {
     if (FModel != nullptr)
         FModel->setFont(font());
     applicaGeometria();
+}
+
+void TGrigliaPresenzeView::keyPressEvent(QKeyEvent* event) {
+    // Blocks of cells, for whoever handles them; otherwise the view's own copy.
+    if (event->matches(QKeySequence::Copy) &&
+        isSignalConnected(QMetaMethod::fromSignal(&TGrigliaPresenzeView::copiaRichiesta))) {
+        Q_EMIT copiaRichiesta();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) &&
+        isSignalConnected(QMetaMethod::fromSignal(&TGrigliaPresenzeView::incollaRichiesta))) {
+        Q_EMIT incollaRichiesta();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TGrigliaPresenzeView::keyReleaseEvent(QKeyEvent* event) {

@@ -51,9 +51,13 @@ public:
 Q_SIGNALS:
     // A key was released in the grid (any of its views).
     void tastoRilasciato(int key);
+    // The platform's copy and paste keys (Ctrl+C, Ctrl+V) in the grid.
+    void copiaRichiesta();
+    void incollaRichiesta();
 
 protected:
     void updateGeometries() override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 

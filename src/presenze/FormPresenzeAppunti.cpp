@@ -1,0 +1,163 @@
+// Attendance window: blocks of hours exchanged with spreadsheets through the clipboard, on
+// the per-causale grid. A paste goes cell by cell through the guarded write path, as one
+// gesture and one undo step, after showing which cells cannot be taken.
+#include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
+#include "presenze/StatusBar.h"
+#include "presenze/model/appunti.h"
+#include "presenze/model/documentopresenze.h"
+#include "JSON/userinterface.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+using M = TGrigliaPresenzeModel;
+
+// Cells listed by name in the question before a paste; the others are counted.
+constexpr int kScartiElencati = 15;
+
+struct TCellaIncollata {
+    int riga;
+    int colonna;
+    double ore;
+};
+
+struct TScarto {
+    int riga;
+    int colonna;
+    QString testo;
+    QString motivo;
+};
+
+} // namespace
+
+void TFormPresenze::copiaSelezione() {
+    const QModelIndexList scelte = gr->selectionModel()->selectedIndexes();
+    if (scelte.isEmpty())
+        return;
+    int r0 = INT_MAX, r1 = -1, c0 = INT_MAX, c1 = -1;
+    for (const QModelIndex& i : scelte) {
+        r0 = std::min(r0, i.row());
+        r1 = std::max(r1, i.row());
+        c0 = std::min(c0, i.column());
+        c1 = std::max(c1, i.column());
+    }
+    QList<QStringList> righe;
+    for (int r = r0; r <= r1; ++r) {
+        QStringList riga;
+        for (int c = c0; c <= c1; ++c)
+            riga << (gr->selectionModel()->isSelected(FGrModel->index(r, c))
+                         ? FGrModel->testoCella(r, c)
+                         : QString());
+        righe << riga;
+    }
+    auto* dati = new QMimeData;
+    dati->setText(appunti::scriviTsv(righe));
+    dati->setHtml(appunti::scriviHtml(righe));
+    QGuiApplication::clipboard()->setMimeData(dati);
+    FStatusBar->setPanelText(0,
+                             QStringLiteral("%1 celle copiate").arg((r1 - r0 + 1) * (c1 - c0 + 1)));
+}
+
+void TFormPresenze::incollaAppunti() {
+    incollaTesto(QGuiApplication::clipboard()->text());
+}
+
+void TFormPresenze::incollaTesto(const QString& testo) {
+    const QModelIndex corrente = gr->currentIndex();
+    if (!FDocumento->isCaricato() || !corrente.isValid())
+        return;
+    if (!ModificaPossibile()) {
+        FStatusBar->setPanelText(
+            0, QStringLiteral("Scegliere una tipologia di causale per incollare le ore."));
+        return;
+    }
+    const QList<QStringList> righe = appunti::leggiTsv(testo);
+    std::vector<TCellaIncollata> celle;
+    std::vector<TScarto> scarti;
+    const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
+    const QDate inizio = FDocumento->mese().inizio;
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        for (qsizetype j = 0; j < righe[i].size(); ++j) {
+            const int r = corrente.row() + int(i);
+            const int c = corrente.column() + int(j);
+            const QString& t = righe[i][j];
+            auto scarta = [&](const QString& motivo) { scarti.push_back({r, c, t, motivo}); };
+            const TObjDipendente* o = FGrModel->getODip(r);
+            if (o == nullptr || c < M::kColonneFisse || c >= FGrModel->columnCount()) {
+                scarta(QStringLiteral("fuori dalla griglia"));
+                continue;
+            }
+            const std::optional<double> ore = appunti::oreDaTesto(t);
+            if (!ore) {
+                scarta(QStringLiteral("non è un numero"));
+                continue;
+            }
+            if (!o->isModificabile()) {
+                scarta(QStringLiteral("dipendente non modificabile"));
+                continue;
+            }
+            const QDate data = inizio.addDays(M::giornoColonna(c) - 1);
+            if (!periodo || !o->isGiornoModificabile(data, *periodo) ||
+                !IsEditableDay(M::giornoColonna(c))) {
+                scarta(QStringLiteral("giorno fuori dal periodo modificabile"));
+                continue;
+            }
+            celle.push_back({r, c, *ore});
+        }
+    }
+    if (celle.empty() && scarti.empty())
+        return;
+    if (!scarti.empty()) {
+        QStringList elenco;
+        for (std::size_t k = 0; k < scarti.size() && k < std::size_t(kScartiElencati); ++k) {
+            const TScarto& s = scarti[k];
+            const TObjDipendente* o = FGrModel->getODip(s.riga);
+            const QString chi = o != nullptr
+                                    ? QString(FGrModel->testoCella(s.riga, 3) + QLatin1Char(' ') +
+                                              FGrModel->testoCella(s.riga, 4))
+                                          .trimmed()
+                                    : QStringLiteral("oltre l'ultimo dipendente");
+            const QString giorno =
+                s.colonna >= FGrModel->columnCount() ? QStringLiteral("oltre l'ultimo giorno")
+                : s.colonna >= M::kColonneFisse
+                    ? QStringLiteral("giorno %1").arg(M::giornoColonna(s.colonna))
+                    : QStringLiteral("colonna %1").arg(s.colonna + 1);
+            elenco << QStringLiteral("%1, %2: \"%3\" (%4)")
+                          .arg(chi.trimmed(), giorno, s.testo, s.motivo);
+        }
+        if (scarti.size() > std::size_t(kScartiElencati))
+            elenco << QStringLiteral("… e altre %1").arg(scarti.size() - kScartiElencati);
+        TUserInterface& ui = TUserInterface::current();
+        const QString intro =
+            QStringLiteral("%1 celle non possono essere incollate:\n").arg(scarti.size()) +
+            elenco.join(QLatin1Char('\n'));
+        if (celle.empty()) {
+            ui.messageBox(TUserInterface::Kind::Warning,
+                          intro + QStringLiteral("\n\nNessuna cella da incollare."),
+                          TUserInterface::Ok);
+            return;
+        }
+        if (ui.messageBox(TUserInterface::Kind::Confirmation,
+                          intro +
+                              QStringLiteral("\n\nIncollo le altre %1 celle?").arg(celle.size()),
+                          TUserInterface::Yes | TUserInterface::No) != TUserInterface::Yes)
+            return;
+    }
+    {
+        // One gesture: a failed lookup is told once; buttons' rules (caps, recalculation).
+        const TGesto gesto(*this);
+        for (const TCellaIncollata& c : celle)
+            setOreToCell(c.colonna, c.riga, 0, c.ore);
+    }
+    pushStato();
+    FStatusBar->setPanelText(
+        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
+}

@@ -1,0 +1,104 @@
+#include "presenze/model/appunti.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace appunti {
+
+QList<QStringList> leggiTsv(const QString& testo) {
+    QList<QStringList> righe;
+    QStringList riga;
+    QString cella;
+    bool tra = false;   // inside a quoted cell
+    bool inizio = true; // at the start of a cell
+    const qsizetype n = testo.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = testo.at(i);
+        if (tra) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && testo.at(i + 1) == QLatin1Char('"')) {
+                    cella += c;
+                    ++i;
+                } else {
+                    tra = false;
+                }
+            } else {
+                cella += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"') && inizio) {
+            tra = true;
+            inizio = false;
+        } else if (c == QLatin1Char('\t')) {
+            riga << cella;
+            cella.clear();
+            inizio = true;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < n && testo.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            riga << cella;
+            righe << riga;
+            riga.clear();
+            cella.clear();
+            inizio = true;
+        } else {
+            cella += c;
+            inizio = false;
+        }
+    }
+    // A last row without its line break.
+    if (!inizio || !riga.isEmpty() || !cella.isEmpty()) {
+        riga << cella;
+        righe << riga;
+    }
+    return righe;
+}
+
+QString scriviTsv(const QList<QStringList>& righe) {
+    QString out;
+    for (const QStringList& riga : righe) {
+        QStringList celle;
+        for (const QString& c : riga) {
+            if (c.contains(QLatin1Char('\t')) || c.contains(QLatin1Char('\n')) ||
+                c.contains(QLatin1Char('\r')) || c.contains(QLatin1Char('"')))
+                celle << QLatin1Char('"') +
+                             QString(c).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                             QLatin1Char('"');
+            else
+                celle << c;
+        }
+        out += celle.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QString scriviHtml(const QList<QStringList>& righe) {
+    QString out = QStringLiteral("<table>");
+    for (const QStringList& riga : righe) {
+        out += QStringLiteral("<tr>");
+        for (const QString& c : riga)
+            out += QStringLiteral("<td>") + c.toHtmlEscaped() + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>");
+    }
+    return out + QStringLiteral("</table>");
+}
+
+std::optional<double> oreDaTesto(const QString& cella) {
+    QString t = cella.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    // One decimal separator, comma or point; digits around it.
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    if (!numero.match(t).hasMatch())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace appunti

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Blocks of cells as spreadsheets exchange them through the clipboard.
+namespace appunti {
+
+// Tab-separated text: rows end with CR LF or LF, cells are separated by tabs; a cell that
+// begins with a double quote runs to the closing quote and may hold tabs, line breaks and
+// doubled quotes. The last line break ends the last row, it does not add an empty one.
+QList<QStringList> leggiTsv(const QString& testo);
+// Rows of cells as tab-separated text, a line break after each row; a cell that holds a tab,
+// a line break or a double quote is quoted.
+QString scriviTsv(const QList<QStringList>& righe);
+// The same block as an HTML table, for targets that take rich text.
+QString scriviHtml(const QList<QStringList>& righe);
+
+// A cell as hours: blanks around it ignored, a decimal comma or point, empty is 0; none
+// when the text is not a finite number.
+std::optional<double> oreDaTesto(const QString& cella);
+
+} // namespace appunti

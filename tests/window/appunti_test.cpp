@@ -1,0 +1,108 @@
+#include "mesetest.h"
+#include "presenze/GrigliaPresenzeView.h"
+#include "presenze/StatusBar.h"
+#include "presenze/model/ListaCircolareU.h"
+#include "presenze/model/documentopresenze.h"
+#include "printers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+// Company 12, March 2024, "Ore ordinarie": Rossi (row 2), Bianchi (3, hired on the 16th),
+// Esposito (4, left on the 12th), Ferrari (5), Colombo (6, notes only).
+class AppuntiTest : public MeseTest {
+protected:
+    void SetUp() override {
+        MeseTest::SetUp();
+        carica();
+    }
+    QString testo(int riga, int giorno) const {
+        return window->grigliaModel().testoCella(riga, M::colonnaGiorno(giorno));
+    }
+    void vaiA(int riga, int giorno) {
+        window->griglia().setCurrentIndex(
+            window->grigliaModel().index(riga, M::colonnaGiorno(giorno)));
+    }
+    QString stato() const { return window->statusBar().panelText(0); }
+};
+
+TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesTheRest) {
+    const TJson prima = window->documento().documento();
+    const int stati = window->listaUndo()->count();
+    // Decimal comma and point, a quoted cell, CRLF, a trailing line break; from Ferrari's
+    // 28th: past the last day, over Colombo (notes only) and past the last employee.
+    const QString blocco = "1,5\t2.5\t\"3\"\tabc\t4\r\n1\t1\t1\t1\t1\r\n2\t2\r\n";
+    vaiA(5, 28);
+    ui.queueAnswer(TUserInterface::No);
+    window->incollaTesto(blocco);
+    ASSERT_EQ(ui.shown.size(), 1);
+    const QString anteprima = ui.shown[0].text;
+    EXPECT_TRUE(anteprima.startsWith("9 celle non possono essere incollate:\n"))
+        << anteprima.toStdString();
+    for (const char* riga : {"Ferrari Anna, giorno 31: \"abc\" (non è un numero)",
+                             "Ferrari Anna, oltre l'ultimo giorno: \"4\" (fuori dalla griglia)",
+                             "Colombo Paolo, giorno 28: \"1\" (dipendente non modificabile)",
+                             "Colombo Paolo, giorno 31: \"1\" (dipendente non modificabile)",
+                             "oltre l'ultimo dipendente, giorno 28: \"2\" (fuori dalla griglia)"})
+        EXPECT_TRUE(anteprima.contains(QString::fromUtf8(riga))) << riga;
+    EXPECT_TRUE(anteprima.endsWith("Incollo le altre 3 celle?"));
+    // No: nothing changes.
+    EXPECT_EQ(window->documento().documento(), prima);
+    EXPECT_EQ(window->listaUndo()->count(), stati);
+
+    ui.queueAnswer(TUserInterface::Yes);
+    window->incollaTesto(blocco);
+    EXPECT_EQ(testo(5, 28), "1,50");
+    EXPECT_EQ(testo(5, 29), "2,50");
+    EXPECT_EQ(testo(5, 30), "3,00");
+    EXPECT_EQ(testo(6, 28), "8,00"); // Colombo as he was
+    EXPECT_EQ(stato(), "3 celle incollate, 9 scartate");
+    EXPECT_EQ(window->listaUndo()->count(), stati + 1);
+
+    // One undo step takes the whole paste back.
+    window->btUndoClick();
+    EXPECT_EQ(window->documento().documento()["dipendenti"][3]["cau"],
+              prima["dipendenti"][3]["cau"]);
+    EXPECT_EQ(testo(5, 28), "4,00");
+}
+
+TEST_F(AppuntiTest, CopyThenPasteCarriesARectangle) {
+    auto& sel = *window->griglia().selectionModel();
+    auto& m = window->grigliaModel();
+    sel.select(QItemSelection(m.index(2, M::colonnaGiorno(4)), m.index(3, M::colonnaGiorno(8))),
+               QItemSelectionModel::ClearAndSelect);
+    window->griglia().setFocus();
+    QTest::keyClick(&window->griglia(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* dati = QApplication::clipboard()->mimeData();
+    ASSERT_NE(dati, nullptr);
+    // Rossi: Ferie on the 4th leaves no ordinary hours; Bianchi is not hired yet.
+    EXPECT_EQ(dati->text(), "\t8,00\t8,00\t8,00\t8,00\n\t\t\t\t\n");
+    EXPECT_TRUE(dati->html().startsWith("<table><tr><td></td><td>8,00</td>"));
+
+    // Onto Esposito and Ferrari: the empty cells clear, the others take the hours.
+    vaiA(4, 4);
+    QTest::keyClick(&window->griglia(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    for (int g = 4; g <= 8; ++g) {
+        EXPECT_EQ(testo(4, g), testo(2, g)) << g;
+        EXPECT_EQ(testo(5, g), "") << g;
+    }
+    EXPECT_EQ(stato(), "10 celle incollate, 0 scartate");
+}
+
+TEST_F(AppuntiTest, InEmployeeSelectionModeNothingIsPasted) {
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    filtro->setCurrentIndex(filtro->findData("0"));
+    window->grMouseMove();
+    const TJson prima = window->documento().documento();
+    vaiA(2, 5);
+    window->incollaTesto("1\t2\n");
+    EXPECT_EQ(window->documento().documento(), prima);
+    EXPECT_EQ(stato(), "Scegliere una tipologia di causale per incollare le ore.");
+}
+
+} // namespace
