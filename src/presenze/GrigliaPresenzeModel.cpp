@@ -434,6 +434,45 @@ const TGrigliaPresenzeModel::TColoriRiga& TGrigliaPresenzeModel::coloriRiga(int 
     return c;
 }
 
+QVariant TGrigliaPresenzeModel::data(const QModelIndex& index, int role) const {
+    if ((role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole ||
+         role == Qt::ToolTipRole) &&
+        checkIndex(index, CheckIndexOption::IndexIsValid) && isRigaDipendente(index.row()) &&
+        isColonnaGiorno(index.column())) {
+        if (role == Qt::AccessibleTextRole)
+            return nomeAccessibile(index.row(), index.column());
+        const QString d = descrizioneCella(index.row(), index.column());
+        return d.isEmpty() ? QVariant() : QVariant(d);
+    }
+    return TGrigliaModel::data(index, role);
+}
+
+QString TGrigliaPresenzeModel::nomeAccessibile(int ARow, int ACol) const {
+    const QString ore = testoCella(ARow, ACol);
+    return QStringLiteral("%1 %2, %3: %4")
+        .arg(testoCella(ARow, 3), testoCella(ARow, 4),
+             testoCella(1, ACol).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+             ore.isEmpty() ? QStringLiteral("nessuna ora") : ore + QStringLiteral(" ore"));
+}
+
+// The meanings of a day cell's colours, in words.
+QString TGrigliaPresenzeModel::descrizioneCella(int ARow, int ACol) const {
+    QStringList d;
+    const int giorno = ACol - kColonneFisse + 1;
+    const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];
+    if (coloriRiga(ARow).bloccato)
+        d << QStringLiteral("dipendente bloccato: busta paga già emessa");
+    if (IsFestivita(giorno, ARow))
+        d << QStringLiteral("festivo");
+    else if (settimana == Qt::Sunday)
+        d << QStringLiteral("domenica");
+    else if (settimana == Qt::Saturday)
+        d << QStringLiteral("sabato");
+    else if (coloriRiga(ARow).sbilanciati & bitGiorno(giorno))
+        d << QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
+    return d.join(QStringLiteral("; "));
+}
+
 TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
     const bool fissa = IsFixedRow(ARow) || IsFixedCol(ACol);
     TColoreCella c{fissa ? coloriSistema().pulsante : coloriSistema().normale,

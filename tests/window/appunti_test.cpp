@@ -106,3 +106,34 @@ TEST_F(AppuntiTest, InEmployeeSelectionModeNothingIsPasted) {
 }
 
 } // namespace
+
+namespace {
+
+using AccessibilitaTest = AppuntiTest;
+
+TEST_F(AccessibilitaTest, ADayCellSaysWhoseDayItIsAndWhatItsColoursMean) {
+    auto& m = window->grigliaModel();
+    auto ruolo = [&](int riga, int giorno, int r) {
+        return m.index(riga, M::colonnaGiorno(giorno)).data(r).toString();
+    };
+    const QString nome = ruolo(2, 5, Qt::AccessibleTextRole);
+    EXPECT_TRUE(nome.startsWith("Rossi Mario, ")) << nome.toStdString();
+    EXPECT_TRUE(nome.endsWith(": 8,00 ore")) << nome.toStdString();
+    EXPECT_TRUE(ruolo(2, 4, Qt::AccessibleTextRole).endsWith(": nessuna ora"));
+    // What the colours say, in words: Sunday the 3rd, Saturday the 2nd.
+    EXPECT_EQ(ruolo(2, 3, Qt::ToolTipRole), "domenica");
+    EXPECT_EQ(ruolo(2, 2, Qt::AccessibleDescriptionRole), "sabato");
+    EXPECT_EQ(ruolo(2, 5, Qt::ToolTipRole), "");
+    // A day whose ordinary hours no longer balance.
+    modifica(5);
+    EXPECT_EQ(ruolo(2, 7, Qt::ToolTipRole), "ore ordinarie che non tornano con le ore lavorabili");
+    // A locked employee (pay slip issued): every day says so.
+    TJson doc = window->documento().documento();
+    doc["dipendenti"][0]["stato"] = 2;
+    window->documento().sostituisci(doc);
+    window->mostraTipoCausale();
+    EXPECT_EQ(ruolo(2, 5, Qt::ToolTipRole), "dipendente bloccato: busta paga già emessa");
+    EXPECT_EQ(ruolo(2, 3, Qt::ToolTipRole), "dipendente bloccato: busta paga già emessa; domenica");
+}
+
+} // namespace
