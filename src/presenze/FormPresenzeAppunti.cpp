@@ -161,3 +161,24 @@ void TFormPresenze::incollaTesto(const QString& testo) {
     FStatusBar->setPanelText(
         0, QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
 }
+
+void TFormPresenze::cancellaSelezione() {
+    if (!FDocumento->isCaricato() || !ModificaPossibile())
+        return;
+    int svuotate = 0;
+    {
+        const TGesto gesto(*this);
+        for (const QModelIndex& i : gr->selectionModel()->selectedIndexes()) {
+            // Only cells that hold hours: an empty one is no edit.
+            if (FGrModel->getODip(i.row()) == nullptr || i.column() < M::kColonneFisse ||
+                getOreFromCell(i.column(), i.row()) == 0)
+                continue;
+            setOreToCell(i.column(), i.row(), 0, 0);
+            ++svuotate;
+        }
+    }
+    if (svuotate == 0)
+        return;
+    pushStato();
+    FStatusBar->setPanelText(0, QStringLiteral("%1 celle svuotate").arg(svuotate));
+}

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -217,6 +218,8 @@ void TFormPresenze::buildBody() {
     connect(gr, &TGrigliaPresenzeView::tastoRilasciato, this, &TFormPresenze::grKeyUp);
     connect(gr, &TGrigliaPresenzeView::copiaRichiesta, this, &TFormPresenze::copiaSelezione);
     connect(gr, &TGrigliaPresenzeView::incollaRichiesta, this, &TFormPresenze::incollaAppunti);
+    connect(gr, &TGrigliaPresenzeView::cancellaRichiesta, this, &TFormPresenze::cancellaSelezione);
+
     FGrModel->setScrittura([this](int ARow, int ACol, const QVariant& valore) {
         grCellValidate(ACol, ARow, valore.toString());
     });
@@ -250,6 +253,23 @@ void TFormPresenze::buildBody() {
     connect(btDelCau, &QToolButton::clicked, this, &TFormPresenze::delCausaleDip);
     connect(btUndo, &QToolButton::clicked, this, &TFormPresenze::btUndoClick);
     connect(btRedo, &QToolButton::clicked, this, &TFormPresenze::btRedoClick);
+    // Undo and redo from the keyboard, anywhere in the window but a cell being edited (the
+    // editor keeps its own).
+    const auto tasto = [this](QList<QKeySequence> tasti, QToolButton* pulsante,
+                              void (TFormPresenze::*f)()) {
+        auto* s = new QShortcut(this);
+        s->setKeys(tasti);
+        connect(s, &QShortcut::activated, this, [this, pulsante, f] {
+            if (pulsante->isEnabled())
+                (this->*f)();
+        });
+    };
+    tasto(QKeySequence::keyBindings(QKeySequence::Undo), btUndo, &TFormPresenze::btUndoClick);
+    // Ctrl+Y as well as the platform's redo (Ctrl+Shift+Z), once.
+    QList<QKeySequence> ripeti = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (!ripeti.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        ripeti << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    tasto(ripeti, btRedo, &TFormPresenze::btRedoClick);
     btInsCau->setText(QStringLiteral("+"));
     btDelCau->setText(QStringLiteral("-"));
     layout->addWidget(FPannelloOre);

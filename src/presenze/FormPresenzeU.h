@@ -212,6 +212,8 @@ public:
     void copiaSelezione();
     void incollaAppunti();
     void incollaTesto(const QString& testo);
+    // Delete over a selection: its hours emptied, one gesture and one undo step.
+    void cancellaSelezione();
 
     // Hour buttons and the mouse on the per-causale grid (FormPresenzeGesti.cpp).
     double OreSelezionate() const;

@@ -431,6 +431,12 @@ void TGrigliaPresenzeView::keyPressEvent(QKeyEvent* event) {
         Q_EMIT incollaRichiesta();
         return;
     }
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        event->modifiers() == Qt::NoModifier &&
+        isSignalConnected(QMetaMethod::fromSignal(&TGrigliaPresenzeView::cancellaRichiesta))) {
+        Q_EMIT cancellaRichiesta();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

@@ -54,6 +54,8 @@ Q_SIGNALS:
     // The platform's copy and paste keys (Ctrl+C, Ctrl+V) in the grid.
     void copiaRichiesta();
     void incollaRichiesta();
+    // Delete or Backspace over the selection (not while a cell is being edited).
+    void cancellaRichiesta();
 
 protected:
     void updateGeometries() override;

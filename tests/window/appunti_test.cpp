@@ -137,3 +137,34 @@ TEST_F(AccessibilitaTest, ADayCellSaysWhoseDayItIsAndWhatItsColoursMean) {
 }
 
 } // namespace
+
+namespace {
+
+using TastieraTest = AppuntiTest;
+
+TEST_F(TastieraTest, DeleteEmptiesTheSelectionAndCtrlZTakesItBack) {
+    auto& sel = *window->griglia().selectionModel();
+    auto& m = window->grigliaModel();
+    const TJson prima = window->documento().documento();
+    sel.select(QItemSelection(m.index(4, M::colonnaGiorno(4)), m.index(5, M::colonnaGiorno(6))),
+               QItemSelectionModel::ClearAndSelect);
+    // Shortcuts answer in the active window.
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    window->griglia().setFocus();
+    QTest::keyClick(&window->griglia(), Qt::Key_Delete);
+    for (int r : {4, 5})
+        for (int g = 4; g <= 6; ++g)
+            EXPECT_EQ(testo(r, g), "") << r << " " << g;
+    // Only cells with hours are emptied (Esposito is ill on the 4th and 5th).
+    EXPECT_EQ(stato(), "4 celle svuotate");
+
+    // Ctrl+Z: the whole deletion back in one step; Ctrl+Y again.
+    QTest::keyClick(&window->griglia(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->documento().documento()["dipendenti"], prima["dipendenti"]);
+    EXPECT_EQ(testo(5, 4), "4,00");
+    QTest::keyClick(&window->griglia(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(testo(5, 4), "");
+}
+
+} // namespace
