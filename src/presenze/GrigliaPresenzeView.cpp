@@ -440,6 +440,16 @@ void TGrigliaPresenzeView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+void TGrigliaPresenzeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableView::closeEditor(editor, hint);
+    // Enter (the delegate's submit): the cell below becomes current.
+    if (hint != QAbstractItemDelegate::SubmitModelCache)
+        return;
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && i.row() + 1 < model()->rowCount())
+        setCurrentIndex(model()->index(i.row() + 1, i.column()));
+}
+
 void TGrigliaPresenzeView::keyReleaseEvent(QKeyEvent* event) {
     QTableView::keyReleaseEvent(event);
     Q_EMIT tastoRilasciato(event->key());

@@ -60,6 +60,8 @@ Q_SIGNALS:
 protected:
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Enter commits the cell and moves down, as in a spreadsheet (Tab moves right).
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -168,3 +168,43 @@ TEST_F(TastieraTest, DeleteEmptiesTheSelectionAndCtrlZTakesItBack) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TastieraTest, EnterCommitsAndMovesDownTabMovesRightEscLeavesTheCell) {
+    auto& g = window->griglia();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    vaiA(2, 5);
+    g.setFocus();
+    const TJson prima = window->documento().documento();
+    // Esc: the typed text is dropped, the document is as it was.
+    QTest::keyClicks(&g, "3");
+    ASSERT_NE(QApplication::focusWidget(), &g) << "an editor is open";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(window->documento().documento(), prima);
+    EXPECT_EQ(g.currentIndex().row(), 2);
+    // Enter: written, the cell below becomes current.
+    QTest::keyClick(&g, Qt::Key_F2);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "6,5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits after the key
+    EXPECT_EQ(testo(2, 5), "6,50");
+    EXPECT_EQ(g.currentIndex().row(), 3);
+    EXPECT_EQ(g.currentIndex().column(), M::colonnaGiorno(5));
+    // Tab: written, the cell on the right.
+    vaiA(5, 5);
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testo(5, 5), "2,00");
+    EXPECT_EQ(g.currentIndex().row(), 5);
+    EXPECT_EQ(g.currentIndex().column(), M::colonnaGiorno(6));
+}
+
+} // namespace
