@@ -3,6 +3,8 @@
 
 #include "presenze/CompanySelector.h"
 #include "presenze/ErroriRichieste.h"
+#include "presenze/GrigliaDipendenteModel.h"
+#include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
@@ -66,7 +68,12 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     SelAziende->setTable(FTBAziende);
 }
 
-TFormPresenze::~TFormPresenze() = default;
+TFormPresenze::~TFormPresenze() {
+    // A cell editor still open commits when the window goes, after its members: nothing is
+    // written any more.
+    FGrModel->setScrittura({});
+    FGrDipModel->setScrittura({});
+}
 
 void TFormPresenze::log(const QString& s) const {
     if (FLog)
