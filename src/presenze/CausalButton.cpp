@@ -75,6 +75,13 @@ void TCausalButton::MouseDown() {
     update();
 }
 
+void TCausalButton::premi() {
+    if (!isEnabled())
+        return;
+    MouseDown();
+    Q_EMIT clicked();
+}
+
 void TCausalButton::mousePressEvent(QMouseEvent* event) {
     FPressedLeft = event->button() == Qt::LeftButton;
     MouseDown();

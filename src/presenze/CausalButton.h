@@ -13,6 +13,8 @@ public:
     void SetCaption(const QString& value);
     bool Down() const { return FDown; }
     void SetDown(bool value);
+    // What a click does, from the keyboard.
+    void premi();
     double Orario() const { return FOrario; }
     void SetOrario(double value);
     QColor ForeColor() const { return FForeColor; }

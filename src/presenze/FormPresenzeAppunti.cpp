@@ -182,3 +182,25 @@ void TFormPresenze::cancellaSelezione() {
     pushStato();
     FStatusBar->setPanelText(0, QStringLiteral("%1 celle svuotate").arg(svuotate));
 }
+
+bool TFormPresenze::riempiSelezione() {
+    // With a button down the cells are not typed into (ModificaPossibile is off): the
+    // mouse's rule applies, no fill in employee selection mode.
+    if (OreSelezionate() < 0 || isSelezioneDipendente())
+        return false;
+    const QModelIndexList scelte = gr->selectionModel()->selectedIndexes();
+    const QModelIndex corrente = gr->currentIndex();
+    if (scelte.isEmpty() && !corrente.isValid())
+        return false;
+    int r0 = corrente.row(), r1 = corrente.row(), c0 = corrente.column(), c1 = corrente.column();
+    for (const QModelIndex& i : scelte) {
+        r0 = std::min(r0, i.row());
+        r1 = std::max(r1, i.row());
+        c0 = std::min(c0, i.column());
+        c1 = std::max(c1, i.column());
+    }
+    // The press on one corner, the release on the other: the mouse's path.
+    grMouseDown(c0, r0);
+    grMouseUp(c1, r1);
+    return true;
+}

@@ -1,4 +1,5 @@
 // Attendance window: toolbar rows, body layout and the state machine.
+#include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaDipendenteModel.h"
@@ -270,6 +271,26 @@ void TFormPresenze::buildBody() {
     if (!ripeti.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
         ripeti << QKeySequence(Qt::CTRL | Qt::Key_Y);
     tasto(ripeti, btRedo, &TFormPresenze::btRedoClick);
+    // The hour buttons from the keyboard: Alt+1 … Alt+9 the first nine, Alt+0 "0", Alt+M
+    // "Max"; shown in their hints.
+    const auto tastoOre = [this](TCausalButton* b, const QKeySequence& k) {
+        if (b == nullptr)
+            return;
+        // Kept when the server's default hours rename the button.
+        b->setProperty("scorciatoia", k.toString(QKeySequence::NativeText));
+        b->setToolTip(b->toolTip() + QStringLiteral(" (") + k.toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
+        auto* s = new QShortcut(k, this);
+        connect(s, &QShortcut::activated, b, [this, b] {
+            if (FPannelloOre->isEnabled())
+                b->premi();
+        });
+    };
+    for (int i = 0; i < 9 && i < FPannelloOre->buttons().size(); ++i)
+        tastoOre(FPannelloOre->buttons()[i], QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+    tastoOre(FPannelloOre->button(0), QKeySequence(Qt::ALT | Qt::Key_0));
+    tastoOre(FPannelloOre->button(99), QKeySequence(Qt::ALT | Qt::Key_M));
+    gr->setRiempimento([this] { return riempiSelezione(); });
     btInsCau->setText(QStringLiteral("+"));
     btDelCau->setText(QStringLiteral("-"));
     layout->addWidget(FPannelloOre);

@@ -214,6 +214,8 @@ public:
     void incollaTesto(const QString& testo);
     // Delete over a selection: its hours emptied, one gesture and one undo step.
     void cancellaSelezione();
+    // Space or Enter with an hour button down: the selection filled as a drag would fill it.
+    bool riempiSelezione();
 
     // Hour buttons and the mouse on the per-causale grid (FormPresenzeGesti.cpp).
     double OreSelezionate() const;

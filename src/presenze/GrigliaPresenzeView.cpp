@@ -431,6 +431,11 @@ void TGrigliaPresenzeView::keyPressEvent(QKeyEvent* event) {
         Q_EMIT incollaRichiesta();
         return;
     }
+    const bool riempi = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                        event->key() == Qt::Key_Enter;
+    if (riempi && event->modifiers() == Qt::NoModifier && state() != EditingState && FRiempi &&
+        FRiempi())
+        return;
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
         event->modifiers() == Qt::NoModifier &&
         isSignalConnected(QMetaMethod::fromSignal(&TGrigliaPresenzeView::cancellaRichiesta))) {

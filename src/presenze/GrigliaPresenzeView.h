@@ -2,6 +2,7 @@
 
 #include <QTableView>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     // The per-causale model, when it is that one.
     TGrigliaPresenzeModel* griglia() const;
 
+    // Space or Enter on a cell that is not being edited: `riempi` may take it (an hour button
+    // is down) and returns true when it did.
+    void setRiempimento(std::function<bool()> riempi) { FRiempi = std::move(riempi); }
     // The cell under a point of the screen, in whichever part of the grid shows it.
     QModelIndex cellaSotto(const QPoint& globalPos) const;
 
@@ -83,6 +87,7 @@ private:
     QMetaObject::Connection FReset;
     QMetaObject::Connection FCambi;
     QMetaObject::Connection FInserite;
+    std::function<bool()> FRiempi;
     std::unique_ptr<TMisuraTesti> FMisura; // of the current font, made on first use
     std::vector<int> FLarghezze;           // per column
     int FRigheNascoste = 0;                // fixed rows hidden in this view

@@ -67,7 +67,9 @@ bool TPannelloOre::setOrePredefinite(int cod, double ore) {
         return false;
     b->SetOrario(ore);
     b->SetCaption(QLocale().toString(ore, 'f', 2).trimmed());
-    b->setToolTip(b->Caption());
+    const QString tasto = b->property("scorciatoia").toString();
+    b->setToolTip(tasto.isEmpty() ? b->Caption()
+                                  : b->Caption() + QStringLiteral(" (") + tasto + QLatin1Char(')'));
     // Connected once: a second configuration must not fire the handler twice.
     connect(b, &TCausalButton::clicked, this, &TPannelloOre::btCausaliClick, Qt::UniqueConnection);
     return true;

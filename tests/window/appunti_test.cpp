@@ -1,5 +1,7 @@
 #include "mesetest.h"
+#include "presenze/CausalButton.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
@@ -205,6 +207,42 @@ TEST_F(TastieraTest, EnterCommitsAndMovesDownTabMovesRightEscLeavesTheCell) {
     EXPECT_EQ(testo(5, 5), "2,00");
     EXPECT_EQ(g.currentIndex().row(), 5);
     EXPECT_EQ(g.currentIndex().column(), M::colonnaGiorno(6));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TastieraTest, HourButtonsFromTheKeyboardFillTheSelectionWithSpace) {
+    auto& g = window->griglia();
+    auto& m = window->grigliaModel();
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    g.setFocus();
+    // Alt+4: the fourth button (2,0 hours), its hint says so.
+    TCausalButton* b = window->PannelloOre().buttons()[3];
+    EXPECT_TRUE(b->toolTip().endsWith("(Alt+4)")) << b->toolTip().toStdString();
+    QTest::keyClick(&g, Qt::Key_4, Qt::AltModifier);
+    ASSERT_TRUE(b->Down());
+    EXPECT_EQ(window->OreSelezionate(), 2.0);
+    // Space over a selection fills it as a drag would: one step.
+    const int stati = window->listaUndo()->count();
+    g.selectionModel()->select(
+        QItemSelection(m.index(2, M::colonnaGiorno(12)), m.index(3, M::colonnaGiorno(13))),
+        QItemSelectionModel::ClearAndSelect);
+    g.selectionModel()->setCurrentIndex(m.index(2, M::colonnaGiorno(12)),
+                                        QItemSelectionModel::NoUpdate);
+    QTest::keyClick(&g, Qt::Key_Space);
+    for (int r : {2, 3})
+        for (int giorno : {12, 13})
+            EXPECT_EQ(testo(r, giorno), r == 3 ? "" : "2,00") << r << " " << giorno;
+    EXPECT_EQ(window->listaUndo()->count(), stati + 1);
+    // A range is a one-shot fill: the button is up again; Space now opens the cell's editor,
+    // which is still open when the window goes (nothing is written then).
+    EXPECT_FALSE(b->Down());
+    QTest::keyClick(&g, Qt::Key_Space);
+    EXPECT_EQ(window->listaUndo()->count(), stati + 1);
+    EXPECT_NE(QApplication::focusWidget(), &g);
 }
 
 } // namespace
