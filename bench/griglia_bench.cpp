@@ -11,6 +11,7 @@
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/memtable.h"
+#include "JSON/userinterface.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -283,6 +284,42 @@ void BM_IncollaBlocco(benchmark::State& state, int n) {
         double(aziende()[n].server->richieste(QStringLiteral("/contratti/")) - prima);
 }
 
+// Answers every question No (and records nothing): a paste stops at its preview.
+class TRispondeNo final : public TUserInterface {
+public:
+    TRispondeNo() { TUserInterface::install(this); }
+    ~TRispondeNo() override { TUserInterface::install(nullptr); }
+    int messageBox(Kind, const QString&, int) override { return No; }
+    void setWaitCursor(bool) override {}
+    bool openWithSystem(const QString&, QString&) override { return false; }
+    bool pdfViewerRegistered() override { return false; }
+};
+
+// The same block with one text that is not a number, answered No at the question: the
+// parse, the check of every cell and the preview, nothing written.
+void BM_AnteprimaIncolla(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    const TRispondeNo no;
+    const int righe = f.w->grigliaModel().rowCount() - TGrigliaPresenzeModel::kRigheFisse;
+    QStringList riga;
+    for (int d = 0; d < 31; ++d)
+        riga << QStringLiteral("7,5");
+    const QString blocco =
+        QStringLiteral("x\n") +
+        QString(riga.join(QLatin1Char('\t')) + QLatin1Char('\n')).repeated(righe - 1);
+    f.w->griglia().setCurrentIndex(
+        f.w->grigliaModel().index(2, TGrigliaPresenzeModel::colonnaGiorno(1)));
+    const std::uint64_t generazione = f.w->documento().generazione();
+    for (auto _ : state)
+        f.w->incollaTesto(blocco);
+    if (f.w->isDatiModificati() || f.w->documento().generazione() != generazione)
+        state.SkipWithError("the preview wrote");
+}
+
 // One undo or redo step after two typed edits: document restored, grid rebuilt and painted.
 void BM_AnnullaRipeti(benchmark::State& state, int n) {
     TFinestra f;
@@ -365,6 +402,10 @@ int main(int argc, char** argv) {
         reg("RiempiGiorno", BM_RiempiGiorno);
         reg("RiempiRiga", BM_RiempiRiga);
         reg("AnnullaRipeti", BM_AnnullaRipeti);
+        benchmark::RegisterBenchmark(("AnteprimaIncolla/" + s).c_str(), BM_AnteprimaIncolla, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
         benchmark::RegisterBenchmark(("IncollaBlocco/" + s).c_str(), BM_IncollaBlocco, n)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()

@@ -183,6 +183,8 @@ TEST_F(TastieraTest, EnterCommitsAndMovesDownTabMovesRightEscLeavesTheCell) {
     // Esc: the typed text is dropped, the document is as it was.
     QTest::keyClicks(&g, "3");
     ASSERT_NE(QApplication::focusWidget(), &g) << "an editor is open";
+    // The typed digit replaces what the cell showed.
+    EXPECT_EQ(QApplication::focusWidget()->property("text").toString(), "3");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(window->documento().documento(), prima);
     EXPECT_EQ(g.currentIndex().row(), 2);
