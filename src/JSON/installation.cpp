@@ -20,3 +20,9 @@ QString InstallationSetting(const QString& key) {
     const QSettings settings(ini, QSettings::IniFormat);
     return settings.value(QStringLiteral("installazione/") + key).toString();
 }
+
+std::optional<int> InstallationTimeout() {
+    bool ok = false;
+    const int timeout = InstallationSetting(QStringLiteral("Timeout")).toInt(&ok);
+    return ok && timeout > 0 ? std::optional<int>(timeout) : std::nullopt;
+}

@@ -315,10 +315,8 @@ std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& pa
                                       bool traced) {
     auto http = std::make_unique<THTTPSend>(userName, password, traced);
     http->setExtraCaFile(InstallationSetting(QStringLiteral("CAFile")));
-    bool ok = false;
-    const int timeout = InstallationSetting(QStringLiteral("Timeout")).toInt(&ok);
-    if (ok && timeout > 0)
-        http->setTimeoutSeconds(timeout);
+    if (const std::optional<int> timeout = InstallationTimeout())
+        http->setTimeoutSeconds(*timeout);
     return http;
 }
 

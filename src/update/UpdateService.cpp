@@ -115,10 +115,8 @@ QString TUpdateService::Download(const QString& ADirectory) {
     ftp.Username = GetUsername();
     ftp.Password = GetPassword();
     ftp.OnProgress = OnDownload;
-    bool ok = false;
-    const int timeout = InstallationSetting(QStringLiteral("Timeout")).toInt(&ok);
-    if (ok && timeout > 0)
-        ftp.Timeout = timeout;
+    if (const std::optional<int> timeout = InstallationTimeout())
+        ftp.Timeout = *timeout;
 
     QString dir = ADirectory;
     if (!dir.endsWith(QLatin1Char('/')))
