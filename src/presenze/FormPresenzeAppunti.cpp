@@ -14,7 +14,6 @@
 #include <QMimeData>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -36,19 +35,28 @@ struct TScarto {
     QString motivo;
 };
 
+// The rows and columns (first, last) that hold `celle` and `da`.
+struct TRettangolo {
+    int r0, r1, c0, c1;
+};
+TRettangolo rettangolo(const QModelIndexList& celle, const QModelIndex& da) {
+    TRettangolo t{da.row(), da.row(), da.column(), da.column()};
+    for (const QModelIndex& i : celle) {
+        t.r0 = std::min(t.r0, i.row());
+        t.r1 = std::max(t.r1, i.row());
+        t.c0 = std::min(t.c0, i.column());
+        t.c1 = std::max(t.c1, i.column());
+    }
+    return t;
+}
+
 } // namespace
 
 void TFormPresenze::copiaSelezione() {
     const QModelIndexList scelte = gr->selectionModel()->selectedIndexes();
     if (scelte.isEmpty())
         return;
-    int r0 = INT_MAX, r1 = -1, c0 = INT_MAX, c1 = -1;
-    for (const QModelIndex& i : scelte) {
-        r0 = std::min(r0, i.row());
-        r1 = std::max(r1, i.row());
-        c0 = std::min(c0, i.column());
-        c1 = std::max(c1, i.column());
-    }
+    const auto [r0, r1, c0, c1] = rettangolo(scelte, scelte.first());
     QList<QStringList> righe;
     for (int r = r0; r <= r1; ++r) {
         QStringList riga;
@@ -192,13 +200,8 @@ bool TFormPresenze::riempiSelezione() {
     const QModelIndex corrente = gr->currentIndex();
     if (scelte.isEmpty() && !corrente.isValid())
         return false;
-    int r0 = corrente.row(), r1 = corrente.row(), c0 = corrente.column(), c1 = corrente.column();
-    for (const QModelIndex& i : scelte) {
-        r0 = std::min(r0, i.row());
-        r1 = std::max(r1, i.row());
-        c0 = std::min(c0, i.column());
-        c1 = std::max(c1, i.column());
-    }
+    const auto [r0, r1, c0, c1] =
+        rettangolo(scelte, corrente.isValid() ? corrente : scelte.first());
     // The press on one corner, the release on the other: the mouse's path.
     grMouseDown(c0, r0);
     grMouseUp(c1, r1);

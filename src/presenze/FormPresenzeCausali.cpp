@@ -13,17 +13,17 @@ namespace {
 
 using D = TGrigliaDipendenteModel;
 
-bool isSi(const TMemTable& t, const QString& campo) {
-    const TField* f = t.FindField(campo);
-    return f != nullptr && !t.Eof() && f->AsString() == QLatin1String("Y");
-}
-
 QString testoCausale(int cod, const QString& descrizione) {
     return descrizione.isEmpty() ? QString::number(cod)
                                  : QStringLiteral("%1 %2").arg(cod).arg(descrizione);
 }
 
 } // namespace
+
+bool TFormPresenze::isSi(const TMemTable& t, const QString& campo) {
+    const TField* f = t.FindField(campo);
+    return f != nullptr && !t.Eof() && f->AsString() == QLatin1String("Y");
+}
 
 int TFormPresenze::tipoCausaleDelRecord(const TMemTable& tipi, const TMemTable& causali) {
     const TField* codice = tipi.FindField(QStringLiteral("codice"));

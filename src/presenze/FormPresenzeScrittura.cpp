@@ -253,16 +253,13 @@ void TFormPresenze::getCausaleForAddSuccess(const TJSONApiArgs& AArgs) {
     TMemTable& causali = *FJdCausali->GetDataset();
     if (o == nullptr || causali.Eof())
         return; // the contract has no causale of this type
-    auto si = [&causali](const char* campo) {
-        const TField* f = causali.FindField(QLatin1String(campo));
-        return f != nullptr && f->AsString() == QLatin1String("Y");
-    };
     const TField* codice = causali.FindField(QStringLiteral("CODICE"));
     if (codice == nullptr || codice->IsNull())
         return;
     // The grid makes the new causale the row's visible one (the first of the shown type).
-    if (o->aggiungiCausale(codice->AsInteger(), TipoCausale, si("GENERAOREORD"),
-                           si("SOTTRAEOREORD")) == nullptr ||
+    if (o->aggiungiCausale(codice->AsInteger(), TipoCausale,
+                           isSi(causali, QStringLiteral("GENERAOREORD")),
+                           isSi(causali, QStringLiteral("SOTTRAEOREORD"))) == nullptr ||
         o->JSONVisCausale() == nullptr)
         return;
     _setOreToCell(ACol, ARow, ricalcolo, Ore);

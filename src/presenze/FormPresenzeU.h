@@ -174,6 +174,9 @@ public:
     // the first type, in the order of `tipi`, whose "nomecampo" names a column holding "Y";
     // 0 when none does or when `tipi` is not loaded.
     static int tipoCausaleDelRecord(const TMemTable& tipi, const TMemTable& causali);
+    // The current record of `t` holds "Y" in column `campo` (false without a record or
+    // column).
+    static bool isSi(const TMemTable& t, const QString& campo);
 
     // Writing hours into the per-employee grid (FormPresenzeScritturaDip.cpp): typed into a
     // cell, or an hour button over a range of cells. Causale rows go to that causale, row 1
