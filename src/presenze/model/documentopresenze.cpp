@@ -18,10 +18,16 @@ TDocumentoPresenze::~TDocumentoPresenze() = default;
 
 // Every replacement: the readers let go, the document changes, the readers come back.
 template <class F> void TDocumentoPresenze::sostituisciCon(F&& cambia) {
+    sostituisciCon(std::forward<F>(cambia), [] {});
+}
+
+// `installato` runs under the new generation, before the readers are told.
+template <class F, class G> void TDocumentoPresenze::sostituisciCon(F&& cambia, G&& installato) {
     Q_EMIT documentoInSostituzione();
     cambia();
     ++FGenerazione;
     FRegistro.azzera();
+    installato();
     Q_EMIT documentoSostituito();
 }
 
@@ -35,7 +41,17 @@ void TDocumentoPresenze::installa(TJson documento, bool caricato) {
 void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese) {
     FArchivio.azzera();
     FMese = mese;
-    installa(std::move(documento), true);
+    // The copy of the month as loaded is the archive's first: the next undo copy reuses
+    // all of its encodings.
+    sostituisciCon(
+        [&] {
+            FDoc = std::move(documento);
+            FCaricato = true;
+        },
+        [&] {
+            FGenerazioneCaricata = FGenerazione;
+            FStatoCaricato = FArchivio.scatta(FDoc, FGenerazione, FRegistro);
+        });
 }
 
 void TDocumentoPresenze::sostituisci(TJson documento) {
@@ -44,6 +60,7 @@ void TDocumentoPresenze::sostituisci(TJson documento) {
 
 void TDocumentoPresenze::chiudi() {
     FArchivio.azzera();
+    FStatoCaricato = TStatoPresenze();
     FMese = TMesePresenze();
     installa(TJson(), false);
 }

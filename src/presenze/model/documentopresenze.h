@@ -61,6 +61,11 @@ public:
     // An employee's object, read only; nullptr outside the list.
     const TJson* jsonDipendente(int i) const;
 
+    // The copy of the document taken when the last month was loaded (empty once closed),
+    // kept across replacements; and the generation that load installed.
+    const TStatoPresenze& statoCaricato() const { return FStatoCaricato; }
+    std::uint64_t generazioneCaricata() const { return FGenerazioneCaricata; }
+
     // Undo copies: a copy of the document now; a copy taken back as the document.
     TStatoPresenze scattaStato();
     void ripristinaStato(const TStatoPresenze& stato);
@@ -83,6 +88,7 @@ private:
     void datiModificati(std::size_t dipendente) override;
     void installa(TJson documento, bool caricato);
     template <class F> void sostituisciCon(F&& cambia);
+    template <class F, class G> void sostituisciCon(F&& cambia, G&& installato);
 
     TJson FDoc;
     TMesePresenze FMese;
@@ -90,4 +96,6 @@ private:
     std::uint64_t FGenerazione = 0;
     TRegistroModifiche FRegistro;
     TArchivioStati FArchivio;
+    TStatoPresenze FStatoCaricato;
+    std::uint64_t FGenerazioneCaricata = 0;
 };

@@ -31,6 +31,10 @@ TJson TStatoPresenze::documento() const {
     return doc;
 }
 
+TJson TStatoPresenze::dipendente(std::size_t i) const {
+    return i < FDipendenti.size() ? decodifica(*FDipendenti[i]) : TJson();
+}
+
 std::size_t TStatoPresenze::dimensione() const {
     std::size_t n = FRadice != nullptr ? FRadice->size() : 0;
     for (const auto& d : FDipendenti)

@@ -44,6 +44,9 @@ public:
     TJson documento() const;
     // Bytes of encoded data this copy refers to (shared data counted in full).
     std::size_t dimensione() const;
+    // Employees in the copy, and employee `i` decoded alone (null outside the list).
+    std::size_t numeroDipendenti() const { return FDipendenti.size(); }
+    TJson dipendente(std::size_t i) const;
 
 private:
     friend class TArchivioStati;

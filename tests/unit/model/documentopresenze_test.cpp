@@ -165,4 +165,38 @@ TEST(DocumentoPresenze, ANewLoadIsEncodedInFull) {
     EXPECT_EQ(d.scattaStato().documento(), altro);
 }
 
+TEST(DocumentoPresenze, TheLoadedMonthIsKeptUntilTheNextLoadOrClose) {
+    TDocumentoPresenze d;
+    // Readers see the copy and its generation when the load is announced.
+    std::vector<std::pair<bool, bool>> visto;
+    QObject::connect(&d, &TDocumentoPresenze::documentoSostituito, [&] {
+        visto.emplace_back(d.generazione() == d.generazioneCaricata(), d.statoCaricato().isEmpty());
+    });
+    const TJson caricato = dueDipendenti();
+    d.carica(caricato, kMarzo);
+    EXPECT_EQ(d.statoCaricato().documento(), caricato);
+
+    TObjDipendente od = *d.dipendente(0);
+    od.setVisCausaleByTipo(1);
+    ASSERT_TRUE(od.setOreVisCausale(4, 2));
+    const TStatoPresenze modificato = d.scattaStato();
+    EXPECT_EQ(modificato.documento(), d.documento());
+    TJson uno = caricato;
+    uno["dipendenti"].erase(1);
+    d.sostituisci(uno);
+    d.ripristinaStato(modificato);
+    EXPECT_EQ(d.documento(), modificato.documento());
+    EXPECT_EQ(d.statoCaricato().documento(), caricato);
+
+    TJson altro = caricato;
+    altro["dipendenti"][1]["cognome"] = "Bianchi";
+    d.carica(altro, kMarzo);
+    EXPECT_EQ(d.statoCaricato().documento(), altro);
+    d.chiudi();
+    EXPECT_TRUE(d.statoCaricato().isEmpty());
+    EXPECT_EQ(visto,
+              (std::vector<std::pair<bool, bool>>{
+                  {true, false}, {false, false}, {false, false}, {true, false}, {false, true}}));
+}
+
 } // namespace

@@ -105,4 +105,21 @@ TEST(Snapshot, RestoreBecomesTheBaseOfTheNextCopy) {
     EXPECT_EQ(s2.documento()["dipendenti"][0]["hlv"][0]["h"], 3.0);
 }
 
+TEST(Snapshot, EmployeesAreDecodedOneByOne) {
+    TJson doc = treDipendenti();
+    TArchivioStati archivio;
+    TRegistroModifiche registro;
+    const TStatoPresenze s = archivio.scatta(doc, 1, registro);
+    doc["dipendenti"][1]["cognome"] = "Bianchi";
+    ASSERT_EQ(s.numeroDipendenti(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(s.dipendente(i), treDipendenti()["dipendenti"][i]) << i;
+    EXPECT_TRUE(s.dipendente(3).is_null());
+
+    const TStatoPresenze senza = archivio.scatta(TJson{{"dipendenti", "x"}}, 2, registro);
+    EXPECT_EQ(senza.numeroDipendenti(), 0u);
+    EXPECT_TRUE(senza.dipendente(0).is_null());
+    EXPECT_TRUE(TStatoPresenze().dipendente(0).is_null());
+}
+
 } // namespace
