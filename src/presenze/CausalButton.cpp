@@ -2,11 +2,57 @@
 
 #include "presenze/StatusBar.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace {
+
+// What assistive technology sees of an hour button: a toggle button that is pressed as a
+// click would press it, described by its hint.
+class TCausalButtonAccessibile final : public QAccessibleWidget {
+public:
+    explicit TCausalButtonAccessibile(TCausalButton* b)
+        : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = pulsante()->Down();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Description)
+            return widget()->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& azione) override {
+        if (azione == pressAction())
+            pulsante()->premi();
+        else
+            QAccessibleWidget::doAction(azione);
+    }
+
+private:
+    TCausalButton* pulsante() const { return static_cast<TCausalButton*>(widget()); }
+};
+
+QAccessibleInterface* interfacciaAccessibile(const QString& classe, QObject* o) {
+    if (classe == QLatin1String("TCausalButton") && o != nullptr && o->isWidgetType())
+        return new TCausalButtonAccessibile(static_cast<TCausalButton*>(o));
+    return nullptr;
+}
+
+} // namespace
+
 TCausalButton::TCausalButton(QWidget* parent) : QWidget(parent) {
+    // Registered once for every hour button.
+    static const bool registrata = (QAccessible::installFactory(&interfacciaAccessibile), true);
+    Q_UNUSED(registrata);
     setGeometry(0, 0, 22, 23);
     setAttribute(Qt::WA_Hover);
     updateAccessibleName();

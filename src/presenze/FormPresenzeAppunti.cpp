@@ -1,7 +1,8 @@
 // Attendance window: blocks of hours exchanged with spreadsheets through the clipboard, on
-// the per-causale grid. A paste goes cell by cell through the guarded write path, as one
-// gesture and one undo step, after showing which cells cannot be taken.
+// both grids. A paste goes cell by cell through the guarded write path, as one gesture and
+// one undo step, after showing which cells cannot be taken.
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/StatusBar.h"
@@ -11,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMimeData>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 namespace {
 
 using M = TGrigliaPresenzeModel;
+using D = TGrigliaDipendenteModel;
 
 // Cells listed by name in the question before a paste; the others are counted.
 constexpr int kScartiElencati = 15;
@@ -50,10 +53,56 @@ TRettangolo rettangolo(const QModelIndexList& celle, const QModelIndex& da) {
     return t;
 }
 
+// Where a refused cell's column lies, for the question before a paste.
+QString posizioneGiorno(int colonna, int colonneFisse, int colonne) {
+    if (colonna >= colonne)
+        return QStringLiteral("oltre l'ultimo giorno");
+    if (colonna >= colonneFisse)
+        return QStringLiteral("giorno %1").arg(colonna - colonneFisse + 1);
+    return QStringLiteral("colonna %1").arg(colonna + 1);
+}
+
+// The cells that cannot be taken, named (at most kScartiElencati) by `dove`, and the
+// question whether the others go in. True: paste the `daIncollare` others.
+bool confermaIncolla(const std::vector<TScarto>& scarti, std::size_t daIncollare,
+                     const std::function<QString(const TScarto&)>& dove) {
+    if (scarti.empty())
+        return daIncollare > 0;
+    QStringList elenco;
+    for (std::size_t k = 0; k < scarti.size() && k < std::size_t(kScartiElencati); ++k)
+        elenco << QStringLiteral("%1: \"%2\" (%3)")
+                      .arg(dove(scarti[k]), scarti[k].testo, scarti[k].motivo);
+    if (scarti.size() > std::size_t(kScartiElencati))
+        elenco << QStringLiteral("… e altre %1").arg(scarti.size() - kScartiElencati);
+    TUserInterface& ui = TUserInterface::current();
+    const QString intro =
+        QStringLiteral("%1 celle non possono essere incollate:\n").arg(scarti.size()) +
+        elenco.join(QLatin1Char('\n'));
+    if (daIncollare == 0) {
+        ui.messageBox(TUserInterface::Kind::Warning,
+                      intro + QStringLiteral("\n\nNessuna cella da incollare."),
+                      TUserInterface::Ok);
+        return false;
+    }
+    return ui.messageBox(TUserInterface::Kind::Confirmation,
+                         intro + QStringLiteral("\n\nIncollo le altre %1 celle?").arg(daIncollare),
+                         TUserInterface::Yes | TUserInterface::No) == TUserInterface::Yes;
+}
+
 } // namespace
 
 void TFormPresenze::copiaSelezione() {
-    const QModelIndexList scelte = gr->selectionModel()->selectedIndexes();
+    copiaCelle(*gr->selectionModel(), [this](int r, int c) { return FGrModel->testoCella(r, c); });
+}
+
+void TFormPresenze::copiaSelezioneDip() {
+    copiaCelle(*grDip->selectionModel(),
+               [this](int r, int c) { return FGrDipModel->testoCella(r, c); });
+}
+
+void TFormPresenze::copiaCelle(const QItemSelectionModel& selezione,
+                               const std::function<QString(int, int)>& testo) {
+    const QModelIndexList scelte = selezione.selectedIndexes();
     if (scelte.isEmpty())
         return;
     const auto [r0, r1, c0, c1] = rettangolo(scelte, scelte.first());
@@ -61,9 +110,8 @@ void TFormPresenze::copiaSelezione() {
     for (int r = r0; r <= r1; ++r) {
         QStringList riga;
         for (int c = c0; c <= c1; ++c)
-            riga << (gr->selectionModel()->isSelected(FGrModel->index(r, c))
-                         ? FGrModel->testoCella(r, c)
-                         : QString());
+            riga << (selezione.isSelected(selezione.model()->index(r, c)) ? testo(r, c)
+                                                                          : QString());
         righe << riga;
     }
     auto* dati = new QMimeData;
@@ -123,42 +171,17 @@ void TFormPresenze::incollaTesto(const QString& testo) {
     }
     if (celle.empty() && scarti.empty())
         return;
-    if (!scarti.empty()) {
-        QStringList elenco;
-        for (std::size_t k = 0; k < scarti.size() && k < std::size_t(kScartiElencati); ++k) {
-            const TScarto& s = scarti[k];
+    if (!confermaIncolla(scarti, celle.size(), [this](const TScarto& s) -> QString {
             const TObjDipendente* o = FGrModel->getODip(s.riga);
             const QString chi = o != nullptr
                                     ? QString(FGrModel->testoCella(s.riga, 3) + QLatin1Char(' ') +
                                               FGrModel->testoCella(s.riga, 4))
                                           .trimmed()
                                     : QStringLiteral("oltre l'ultimo dipendente");
-            const QString giorno =
-                s.colonna >= FGrModel->columnCount() ? QStringLiteral("oltre l'ultimo giorno")
-                : s.colonna >= M::kColonneFisse
-                    ? QStringLiteral("giorno %1").arg(M::giornoColonna(s.colonna))
-                    : QStringLiteral("colonna %1").arg(s.colonna + 1);
-            elenco << QStringLiteral("%1, %2: \"%3\" (%4)")
-                          .arg(chi.trimmed(), giorno, s.testo, s.motivo);
-        }
-        if (scarti.size() > std::size_t(kScartiElencati))
-            elenco << QStringLiteral("… e altre %1").arg(scarti.size() - kScartiElencati);
-        TUserInterface& ui = TUserInterface::current();
-        const QString intro =
-            QStringLiteral("%1 celle non possono essere incollate:\n").arg(scarti.size()) +
-            elenco.join(QLatin1Char('\n'));
-        if (celle.empty()) {
-            ui.messageBox(TUserInterface::Kind::Warning,
-                          intro + QStringLiteral("\n\nNessuna cella da incollare."),
-                          TUserInterface::Ok);
-            return;
-        }
-        if (ui.messageBox(TUserInterface::Kind::Confirmation,
-                          intro +
-                              QStringLiteral("\n\nIncollo le altre %1 celle?").arg(celle.size()),
-                          TUserInterface::Yes | TUserInterface::No) != TUserInterface::Yes)
-            return;
-    }
+            return chi + QStringLiteral(", ") +
+                   posizioneGiorno(s.colonna, M::kColonneFisse, FGrModel->columnCount());
+        }))
+        return;
     {
         // One gesture: a failed lookup is told once; buttons' rules (caps, recalculation).
         const TGesto gesto(*this);
@@ -205,5 +228,113 @@ bool TFormPresenze::riempiSelezione() {
     // The press on one corner, the release on the other: the mouse's path.
     grMouseDown(c0, r0);
     grMouseUp(c1, r1);
+    return true;
+}
+
+// --- The per-employee grid ---------------------------------------------------------
+
+void TFormPresenze::incollaAppuntiDip() {
+    incollaTestoDip(QGuiApplication::clipboard()->text());
+}
+
+void TFormPresenze::incollaTestoDip(const QString& testo) {
+    const QModelIndex corrente = grDip->currentIndex();
+    TObjDipendente* o = FGrDipModel->getODip();
+    if (!FDocumento->isCaricato() || o == nullptr || !corrente.isValid())
+        return;
+    const QList<QStringList> righe = appunti::leggiTsv(testo);
+    std::vector<TCellaIncollata> celle;
+    std::vector<TScarto> scarti;
+    const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
+    const QDate inizio = FDocumento->mese().inizio;
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        for (qsizetype j = 0; j < righe[i].size(); ++j) {
+            const int r = corrente.row() + int(i);
+            const int c = corrente.column() + int(j);
+            const QString& t = righe[i][j];
+            auto scarta = [&](const QString& motivo) { scarti.push_back({r, c, t, motivo}); };
+            if (r >= FGrDipModel->rowCount() || c < D::kColonneFisse ||
+                c >= FGrDipModel->columnCount() || r < D::kRigaOreLavorabili) {
+                scarta(QStringLiteral("fuori dalla griglia"));
+                continue;
+            }
+            if (FGrDipModel->IsFixedRowDip(r)) {
+                scarta(QStringLiteral("ore lavorabili non modificabili"));
+                continue;
+            }
+            const std::optional<double> ore = appunti::oreDaTesto(t);
+            if (!ore) {
+                scarta(QStringLiteral("non è un numero"));
+                continue;
+            }
+            if (!o->isModificabile()) {
+                scarta(QStringLiteral("dipendente non modificabile"));
+                continue;
+            }
+            const int giorno = D::giornoColonna(c);
+            if (!periodo || !o->isGiornoModificabile(inizio.addDays(giorno - 1), *periodo) ||
+                !IsEditableDay(giorno)) {
+                scarta(QStringLiteral("giorno fuori dal periodo modificabile"));
+                continue;
+            }
+            if (o->getCCNL(giorno) == 0) {
+                scarta(QStringLiteral("giorno senza contratto"));
+                continue;
+            }
+            celle.push_back({r, c, *ore});
+        }
+    }
+    if (celle.empty() && scarti.empty())
+        return;
+    if (!confermaIncolla(scarti, celle.size(), [this](const TScarto& s) -> QString {
+            const QString riga = s.riga < FGrDipModel->rowCount()
+                                     ? FGrDipModel->testoCella(s.riga, 3).trimmed()
+                                     : QStringLiteral("oltre l'ultima causale");
+            return (riga.isEmpty() ? QStringLiteral("riga %1").arg(s.riga + 1) : riga) +
+                   QStringLiteral(", ") +
+                   posizioneGiorno(s.colonna, D::kColonneFisse, FGrDipModel->columnCount());
+        }))
+        return;
+    {
+        const TGesto gesto(*this);
+        for (const TCellaIncollata& c : celle)
+            setOreToCellDip(c.colonna, c.riga, c.ore);
+    }
+    pushStato();
+    FStatusBar->setPanelText(
+        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
+}
+
+void TFormPresenze::cancellaSelezioneDip() {
+    if (!FDocumento->isCaricato() || FGrDipModel->getODip() == nullptr)
+        return;
+    int svuotate = 0;
+    {
+        const TGesto gesto(*this);
+        for (const QModelIndex& i : grDip->selectionModel()->selectedIndexes()) {
+            if (!FGrDipModel->isCellaModificabile(i.row(), i.column()) ||
+                FGrDipModel->getOreFromCell(i.column(), i.row()) == 0)
+                continue;
+            setOreToCellDip(i.column(), i.row(), 0);
+            ++svuotate;
+        }
+    }
+    if (svuotate == 0)
+        return;
+    pushStato();
+    FStatusBar->setPanelText(0, QStringLiteral("%1 celle svuotate").arg(svuotate));
+}
+
+bool TFormPresenze::riempiSelezioneDip() {
+    if (OreSelezionate() < 0)
+        return false;
+    const QModelIndexList scelte = grDip->selectionModel()->selectedIndexes();
+    const QModelIndex corrente = grDip->currentIndex();
+    if (scelte.isEmpty() && !corrente.isValid())
+        return false;
+    const auto [r0, r1, c0, c1] =
+        rettangolo(scelte, corrente.isValid() ? corrente : scelte.first());
+    grDipMouseDown(c0, r0);
+    grDipMouseUp(c1, r1);
     return true;
 }

@@ -120,6 +120,12 @@ QWidget* TFormPresenze::buildPannelloDipendente(QWidget* parent) {
     });
     connect(grDip->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { setModificaPossibile(!isSelezioneDipendente()); });
+    connect(grDip, &TGrigliaPresenzeView::copiaRichiesta, this, &TFormPresenze::copiaSelezioneDip);
+    connect(grDip, &TGrigliaPresenzeView::incollaRichiesta, this,
+            &TFormPresenze::incollaAppuntiDip);
+    connect(grDip, &TGrigliaPresenzeView::cancellaRichiesta, this,
+            &TFormPresenze::cancellaSelezioneDip);
+    grDip->setRiempimento([this] { return riempiSelezioneDip(); });
     for (QTableView* v : {static_cast<QTableView*>(grDip), grDip->vistaRigheFisse(),
                           grDip->vistaColonneFisse(), grDip->vistaAngolo()}) {
         v->viewport()->installEventFilter(this);

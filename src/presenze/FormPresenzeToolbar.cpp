@@ -85,6 +85,8 @@ QAction* TFormPresenze::addButton(QToolBar* bar, const QString& name, const QStr
     if (QWidget* w = bar->widgetForAction(action)) {
         w->setObjectName(name);
         w->setAccessibleName(caption);
+        // Reached with Tab as well, in the order of the rows.
+        w->setFocusPolicy(Qt::TabFocus);
     }
     return action;
 }

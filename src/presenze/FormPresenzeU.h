@@ -13,7 +13,9 @@
 #include <optional>
 
 class QAction;
+class QItemSelectionModel;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,6 +40,8 @@ class TListaCircolare;
 class TLocalOption;
 class TMemTable;
 class TPannelloOre;
+class TPannelloVerifica;
+class TVerificaPresenze;
 class TStatusBar;
 
 // States of the attendance window, in this order.
@@ -219,6 +223,13 @@ public:
     void cancellaSelezione();
     // Space or Enter with an hour button down: the selection filled as a drag would fill it.
     bool riempiSelezione();
+    // The same on the per-employee grid: causale rows (and the workable hours where they
+    // may be typed) by day; every cell through setOreToCellDip.
+    void copiaSelezioneDip();
+    void incollaAppuntiDip();
+    void incollaTestoDip(const QString& testo);
+    void cancellaSelezioneDip();
+    bool riempiSelezioneDip();
 
     // Hour buttons and the mouse on the per-causale grid (FormPresenzeGesti.cpp).
     double OreSelezionate() const;
@@ -278,6 +289,10 @@ private:
     void grRowChanging(int OldRow, int NewRow);
     void grKeyUp(int Key);
     void impostaTipoCausale(int valore);
+
+    // The selection's rectangle to the clipboard, as text and HTML (FormPresenzeAppunti.cpp).
+    void copiaCelle(const QItemSelectionModel& selezione,
+                    const std::function<QString(int, int)>& testo);
 
     // Write path (FormPresenzeScrittura.cpp).
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,

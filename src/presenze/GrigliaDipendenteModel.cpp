@@ -317,6 +317,45 @@ QString TGrigliaDipendenteModel::testoCella(int ARow, int ACol) const {
     return FDescrizioni.value(oc.getCodice());
 }
 
+QVariant TGrigliaDipendenteModel::data(const QModelIndex& index, int role) const {
+    if ((role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole ||
+         role == Qt::ToolTipRole) &&
+        checkIndex(index, CheckIndexOption::IndexIsValid) && isRigaOre(index.row()) &&
+        isColonnaGiorno(index.column())) {
+        if (role == Qt::AccessibleTextRole)
+            return nomeAccessibile(index.row(), index.column());
+        const QString d = descrizioneCella(index.row(), index.column());
+        return d.isEmpty() ? QVariant() : QVariant(d);
+    }
+    return TGrigliaModel::data(index, role);
+}
+
+QString TGrigliaDipendenteModel::nomeAccessibile(int ARow, int ACol) const {
+    const QString ore = testoCella(ARow, ACol);
+    const QString riga =
+        QString(testoCella(ARow, 2) + QLatin1Char(' ') + testoCella(ARow, 3)).trimmed();
+    return QStringLiteral("%1, %2: %3")
+        .arg(riga, testoCella(0, ACol).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+             ore.isEmpty() ? QStringLiteral("nessuna ora") : ore + QStringLiteral(" ore"));
+}
+
+QString TGrigliaDipendenteModel::descrizioneCella(int ARow, int ACol) const {
+    QStringList d;
+    const int g = giornoColonna(ACol);
+    const int settimana = FGiornoSettimana[std::size_t(g - 1)];
+    if (colori().bloccato)
+        d << QStringLiteral("dipendente bloccato: busta paga già emessa");
+    if (IsFestivitaDip(g))
+        d << QStringLiteral("festivo");
+    else if (settimana == Qt::Sunday)
+        d << QStringLiteral("domenica");
+    else if (settimana == Qt::Saturday)
+        d << QStringLiteral("sabato");
+    else if (ARow == kPrimaRigaCausale && (colori().sbilanciati & bitGiorno(g)) != 0)
+        d << QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
+    return d.join(QStringLiteral("; "));
+}
+
 double TGrigliaDipendenteModel::getOreFromCell(int ACol, int ARow) const {
     return isRigaOre(ARow) && isColonnaGiorno(ACol) ? ore(ARow, ACol) : 0.0;
 }

@@ -74,10 +74,15 @@ public:
     // Descriptions of the causali, by code; the window looks them up.
     void setDescrizioneCausale(int cod, const QString& descrizione);
     bool hasDescrizione(int cod) const { return FDescrizioni.contains(cod); }
+    // The description looked up for a code; empty when none was.
+    QString descrizione(int cod) const { return FDescrizioni.value(cod); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Day cells also tell assistive technology their row and day, and in words what their
+    // colours say (accessible description and tooltip).
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     QString testoCella(int ARow, int ACol) const;
     // Hours of a day cell (0 when empty), as it shows them.
@@ -113,6 +118,8 @@ private:
                     std::size_t(ACol - kColonneFisse)];
     }
     double oreDalDocumento(int ARow, int giorno) const;
+    QString nomeAccessibile(int ARow, int ACol) const;
+    QString descrizioneCella(int ARow, int ACol) const;
     const TColori& colori() const;
     void costruisci(int dipendente);
     // Every hours cell and total from the document, for the rows of FCau.

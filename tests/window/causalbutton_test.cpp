@@ -2,6 +2,7 @@
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 
+#include <QAccessible>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,23 @@ TEST_F(HourPanel, PressingTogglesAndReleasesTheGroup) {
 
     panel->SetUpBtCausali();
     EXPECT_EQ(panel->OreSelezionate(), -1);
+}
+
+TEST_F(HourPanel, AssistiveTechnologySeesAToggleButtonItCanPress) {
+    TCausalButton* four = panel->button(8);
+    four->setToolTip("4 ore (Alt+9)");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(four);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), four->Caption().trimmed());
+    EXPECT_EQ(a->text(QAccessible::Description), "4 ore (Alt+9)");
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_FALSE(a->state().checked);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(four->Down());
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_EQ(panel->OreSelezionate(), 4.0);
 }
 
 TEST_F(HourPanel, SetDownReleasesEveryOtherButtonOfTheParent) {
