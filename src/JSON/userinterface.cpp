@@ -31,3 +31,10 @@ TUserInterface& TUserInterface::current() {
 void TUserInterface::install(TUserInterface* ui) {
     installed() = ui;
 }
+
+int TUserInterface::domanda(const QString& text, const QString& dettagli, const QString&,
+                            const QString&) {
+    return messageBox(Kind::Confirmation,
+                      dettagli.isEmpty() ? text : text + QStringLiteral("\n\n") + dettagli,
+                      Yes | No);
+}

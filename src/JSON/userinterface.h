@@ -15,6 +15,11 @@ public:
 
     // Shows `text` modally and returns the button that closed the box.
     virtual int messageBox(Kind kind, const QString& text, int buttons) = 0;
+    // A question with a long text below it (`dettagli`, shown scrollable) and two answers
+    // named by the caller: `si` answers Yes, `no` answers No. By default a confirmation
+    // message box with both texts.
+    virtual int domanda(const QString& text, const QString& dettagli, const QString& si,
+                        const QString& no);
     virtual void setWaitCursor(bool on) = 0;
     // Opens `path` with its associated program; false with `error` set on failure.
     virtual bool openWithSystem(const QString& path, QString& error) = 0;

@@ -4,12 +4,18 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -91,6 +97,35 @@ int TWidgetsUserInterface::messageBox(Kind kind, const QString& text, int button
             return b.code;
     // Escape or the close box: the box's escape button, else Cancel/No.
     return (buttons & Cancel) ? Cancel : (buttons & No) ? No : Ok;
+}
+
+int TWidgetsUserInterface::domanda(const QString& text, const QString& dettagli, const QString& si,
+                                   const QString& no) {
+    QDialog dialogo;
+    dialogo.setWindowTitle(MsgDlgCaption(Kind::Confirmation));
+    dialogo.setAccessibleName(MsgDlgCaption(Kind::Confirmation));
+    dialogo.setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(&dialogo);
+    auto* domanda = new QLabel(text, &dialogo);
+    domanda->setWordWrap(true);
+    layout->addWidget(domanda);
+    auto* testo = new QPlainTextEdit(dettagli, &dialogo);
+    testo->setReadOnly(true);
+    testo->setAccessibleName(text);
+    testo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(testo, 1);
+    auto* pulsanti = new QDialogButtonBox(&dialogo);
+    QPushButton* bSi = pulsanti->addButton(si, QDialogButtonBox::AcceptRole);
+    QPushButton* bNo = pulsanti->addButton(no, QDialogButtonBox::RejectRole);
+    bSi->setAccessibleName(si);
+    bNo->setAccessibleName(no);
+    // The safe answer is the default one.
+    bNo->setDefault(true);
+    QObject::connect(pulsanti, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
+    QObject::connect(pulsanti, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
+    layout->addWidget(pulsanti);
+    dialogo.resize(720, 520);
+    return dialogo.exec() == QDialog::Accepted ? Yes : No;
 }
 
 void TWidgetsUserInterface::setWaitCursor(bool on) {

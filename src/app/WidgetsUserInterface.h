@@ -12,6 +12,9 @@ public:
     TWidgetsUserInterface& operator=(const TWidgetsUserInterface&) = delete;
 
     int messageBox(Kind kind, const QString& text, int buttons) override;
+    // A dialog: the question, the details in a read-only text box, the two named buttons.
+    int domanda(const QString& text, const QString& dettagli, const QString& si,
+                const QString& no) override;
     void setWaitCursor(bool on) override;
     bool openWithSystem(const QString& path, QString& error) override;
     bool pdfViewerRegistered() override;

@@ -142,8 +142,9 @@ bool TFormPresenze::okPersistenzaDati() {
         const int answer =
             askWarningYesNoCancel(QStringLiteral("Presenze non salvate. Salvo le modifiche ? "));
         if (answer == TUserInterface::Yes) {
-            // A failed save keeps the month open with its changes.
-            if (!SalvaPresenze())
+            // Back to the month when the review was asked for and the user goes back; a
+            // failed save keeps the month open with its changes.
+            if (!confermaRevisione() || !SalvaPresenze())
                 return false;
             setPresenzeModificate(false);
         } else if (answer == TUserInterface::No) {
@@ -159,7 +160,7 @@ bool TFormPresenze::okPersistenzaDati() {
 
 void TFormPresenze::btSalvaClick() {
     // A failed save keeps the month open, modified, with its state file.
-    if (!SalvaPresenze())
+    if (!confermaRevisione() || !SalvaPresenze())
         return;
     setPresenzeModificate(false);
     archiviaStato();

@@ -122,6 +122,12 @@ void TFormPresenze::buildToolbar() {
     btChiusuraLavori->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     if (auto* w = qobject_cast<QToolButton*>(row2->widgetForAction(btChiusuraLavori)))
         w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btVerifica = addButton(row2, QStringLiteral("btVerifica"), QStringLiteral("Verifica"), true);
+    btVerifica->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    btVerifica->setShortcutContext(Qt::WindowShortcut);
+    btVerifica->setToolTip(QStringLiteral("Modifiche e anomalie del mese (%1)")
+                               .arg(btVerifica->shortcut().toString(QKeySequence::NativeText)));
+    connect(btVerifica, &QAction::triggered, this, &TFormPresenze::mostraVerifica);
     connect(btApri, &QAction::triggered, this, &TFormPresenze::btApriClick);
     connect(btStampaPresenze, &QAction::triggered, this, &TFormPresenze::StampaPresenze);
     connect(btChiusuraLavori, &QAction::triggered, this, &TFormPresenze::ChiusuraLavori);
@@ -319,6 +325,7 @@ void TFormPresenze::setGrigliaAccessibile(bool value) {
     btCauNext->setEnabled(value);
     TipoCausale->setEnabled(value);
     btAnnullaModifiche->setEnabled(value);
+    btVerifica->setEnabled(value);
 }
 
 void TFormPresenze::setModificaPossibile(bool value) {

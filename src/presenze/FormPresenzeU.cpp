@@ -65,6 +65,7 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     createTBAziende();
     buildToolbar();
     buildBody();
+    buildVerifica();
     SelAziende->setTable(FTBAziende);
 }
 
@@ -174,6 +175,8 @@ void TFormPresenze::caricaOpzioniLocali() {
     if (!FTBAziende->Locate(QStringLiteral("CODICE_AZIENDA"), azienda))
         FTBAziende->First();
     impostaAziendaCorrente();
+    // Off unless the file says true.
+    setRivediPrimaDiSalvare(text("RivediPrimaDiSalvare") == QLatin1String("true"));
 }
 
 void TFormPresenze::salvaOpzioniLocali() {
@@ -186,6 +189,7 @@ void TFormPresenze::salvaOpzioniLocali() {
     if (FTBAziende->CurrentRow() >= 0)
         azienda = FTBAziende->FieldByName(QStringLiteral("CODICE_AZIENDA")).AsString();
     opts["Azienda"] = (azienda.isEmpty() ? QStringLiteral("0") : azienda).toStdString();
+    opts["RivediPrimaDiSalvare"] = isRivediPrimaDiSalvare();
     ol->Save();
 }
 

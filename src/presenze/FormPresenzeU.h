@@ -239,6 +239,18 @@ public:
     void grDblClickCell(int aRow, int aCol);
     void grMouseMove();
 
+    // The review of the loaded month (FormPresenzeVerifica.cpp): "Verifica" (Ctrl+Shift+V)
+    // shows it in a dock that follows the edits; a line activated selects the cell it names
+    // (and the employee and causale below). With "Rivedi prima di salvare" on, a save
+    // first shows the review and asks; true: go on with the save.
+    void mostraVerifica();
+    void vaiAllaCella(int dipendente, int giorno, int causale);
+    bool confermaRevisione();
+    bool isRivediPrimaDiSalvare() const;
+    void setRivediPrimaDiSalvare(bool value);
+    TPannelloVerifica& pannelloVerifica() const { return *FPannelloVerifica; }
+    TVerificaPresenze& verifica() const { return *FVerifica; }
+
     TPannelloOre& PannelloOre() const { return *FPannelloOre; }
     TStatusBar& statusBar() const { return *FStatusBar; }
 
@@ -325,6 +337,9 @@ private:
     // Typed hours as a number; nullopt (and the user told) when the text is not one.
     std::optional<double> oreDigitate(const QString& Value);
 
+    // Review (FormPresenzeVerifica.cpp).
+    void buildVerifica();
+
     // Per-employee panel (FormPresenzeDipendente.cpp).
     QWidget* buildPannelloDipendente(QWidget* parent);
     void mostraIntestazioneDipendente(const TObjDipendente* o);
@@ -389,6 +404,9 @@ private:
     std::unique_ptr<TListaCircolare> jListaUndo;
     std::unique_ptr<TFileStato> FFileStato;
     TScritturaStati* FScritturaStati = nullptr;
+    TVerificaPresenze* FVerifica = nullptr;
+    TPannelloVerifica* FPannelloVerifica = nullptr;
+    QDockWidget* dkVerifica = nullptr;
 
     int FID = 1;
     int LastIDParent = -1;
@@ -430,6 +448,7 @@ private:
     QAction* btMostraTipoCausale = nullptr;
     QAction* btAnnullaModifiche = nullptr;
     QAction* btSalva = nullptr;
+    QAction* btVerifica = nullptr;
     QAction* btSalvaStato = nullptr;
     QAction* btCopia = nullptr;
     QAction* btIncollaRiga = nullptr;

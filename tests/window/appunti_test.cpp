@@ -138,6 +138,31 @@ TEST_F(AccessibilitaTest, ADayCellSaysWhoseDayItIsAndWhatItsColoursMean) {
     EXPECT_EQ(ruolo(2, 3, Qt::ToolTipRole), "dipendente bloccato: busta paga già emessa; domenica");
 }
 
+TEST_F(AccessibilitaTest, TabFollowsTheReadingOrderOfTheWindow) {
+    // The controls Tab reaches with a month loaded (the period and the company are locked),
+    // from the month's pick list round to it again: the toolbar rows, the upper grid, the
+    // employee's particulars and grid, the panel's buttons.
+    QStringList catena;
+    QWidget* inizio = window->findChild<QComboBox*>("cbMese");
+    QWidget* w = inizio;
+    do {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            window->isAncestorOf(w))
+            catena << w->accessibleName();
+        w = w->nextInFocusChain();
+    } while (w != inizio && catena.size() < 100);
+    const QStringList attesa =
+        QStringLiteral("Esci|Verifica|Causale Precedente|Filtro Tipologia Causale|"
+                       "Causale Successiva|Mostra Orari Tipologia Causale|"
+                       "Annulla modifiche e scegli altra azienda|"
+                       "Salva le presenze e scegli altra azienda|Copia|Incolla riga|"
+                       "Incolla colonna|Dipendente|1/3|1/2|2/3|Aut|Ripristino|"
+                       "Presenze per causale|Cognome|Nome|Codice|Codice fiscale|In forza Dal|Al|"
+                       "Inquadramento|Comunicazioni|Causali del dipendente|Annulla|Ripeti")
+            .split(QLatin1Char('|'));
+    EXPECT_EQ(catena, attesa) << catena.join("|").toStdString();
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,240 @@
+#include "presenze/PannelloVerifica.h"
+
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/verificapresenze.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Roles of an entry: the employee, the day and the causale it names; whether its lines are
+// there yet.
+constexpr int kDipendente = Qt::UserRole;
+constexpr int kGiorno = Qt::UserRole + 1;
+constexpr int kCausale = Qt::UserRole + 2;
+constexpr int kRiempita = Qt::UserRole + 3;
+
+QTreeWidget* nuovaLista(QWidget* parent, const QString& nome) {
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(nome);
+    t->setAccessibleName(nome);
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    t->setUniformRowHeights(true);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    return t;
+}
+
+QTreeWidgetItem* nuovaVoce(const QString& testo, int dipendente, int giorno, int causale) {
+    auto* v = new QTreeWidgetItem(QStringList{testo});
+    v->setData(0, kDipendente, dipendente);
+    v->setData(0, kGiorno, giorno);
+    v->setData(0, kCausale, causale);
+    return v;
+}
+
+} // namespace
+
+TPannelloVerifica::TPannelloVerifica(TVerificaPresenze& verifica,
+                                     const TDocumentoPresenze& documento, TNomiVerifica nomi,
+                                     QWidget* parent)
+    : QWidget(parent), FVerifica(verifica), FDocumento(documento), FNomi(std::move(nomi)) {
+    setObjectName(QStringLiteral("PannelloVerifica"));
+    setAccessibleName(QStringLiteral("Verifica"));
+    auto* layout = new QVBoxLayout(this);
+    FTitoloModifiche = new QLabel(this);
+    FTitoloModifiche->setObjectName(QStringLiteral("lbModifiche"));
+    FModifiche = nuovaLista(this, QStringLiteral("Modifiche dal caricamento"));
+    FTitoloModifiche->setBuddy(FModifiche);
+    FTitoloAnomalie = new QLabel(this);
+    FTitoloAnomalie->setObjectName(QStringLiteral("lbAnomalie"));
+    FAnomalie = nuovaLista(this, QStringLiteral("Anomalie"));
+    FTitoloAnomalie->setBuddy(FAnomalie);
+    layout->addWidget(FTitoloModifiche);
+    layout->addWidget(FModifiche, 1);
+    layout->addWidget(FTitoloAnomalie);
+    layout->addWidget(FAnomalie, 1);
+
+    auto* basso = new QHBoxLayout;
+    auto* testo = new QPushButton(QStringLiteral("Copia testo"), this);
+    testo->setObjectName(QStringLiteral("btCopiaTesto"));
+    testo->setAccessibleName(testo->text());
+    auto* csv = new QPushButton(QStringLiteral("Copia CSV"), this);
+    csv->setObjectName(QStringLiteral("btCopiaCsv"));
+    csv->setAccessibleName(csv->text());
+    FRivedi = new QCheckBox(QStringLiteral("Rivedi prima di salvare"), this);
+    FRivedi->setObjectName(QStringLiteral("cbRivediPrimaDiSalvare"));
+    FRivedi->setAccessibleName(FRivedi->text());
+    basso->addWidget(testo);
+    basso->addWidget(csv);
+    basso->addStretch(1);
+    basso->addWidget(FRivedi);
+    layout->addLayout(basso);
+
+    connect(testo, &QPushButton::clicked, this, &TPannelloVerifica::copiaTesto);
+    connect(csv, &QPushButton::clicked, this, &TPannelloVerifica::copiaCsv);
+    for (QTreeWidget* t : {FModifiche, FAnomalie}) {
+        connect(t, &QTreeWidget::itemExpanded, this, &TPannelloVerifica::riempi);
+        connect(t, &QTreeWidget::itemActivated, this, &TPannelloVerifica::attivata);
+    }
+    connect(&FVerifica, &TVerificaPresenze::verificaRifatta, this, &TPannelloVerifica::rifai);
+    connect(&FVerifica, &TVerificaPresenze::dipendentiVerificati, this,
+            &TPannelloVerifica::aggiorna);
+    rifai();
+}
+
+TPannelloVerifica::~TPannelloVerifica() = default;
+
+std::vector<TRigaVerifica> TPannelloVerifica::righe() const {
+    return righeVerifica(FVerifica, FDocumento, FNomi);
+}
+
+void TPannelloVerifica::copiaTesto() {
+    QGuiApplication::clipboard()->setText(testoVerifica(righe()));
+}
+
+void TPannelloVerifica::copiaCsv() {
+    const std::vector<TRigaVerifica> r = righe();
+    auto* dati = new QMimeData;
+    const QString csv = csvVerifica(r);
+    dati->setText(csv);
+    dati->setData(QStringLiteral("text/csv"), csv.toUtf8());
+    QGuiApplication::clipboard()->setMimeData(dati);
+}
+
+std::vector<TRigaVerifica> TPannelloVerifica::righeDi(Lista lista, int dipendente) const {
+    const TJson* dip = FDocumento.jsonDipendente(dipendente);
+    if (dip == nullptr)
+        return {};
+    if (lista == Modifiche) {
+        const auto i = FVerifica.modifiche().find(dipendente);
+        return i != FVerifica.modifiche().end() ? righeModifiche(dipendente, *dip, i->second, FNomi)
+                                                : std::vector<TRigaVerifica>{};
+    }
+    const auto i = FVerifica.anomalie().find(dipendente);
+    return i != FVerifica.anomalie().end() ? righeAnomalie(dipendente, *dip, i->second)
+                                           : std::vector<TRigaVerifica>{};
+}
+
+void TPannelloVerifica::rifai() {
+    for (QTreeWidget* t : {FModifiche, FAnomalie})
+        t->clear();
+    FRiepilogo = nullptr;
+    for (auto& voci : FVoci)
+        voci.clear();
+    for (const auto& [i, m] : FVerifica.modifiche())
+        aggiornaDipendente(Modifiche, i);
+    for (const auto& [i, a] : FVerifica.anomalie())
+        aggiornaDipendente(Anomalie, i);
+    aggiornaRiepilogo();
+}
+
+void TPannelloVerifica::aggiorna(const std::vector<int>& dipendenti) {
+    for (const int i : dipendenti) {
+        aggiornaDipendente(Modifiche, i);
+        aggiornaDipendente(Anomalie, i);
+    }
+    aggiornaRiepilogo();
+}
+
+void TPannelloVerifica::aggiornaDipendente(Lista lista, int dipendente) {
+    QTreeWidget* t = lista == Modifiche ? FModifiche : FAnomalie;
+    std::map<int, QTreeWidgetItem*>& voci = FVoci[lista];
+    std::size_t quante = 0;
+    if (lista == Modifiche) {
+        const auto i = FVerifica.modifiche().find(dipendente);
+        if (i != FVerifica.modifiche().end())
+            quante = i->second.ore.size() + i->second.causaliAggiunte.size() +
+                     i->second.causaliRimosse.size() + (i->second.comunicazioni ? 1 : 0);
+    } else {
+        const auto i = FVerifica.anomalie().find(dipendente);
+        if (i != FVerifica.anomalie().end())
+            quante = i->second.size();
+    }
+    const auto trovata = voci.find(dipendente);
+    if (quante == 0) {
+        if (trovata != voci.end()) {
+            delete trovata->second;
+            voci.erase(trovata);
+        }
+        return;
+    }
+    QTreeWidgetItem* voce = nullptr;
+    if (trovata != voci.end()) {
+        voce = trovata->second;
+        qDeleteAll(voce->takeChildren());
+    } else {
+        voce = nuovaVoce(QString(), dipendente, 0, 0);
+        voce->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        // In document order (the summary stays on top of the changes).
+        const auto dopo = voci.upper_bound(dipendente);
+        t->insertTopLevelItem(dopo != voci.end() ? t->indexOfTopLevelItem(dopo->second)
+                                                 : t->topLevelItemCount(),
+                              voce);
+        voci.emplace(dipendente, voce);
+    }
+    const TJson* dip = FDocumento.jsonDipendente(dipendente);
+    const QString chi = dip != nullptr ? nomeDipendente(*dip) : QString();
+    voce->setText(0, lista == Modifiche ? QStringLiteral("%1: %2 modifiche").arg(chi).arg(quante)
+                                        : QStringLiteral("%1: %2 anomalie").arg(chi).arg(quante));
+    voce->setData(0, kRiempita, false);
+    if (voce->isExpanded())
+        riempi(voce);
+}
+
+void TPannelloVerifica::riempi(QTreeWidgetItem* voce) {
+    if (voce == nullptr || voce->parent() != nullptr || voce == FRiepilogo ||
+        voce->data(0, kRiempita).toBool())
+        return;
+    const Lista lista = voce->treeWidget() == FModifiche ? Modifiche : Anomalie;
+    QList<QTreeWidgetItem*> figli;
+    for (const TRigaVerifica& r : righeDi(lista, voce->data(0, kDipendente).toInt()))
+        figli << nuovaVoce(r.testo, r.dipendente, r.giorno, r.causale);
+    voce->addChildren(figli);
+    voce->setData(0, kRiempita, true);
+}
+
+void TPannelloVerifica::aggiornaRiepilogo() {
+    const std::vector<TRigaVerifica> righe = righeRiepilogo(FVerifica.riepilogo(), FNomi);
+    if (righe.empty()) {
+        delete FRiepilogo;
+        FRiepilogo = nullptr;
+    } else {
+        if (FRiepilogo == nullptr) {
+            FRiepilogo =
+                new QTreeWidgetItem(QStringList{QStringLiteral("Riepilogo per tipologia")});
+            FModifiche->insertTopLevelItem(0, FRiepilogo);
+            FRiepilogo->setExpanded(true);
+        }
+        qDeleteAll(FRiepilogo->takeChildren());
+        for (const TRigaVerifica& r : righe)
+            FRiepilogo->addChild(
+                new QTreeWidgetItem(QStringList{r.chi + QStringLiteral(": ") + r.testo}));
+    }
+    const std::size_t modificati = FVoci[Modifiche].size();
+    std::size_t anomalie = 0;
+    for (const auto& [i, a] : FVerifica.anomalie())
+        anomalie += a.size();
+    FTitoloModifiche->setText(
+        modificati == 0
+            ? QStringLiteral("Modifiche dal caricamento: nessuna")
+            : QStringLiteral("Modifiche dal caricamento: %1 dipendenti").arg(modificati));
+    FTitoloAnomalie->setText(anomalie == 0 ? QStringLiteral("Anomalie: nessuna")
+                                           : QStringLiteral("Anomalie: %1").arg(anomalie));
+}
+
+void TPannelloVerifica::attivata(QTreeWidgetItem* voce) {
+    if (voce == nullptr || voce == FRiepilogo || voce->parent() == FRiepilogo)
+        return;
+    Q_EMIT rigaScelta(voce->data(0, kDipendente).toInt(), voce->data(0, kGiorno).toInt(),
+                      voce->data(0, kCausale).toInt());
+}

@@ -1,0 +1,222 @@
+#include "grigliadipendentetest.h"
+#include "presenze/PannelloVerifica.h"
+#include "presenze/model/testoverifica.h"
+#include "presenze/model/verificapresenze.h"
+#include "printers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// The review of company 12's March 2024 (the 1st is a Friday) in the attendance window.
+class VerificaTest : public GrigliaDipendenteTest {
+protected:
+    void SetUp() override {
+        GrigliaDipendenteTest::SetUp();
+        carica(12, "1");
+        scegli(Rossi);
+    }
+    TPannelloVerifica& pannello() const { return window->pannelloVerifica(); }
+    // The lines of the review as text, "<who>: <line>", per section.
+    QStringList righe(TRigaVerifica::Sezione s) const {
+        window->verifica().aggiorna();
+        QStringList out;
+        for (const TRigaVerifica& r : pannello().righe())
+            if (r.sezione == s)
+                out << r.chi + QStringLiteral(": ") + r.testo;
+        return out;
+    }
+    QStringList modifiche() const { return righe(TRigaVerifica::Sezione::Modifica); }
+    QStringList anomalie() const { return righe(TRigaVerifica::Sezione::Anomalia); }
+    void vaiA(int riga, int giorno) { grDip().setCurrentIndex(d().index(riga, col(giorno))); }
+    int put() const { return env.server.requests({"PUT ", "/aziende/12/presenze?"}); }
+    // The first line under the entry of `chi` in `lista`, opened.
+    QTreeWidgetItem* riga(QTreeWidget& lista, const QString& chi, int n = 0) const {
+        for (int i = 0; i < lista.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* voce = lista.topLevelItem(i);
+            if (voce->text(0).startsWith(chi)) {
+                voce->setExpanded(true);
+                return voce->child(n);
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(VerificaTest, EachKindOfEditIsListedOnceWithItsOldAndNewValues) {
+    EXPECT_EQ(modifiche(), QStringList{});
+    // Typed, pasted and filled on Rossi's overtime; notes; a causale added to Ferrari and one
+    // removed from Rossi.
+    digita(Straordinario, 5, "1,5");
+    vaiA(Straordinario, 6);
+    window->incollaTestoDip("3");
+    premi(4); // 2,0
+    trascina(Straordinario, 11, Straordinario, 12);
+    auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
+    note->setPlainText("Rientro anticipato");
+    window->lbCOMUNICAZIONIExit();
+    ASSERT_NE(window->documento().dipendente(3)->aggiungiCausale(21, 2, false, true), nullptr);
+    ASSERT_TRUE(window->documento().dipendente(0)->rimuoviCausale(20));
+    EXPECT_EQ(modifiche(),
+              (QStringList{"Rossi Mario (1001): causale eliminata: 20 Ferie",
+                           "Rossi Mario (1001): giorno 4, 20 Ferie: 8,00 → 0,00",
+                           "Rossi Mario (1001): giorno 5, 30 Straordinario 15%: 0,00 → 1,50",
+                           "Rossi Mario (1001): giorno 6, 30 Straordinario 15%: 0,00 → 3,00",
+                           "Rossi Mario (1001): giorno 11, 30 Straordinario 15%: 0,00 → 2,00",
+                           "Rossi Mario (1001): giorno 12, 30 Straordinario 15%: 0,00 → 2,00",
+                           "Rossi Mario (1001): comunicazioni: \"\" → \"Rientro anticipato\"",
+                           "Ferrari Anna (1004): causale aggiunta: 21"}))
+        << modifiche().join("\n").toStdString();
+    // The summary per causale type.
+    EXPECT_EQ(righe(TRigaVerifica::Sezione::Riepilogo),
+              (QStringList{"Assenze: ore aggiunte 0,00, ore tolte 8,00",
+                           "Straordinari e maggiorazioni: ore aggiunte 8,50, ore tolte 0,00"}));
+}
+
+TEST_F(VerificaTest, AnUndoTakesTheLineAwayAndThePanelFollowsTheEdits) {
+    // Ctrl+Shift+V opens the panel.
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    window->griglia().setFocus();
+    QTest::keyClick(&window->griglia(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dock = window->findChild<QDockWidget*>("dkVerifica");
+    ASSERT_TRUE(dock->isVisible());
+    QTreeWidget& lista = pannello().listaModifiche();
+    EXPECT_EQ(lista.topLevelItemCount(), 0);
+
+    digita(Straordinario, 5, "1,5");
+    QCoreApplication::processEvents();       // the review catches up once per turn
+    ASSERT_EQ(lista.topLevelItemCount(), 2); // the summary, then Rossi
+    EXPECT_EQ(lista.topLevelItem(1)->text(0), "Rossi Mario (1001): 1 modifiche");
+    QTreeWidgetItem* r = riga(lista, "Rossi");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->text(0), "giorno 5, 30 Straordinario 15%: 0,00 → 1,50");
+
+    window->btUndoClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lista.topLevelItemCount(), 0);
+    EXPECT_EQ(modifiche(), QStringList{});
+    // Redo brings it back; a value typed back as it was takes it away again.
+    window->btRedoClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lista.topLevelItemCount(), 2);
+    digita(Straordinario, 5, "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lista.topLevelItemCount(), 0);
+}
+
+TEST_F(VerificaTest, AnAnomalyLineLeadsToItsCellAndGoesWhenItIsFixed) {
+    const QStringList prima = anomalie();
+    window->mostraVerifica();
+    // Thursday the 7th: five ordinary hours of eight.
+    digita(Ordinarie, 7, "5");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(anomalie().size(), prima.size() + 1);
+    EXPECT_TRUE(
+        anomalie().contains("Rossi Mario (1001): giorno 7: ore ordinarie 5,00 invece di 8,00"))
+        << anomalie().join("\n").toStdString();
+
+    // Move away, then activate the line: the cell of the upper grid, the row below.
+    scegli(Ferrari);
+    QTreeWidget& lista = pannello().listaAnomalie();
+    QTreeWidgetItem* r = riga(lista, "Rossi");
+    ASSERT_NE(r, nullptr);
+    lista.setCurrentItem(r);
+    QTest::keyClick(&lista, Qt::Key_Return);
+    EXPECT_EQ(window->griglia().currentIndex().row(), int(Rossi));
+    EXPECT_EQ(window->griglia().currentIndex().column(), M::colonnaGiorno(7));
+    EXPECT_EQ(d().dipendente(), 0);
+    EXPECT_EQ(grDip().currentIndex().column(), col(7));
+
+    // Fixed: the line goes.
+    digita(Ordinarie, 7, "8");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(anomalie(), prima);
+    EXPECT_EQ(riga(lista, "Rossi"), nullptr);
+}
+
+TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
+    digita(Straordinario, 5, "1,5");
+    // Off (the default): the PUT goes at once, nothing asked.
+    ASSERT_FALSE(window->isRivediPrimaDiSalvare());
+    window->btSalvaClick();
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(put(), 1);
+
+    // On: the review first; "Torna alle presenze" keeps the month open and sends nothing.
+    carica(12, "1");
+    scegli(Rossi);
+    window->findChild<QCheckBox*>("cbRivediPrimaDiSalvare")->setChecked(true);
+    digita(Straordinario, 5, "2");
+    ui.queueAnswer(TUserInterface::No);
+    window->btSalvaClick();
+    ASSERT_EQ(ui.shown.size(), 1);
+    const QString testo = ui.shown[0].text;
+    EXPECT_TRUE(testo.startsWith("Verifica delle presenze prima del salvataggio.\n\n"
+                                 "Modifiche dal caricamento\n  Rossi Mario (1001)\n"
+                                 "    giorno 5, 30 Straordinario 15%: 1,50 → 2,00\n"))
+        << testo.toStdString();
+    EXPECT_EQ(put(), 1);
+    EXPECT_TRUE(window->isDatiModificati());
+    EXPECT_TRUE(window->documento().isCaricato());
+
+    // The close question's Yes asks too; "Salva comunque" saves.
+    ui.queueAnswer(TUserInterface::Yes); // "Presenze non salvate. Salvo le modifiche ?"
+    ui.queueAnswer(TUserInterface::No);  // back to the month
+    window->btAnnullaModificheClick();
+    EXPECT_EQ(put(), 1);
+    EXPECT_TRUE(window->documento().isCaricato());
+    ui.queueAnswer(TUserInterface::Yes);
+    ui.queueAnswer(TUserInterface::Yes);
+    window->btAnnullaModificheClick();
+    EXPECT_EQ(put(), 2);
+    EXPECT_FALSE(window->isDatiModificati());
+    EXPECT_EQ(ui.shown.size(), 5);
+}
+
+TEST_F(VerificaTest, TheOptionIsKeptInTheOptionsFile) {
+    window->setRivediPrimaDiSalvare(true);
+    window->setPresenzeModificate(false);
+    window->close();
+    QFile f(env.home.filePath("Quorvenda/krv584100Presenze-default.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("RivediPrimaDiSalvare"),
+              QJsonValue(true));
+    window = env.apriFinestra();
+    EXPECT_TRUE(window->isRivediPrimaDiSalvare());
+}
+
+TEST_F(VerificaTest, TheReviewIsCopiedAsTextAndCsv) {
+    digita(Straordinario, 5, "1,5");
+    auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
+    note->setPlainText("Nota; con \"virgolette\"");
+    window->lbCOMUNICAZIONIExit();
+    window->verifica().aggiorna();
+    pannello().copiaTesto();
+    const QString testo = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(testo.startsWith("Modifiche dal caricamento\n  Rossi Mario (1001)\n"
+                                 "    giorno 5, 30 Straordinario 15%: 0,00 → 1,50\n"))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains("\nRiepilogo per tipologia\n")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("\nAnomalie\n")) << testo.toStdString();
+
+    pannello().copiaCsv();
+    const QStringList csv = QGuiApplication::clipboard()->text().split("\r\n");
+    ASSERT_GE(csv.size(), 3);
+    EXPECT_EQ(csv[0], "Sezione;Dipendente;Giorno;Voce;Prima;Dopo;Descrizione");
+    EXPECT_EQ(csv[1], "Modifica;Rossi Mario (1001);5;30 Straordinario 15%;0,00;1,50;"
+                      "giorno 5, 30 Straordinario 15%: 0,00 → 1,50");
+    EXPECT_EQ(csv[2],
+              "Modifica;Rossi Mario (1001);;comunicazioni;;\"Nota; con \"\"virgolette\"\"\";"
+              "\"comunicazioni: \"\"\"\" → \"\"Nota; con \"\"virgolette\"\"\"\"\"");
+}
+
+} // namespace
