@@ -308,12 +308,19 @@ void TVerificaPresenze::rifaiTutto() {
     FAnomalie.clear();
     FDaVerificare.clear();
     if (FDocumento.isCaricato()) {
-        // A fresh load is its own baseline: nothing to compare.
+        // A fresh load is its own baseline: nothing to compare. Otherwise a copy of the
+        // document (after a restore it reuses every encoding; it is the base of the next
+        // undo copy anyway) tells the employees still encoded as loaded, which need no
+        // decoding.
         const bool appenaCaricato = FDocumento.generazione() == FDocumento.generazioneCaricata();
+        TStatoPresenze attuale;
+        if (!appenaCaricato)
+            attuale = FDocumento.scattaStato();
+        const TStatoPresenze& caricato = FDocumento.statoCaricato();
         const QDate inizio = inizioMese();
         const int n = FDocumento.numeroDipendenti();
         for (int i = 0; i < n; ++i) {
-            if (appenaCaricato) {
+            if (appenaCaricato || caricato.stessoDipendente(attuale, std::size_t(i))) {
                 if (const TJson* dip = FDocumento.jsonDipendente(i)) {
                     std::vector<TAnomalia> a = anomalieDipendente(*dip, inizio);
                     if (!a.empty())

@@ -471,6 +471,15 @@ TEST_F(VerificaSuDocumento, AReplacementIsComparedWithTheLoadedMonth) {
     documento.sostituisci(treDipendenti());
     EXPECT_TRUE(verifica.modifiche().empty());
     EXPECT_EQ(chiavi(verifica.anomalie()), std::vector<int>({1, 2}));
+
+    // A restore that replaces the whole document (it had another number of employees).
+    ASSERT_TRUE(dip(1).setOreVisCausale(4, 2));
+    const TStatoPresenze modificato = documento.scattaStato();
+    documento.sostituisci(altro);
+    documento.ripristinaStato(modificato);
+    EXPECT_EQ(rifatta.count(), 5);
+    EXPECT_EQ(chiavi(verifica.modifiche()), std::vector<int>({1}));
+    EXPECT_EQ(verifica.modifiche().at(1).ore, std::vector<TModificaOre>({{4, 1, 1, 8, 2}}));
 }
 
 TEST_F(VerificaSuDocumento, ANewMonthOrACloseStartsAgain) {
