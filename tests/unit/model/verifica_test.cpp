@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -525,6 +526,17 @@ TEST_F(VerificaSuDocumento, SummaryPerCausaleType) {
         EXPECT_DOUBLE_EQ(r[k].aggiunte, std::get<1>(attesi[k]));
         EXPECT_DOUBLE_EQ(r[k].tolte, std::get<2>(attesi[k]));
     }
+}
+
+TEST(Verifica, AnOwnerGoneBeforeTheTurnLeavesNothingToDo) {
+    auto documento = std::make_unique<TDocumentoPresenze>();
+    documento->carica(treDipendenti(), kMese);
+    TVerificaPresenze verifica(*documento);
+    QSignalSpy verificati(&verifica, &TVerificaPresenze::dipendentiVerificati);
+    ASSERT_TRUE(documento->dipendente(0)->setOreLavorabili(1, 2));
+    documento.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(verificati.count(), 0);
 }
 
 TEST(Verifica, FollowsADocumentLoadedBeforeIt) {
