@@ -35,6 +35,14 @@ TJson TStatoPresenze::dipendente(std::size_t i) const {
     return i < FDipendenti.size() ? decodifica(*FDipendenti[i]) : TJson();
 }
 
+bool TStatoPresenze::stessoDipendente(const TStatoPresenze& altro, std::size_t i) const {
+    if (i >= FDipendenti.size() || i >= altro.FDipendenti.size())
+        return false;
+    const auto& a = FDipendenti[i];
+    const auto& b = altro.FDipendenti[i];
+    return a == b || *a == *b;
+}
+
 std::size_t TStatoPresenze::dimensione() const {
     std::size_t n = FRadice != nullptr ? FRadice->size() : 0;
     for (const auto& d : FDipendenti)

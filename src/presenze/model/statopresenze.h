@@ -47,6 +47,9 @@ public:
     // Employees in the copy, and employee `i` decoded alone (null outside the list).
     std::size_t numeroDipendenti() const { return FDipendenti.size(); }
     TJson dipendente(std::size_t i) const;
+    // Employee `i` is in both copies with the same encoding (shared or equal bytes): the
+    // same value without decoding either.
+    bool stessoDipendente(const TStatoPresenze& altro, std::size_t i) const;
 
 private:
     friend class TArchivioStati;

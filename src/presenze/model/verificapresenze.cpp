@@ -161,19 +161,21 @@ std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio)
     const int giorni = std::min(inizio.daysInMonth(), kGiorni);
 
     // Per day: workable hours, contract, and the hours booked in all, on absences and on
-    // ordinary causali. Absences and ordinary hours are added causale by causale in the
-    // order of "cau", as getOreAssenzaAltriCodici and getOreOrdinarieRicalcolate add them.
+    // each ordinary causale. Absences are added and ordinary hours subtracted causale by
+    // causale in the order of "cau", as getOreAssenzaAltriCodici and
+    // getOreOrdinarieRicalcolate do, so that the balance is the grid's to the last bit.
     TOreMese lavorabili;
     oreLavorabili(dip, lavorabili);
     std::array<bool, kGiorni + 1> conContratto{};
     if (const TJson* hlv = jArray(dip, K_Hlv)) {
         const std::size_t n = std::min<std::size_t>(hlv->size(), kGiorni);
         for (std::size_t i = 0; i < n; ++i)
-            conContratto[i + 1] = intOrZero(jMember((*hlv)[i], K_Ccnl)) != 0;
+            conContratto[i + 1] = jInt(jMember((*hlv)[i], K_Ccnl)).value_or(0) != 0;
     }
     TOreMese totale{};
     TOreMese assenze{};
     TOreMese ordinarie{};
+    std::vector<TOreMese> perOrdinaria;
     bool conOre = false;
     if (const TJson* cau = jArray(dip, K_Cau)) {
         TOreMese ore;
@@ -189,6 +191,8 @@ std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio)
                 if (ordinaria)
                     ordinarie[std::size_t(g)] += h;
             }
+            if (ordinaria)
+                perOrdinaria.push_back(ore);
         }
         for (int g = 1; g <= kGiorni; ++g)
             conOre = conOre || arrotondaOre(totale[std::size_t(g)]) != 0.0;
@@ -220,7 +224,10 @@ std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio)
         // without contract is not expected to balance.
         if (!fuori) {
             const double dovute = std::max(0.0, arrotondaOre(lavorabili[k] - assenze[k]));
-            if (arrotondaOre(dovute - ordinarie[k]) != 0.0)
+            double saldo = dovute;
+            for (const TOreMese& o : perOrdinaria)
+                saldo -= o[k];
+            if (arrotondaOre(saldo) != 0.0)
                 out.push_back(
                     {TTipoAnomalia::OreNonQuadrate, g, arrotondaOre(ordinarie[k]), dovute});
         }
@@ -261,6 +268,8 @@ TVerificaPresenze::TVerificaPresenze(TDocumentoPresenze& documento, QObject* par
             &TVerificaPresenze::segna);
     connect(&FDocumento, &TDocumentoPresenze::datiDipendenteModificati, this,
             &TVerificaPresenze::segna);
+    // An owner gone before the turn it asked for: nothing left to read.
+    connect(&FDocumento, &QObject::destroyed, this, [this] { FDaVerificare.clear(); });
     if (FDocumento.isCaricato())
         rifaiTutto();
 }
@@ -308,12 +317,19 @@ void TVerificaPresenze::rifaiTutto() {
     FAnomalie.clear();
     FDaVerificare.clear();
     if (FDocumento.isCaricato()) {
-        // A fresh load is its own baseline: nothing to compare.
+        // A fresh load is its own baseline: nothing to compare. Otherwise a copy of the
+        // document (after a restore it reuses every encoding; it is the base of the next
+        // undo copy anyway) tells the employees still encoded as loaded, which need no
+        // decoding.
         const bool appenaCaricato = FDocumento.generazione() == FDocumento.generazioneCaricata();
+        TStatoPresenze attuale;
+        if (!appenaCaricato)
+            attuale = FDocumento.scattaStato();
+        const TStatoPresenze& caricato = FDocumento.statoCaricato();
         const QDate inizio = inizioMese();
         const int n = FDocumento.numeroDipendenti();
         for (int i = 0; i < n; ++i) {
-            if (appenaCaricato) {
+            if (appenaCaricato || caricato.stessoDipendente(attuale, std::size_t(i))) {
                 if (const TJson* dip = FDocumento.jsonDipendente(i)) {
                     std::vector<TAnomalia> a = anomalieDipendente(*dip, inizio);
                     if (!a.empty())

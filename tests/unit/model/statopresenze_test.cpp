@@ -116,6 +116,19 @@ TEST(Snapshot, EmployeesAreDecodedOneByOne) {
         EXPECT_EQ(s.dipendente(i), treDipendenti()["dipendenti"][i]) << i;
     EXPECT_TRUE(s.dipendente(3).is_null());
 
+    // Shared or equal encodings are the same employee; an edit or a missing one is not.
+    TObjDipendente(doc["dipendenti"][2], 2, &registro).setOreLavorabili(1, 3);
+    const TStatoPresenze dopo = archivio.scatta(doc, 1, registro);
+    const TStatoPresenze ricodificato = archivio.scatta(treDipendenti(), 5, registro);
+    const TStatoPresenze due =
+        archivio.scatta(fixture::documento({doc["dipendenti"][0]}), 6, registro);
+    const std::tuple<const TStatoPresenze*, std::size_t, bool> casi[] = {
+        {&dopo, 0, true}, {&dopo, 1, true}, {&dopo, 2, false},         {&ricodificato, 0, true},
+        {&due, 0, true},  {&due, 1, false}, {&ricodificato, 3, false},
+    };
+    for (const auto& [altro, i, atteso] : casi)
+        EXPECT_EQ(s.stessoDipendente(*altro, i), atteso) << i;
+
     const TStatoPresenze senza = archivio.scatta(TJson{{"dipendenti", "x"}}, 2, registro);
     EXPECT_EQ(senza.numeroDipendenti(), 0u);
     EXPECT_TRUE(senza.dipendente(0).is_null());

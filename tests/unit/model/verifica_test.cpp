@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -471,6 +472,15 @@ TEST_F(VerificaSuDocumento, AReplacementIsComparedWithTheLoadedMonth) {
     documento.sostituisci(treDipendenti());
     EXPECT_TRUE(verifica.modifiche().empty());
     EXPECT_EQ(chiavi(verifica.anomalie()), std::vector<int>({1, 2}));
+
+    // A restore that replaces the whole document (it had another number of employees).
+    ASSERT_TRUE(dip(1).setOreVisCausale(4, 2));
+    const TStatoPresenze modificato = documento.scattaStato();
+    documento.sostituisci(altro);
+    documento.ripristinaStato(modificato);
+    EXPECT_EQ(rifatta.count(), 5);
+    EXPECT_EQ(chiavi(verifica.modifiche()), std::vector<int>({1}));
+    EXPECT_EQ(verifica.modifiche().at(1).ore, std::vector<TModificaOre>({{4, 1, 1, 8, 2}}));
 }
 
 TEST_F(VerificaSuDocumento, ANewMonthOrACloseStartsAgain) {
@@ -516,6 +526,17 @@ TEST_F(VerificaSuDocumento, SummaryPerCausaleType) {
         EXPECT_DOUBLE_EQ(r[k].aggiunte, std::get<1>(attesi[k]));
         EXPECT_DOUBLE_EQ(r[k].tolte, std::get<2>(attesi[k]));
     }
+}
+
+TEST(Verifica, AnOwnerGoneBeforeTheTurnLeavesNothingToDo) {
+    auto documento = std::make_unique<TDocumentoPresenze>();
+    documento->carica(treDipendenti(), kMese);
+    TVerificaPresenze verifica(*documento);
+    QSignalSpy verificati(&verifica, &TVerificaPresenze::dipendentiVerificati);
+    ASSERT_TRUE(documento->dipendente(0)->setOreLavorabili(1, 2));
+    documento.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(verificati.count(), 0);
 }
 
 TEST(Verifica, FollowsADocumentLoadedBeforeIt) {
