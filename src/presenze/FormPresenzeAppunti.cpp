@@ -16,6 +16,8 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -51,6 +53,34 @@ TRettangolo rettangolo(const QModelIndexList& celle, const QModelIndex& da) {
         t.c1 = std::max(t.c1, i.column());
     }
     return t;
+}
+
+// Why a cell of a paste cannot be taken; empty when it can.
+using TMotivo = std::function<QString(int riga, int colonna)>;
+
+// Places each text of `righe` from cell `da` and sorts it: refused by `fuori` (where it
+// lands), as not a number, or by `regole` (the editing rules); taken otherwise.
+void smista(const QList<QStringList>& righe, const QModelIndex& da, const TMotivo& fuori,
+            const TMotivo& regole, std::vector<TCellaIncollata>& celle,
+            std::vector<TScarto>& scarti) {
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        for (qsizetype j = 0; j < righe[i].size(); ++j) {
+            const int r = da.row() + int(i);
+            const int c = da.column() + int(j);
+            const QString& t = righe[i][j];
+            QString motivo = fuori(r, c);
+            const std::optional<double> ore =
+                motivo.isEmpty() ? appunti::oreDaTesto(t) : std::nullopt;
+            if (motivo.isEmpty() && !ore)
+                motivo = QStringLiteral("non è un numero");
+            if (motivo.isEmpty())
+                motivo = regole(r, c);
+            if (motivo.isEmpty())
+                celle.push_back({r, c, *ore});
+            else
+                scarti.push_back({r, c, t, motivo});
+        }
+    }
 }
 
 // Where a refused cell's column lies, for the question before a paste.
@@ -135,40 +165,29 @@ void TFormPresenze::incollaTesto(const QString& testo) {
             0, QStringLiteral("Scegliere una tipologia di causale per incollare le ore."));
         return;
     }
-    const QList<QStringList> righe = appunti::leggiTsv(testo);
     std::vector<TCellaIncollata> celle;
     std::vector<TScarto> scarti;
     const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
     const QDate inizio = FDocumento->mese().inizio;
-    for (qsizetype i = 0; i < righe.size(); ++i) {
-        for (qsizetype j = 0; j < righe[i].size(); ++j) {
-            const int r = corrente.row() + int(i);
-            const int c = corrente.column() + int(j);
-            const QString& t = righe[i][j];
-            auto scarta = [&](const QString& motivo) { scarti.push_back({r, c, t, motivo}); };
+    smista(
+        appunti::leggiTsv(testo), corrente,
+        [this](int r, int c) {
+            return FGrModel->getODip(r) == nullptr || c < M::kColonneFisse ||
+                           c >= FGrModel->columnCount()
+                       ? QStringLiteral("fuori dalla griglia")
+                       : QString();
+        },
+        [&](int r, int c) {
             const TObjDipendente* o = FGrModel->getODip(r);
-            if (o == nullptr || c < M::kColonneFisse || c >= FGrModel->columnCount()) {
-                scarta(QStringLiteral("fuori dalla griglia"));
-                continue;
-            }
-            const std::optional<double> ore = appunti::oreDaTesto(t);
-            if (!ore) {
-                scarta(QStringLiteral("non è un numero"));
-                continue;
-            }
-            if (!o->isModificabile()) {
-                scarta(QStringLiteral("dipendente non modificabile"));
-                continue;
-            }
-            const QDate data = inizio.addDays(M::giornoColonna(c) - 1);
-            if (!periodo || !o->isGiornoModificabile(data, *periodo) ||
-                !IsEditableDay(M::giornoColonna(c))) {
-                scarta(QStringLiteral("giorno fuori dal periodo modificabile"));
-                continue;
-            }
-            celle.push_back({r, c, *ore});
-        }
-    }
+            if (!o->isModificabile())
+                return QStringLiteral("dipendente non modificabile");
+            const int giorno = M::giornoColonna(c);
+            if (!periodo || !o->isGiornoModificabile(inizio.addDays(giorno - 1), *periodo) ||
+                !IsEditableDay(giorno))
+                return QStringLiteral("giorno fuori dal periodo modificabile");
+            return QString();
+        },
+        celle, scarti);
     if (celle.empty() && scarti.empty())
         return;
     if (!confermaIncolla(scarti, celle.size(), [this](const TScarto& s) -> QString {
@@ -242,48 +261,32 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
     TObjDipendente* o = FGrDipModel->getODip();
     if (!FDocumento->isCaricato() || o == nullptr || !corrente.isValid())
         return;
-    const QList<QStringList> righe = appunti::leggiTsv(testo);
     std::vector<TCellaIncollata> celle;
     std::vector<TScarto> scarti;
     const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
     const QDate inizio = FDocumento->mese().inizio;
-    for (qsizetype i = 0; i < righe.size(); ++i) {
-        for (qsizetype j = 0; j < righe[i].size(); ++j) {
-            const int r = corrente.row() + int(i);
-            const int c = corrente.column() + int(j);
-            const QString& t = righe[i][j];
-            auto scarta = [&](const QString& motivo) { scarti.push_back({r, c, t, motivo}); };
+    smista(
+        appunti::leggiTsv(testo), corrente,
+        [this](int r, int c) {
             if (r >= FGrDipModel->rowCount() || c < D::kColonneFisse ||
-                c >= FGrDipModel->columnCount() || r < D::kRigaOreLavorabili) {
-                scarta(QStringLiteral("fuori dalla griglia"));
-                continue;
-            }
-            if (FGrDipModel->IsFixedRowDip(r)) {
-                scarta(QStringLiteral("ore lavorabili non modificabili"));
-                continue;
-            }
-            const std::optional<double> ore = appunti::oreDaTesto(t);
-            if (!ore) {
-                scarta(QStringLiteral("non è un numero"));
-                continue;
-            }
-            if (!o->isModificabile()) {
-                scarta(QStringLiteral("dipendente non modificabile"));
-                continue;
-            }
+                c >= FGrDipModel->columnCount() || r < D::kRigaOreLavorabili)
+                return QStringLiteral("fuori dalla griglia");
+            if (FGrDipModel->IsFixedRowDip(r))
+                return QStringLiteral("ore lavorabili non modificabili");
+            return QString();
+        },
+        [&](int, int c) {
+            if (!o->isModificabile())
+                return QStringLiteral("dipendente non modificabile");
             const int giorno = D::giornoColonna(c);
             if (!periodo || !o->isGiornoModificabile(inizio.addDays(giorno - 1), *periodo) ||
-                !IsEditableDay(giorno)) {
-                scarta(QStringLiteral("giorno fuori dal periodo modificabile"));
-                continue;
-            }
-            if (o->getCCNL(giorno) == 0) {
-                scarta(QStringLiteral("giorno senza contratto"));
-                continue;
-            }
-            celle.push_back({r, c, *ore});
-        }
-    }
+                !IsEditableDay(giorno))
+                return QStringLiteral("giorno fuori dal periodo modificabile");
+            if (o->getCCNL(giorno) == 0)
+                return QStringLiteral("giorno senza contratto");
+            return QString();
+        },
+        celle, scarti);
     if (celle.empty() && scarti.empty())
         return;
     if (!confermaIncolla(scarti, celle.size(), [this](const TScarto& s) -> QString {

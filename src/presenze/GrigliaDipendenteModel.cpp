@@ -317,20 +317,9 @@ QString TGrigliaDipendenteModel::testoCella(int ARow, int ACol) const {
     return FDescrizioni.value(oc.getCodice());
 }
 
-QVariant TGrigliaDipendenteModel::data(const QModelIndex& index, int role) const {
-    if ((role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole ||
-         role == Qt::ToolTipRole) &&
-        checkIndex(index, CheckIndexOption::IndexIsValid) && isRigaOre(index.row()) &&
-        isColonnaGiorno(index.column())) {
-        if (role == Qt::AccessibleTextRole)
-            return nomeAccessibile(index.row(), index.column());
-        const QString d = descrizioneCella(index.row(), index.column());
-        return d.isEmpty() ? QVariant() : QVariant(d);
-    }
-    return TGrigliaModel::data(index, role);
-}
-
 QString TGrigliaDipendenteModel::nomeAccessibile(int ARow, int ACol) const {
+    if (!isRigaOre(ARow) || !isColonnaGiorno(ACol))
+        return TGrigliaModel::nomeAccessibile(ARow, ACol);
     const QString ore = testoCella(ARow, ACol);
     const QString riga =
         QString(testoCella(ARow, 2) + QLatin1Char(' ') + testoCella(ARow, 3)).trimmed();
@@ -340,6 +329,8 @@ QString TGrigliaDipendenteModel::nomeAccessibile(int ARow, int ACol) const {
 }
 
 QString TGrigliaDipendenteModel::descrizioneCella(int ARow, int ACol) const {
+    if (!isRigaOre(ARow) || !isColonnaGiorno(ACol))
+        return {};
     QStringList d;
     const int g = giornoColonna(ACol);
     const int settimana = FGiornoSettimana[std::size_t(g - 1)];

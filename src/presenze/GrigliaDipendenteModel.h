@@ -80,9 +80,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Day cells also tell assistive technology their row and day, and in words what their
-    // colours say (accessible description and tooltip).
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A day cell: the name a screen reader reads (causale or workable hours, day, hours) and
+    // what its colours say.
+    QString nomeAccessibile(int ARow, int ACol) const override;
+    QString descrizioneCella(int ARow, int ACol) const override;
 
     QString testoCella(int ARow, int ACol) const;
     // Hours of a day cell (0 when empty), as it shows them.
@@ -118,8 +119,7 @@ private:
                     std::size_t(ACol - kColonneFisse)];
     }
     double oreDalDocumento(int ARow, int giorno) const;
-    QString nomeAccessibile(int ARow, int ACol) const;
-    QString descrizioneCella(int ARow, int ACol) const;
+
     const TColori& colori() const;
     void costruisci(int dipendente);
     // Every hours cell and total from the document, for the rows of FCau.

@@ -53,8 +53,14 @@ QVariant TGrigliaModel::data(const QModelIndex& index, int role) const {
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
         return cella(r, c).testo;
+    case Qt::AccessibleTextRole:
+        return nomeAccessibile(r, c);
+    case Qt::AccessibleDescriptionRole:
+    case Qt::ToolTipRole: {
+        const QString d = descrizioneCella(r, c);
+        return d.isEmpty() ? QVariant() : QVariant(d);
+    }
     case Qt::EditRole:
         // The hours as a number; the display text is "7,50".
         if (const std::optional<double> ore = oreCella(r, c))

@@ -54,8 +54,14 @@ public:
     using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
     void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
 
-    // Every role from cella(); the edit role of an hours cell is the number of hours.
+    // Every role from cella(); the edit role of an hours cell is the number of hours; the
+    // accessible text from nomeAccessibile(), the accessible description and the tooltip
+    // from descrizioneCella().
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // What a screen reader reads for a cell: by default its text.
+    virtual QString nomeAccessibile(int ARow, int ACol) const { return cella(ARow, ACol).testo; }
+    // What the cell's colours say, in words; empty by default.
+    virtual QString descrizioneCella(int, int) const { return {}; }
     // An edit of an editable cell goes to the write path, which writes through the document's
     // owner; the cell then follows the owner's signal.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

@@ -434,20 +434,9 @@ const TGrigliaPresenzeModel::TColoriRiga& TGrigliaPresenzeModel::coloriRiga(int 
     return c;
 }
 
-QVariant TGrigliaPresenzeModel::data(const QModelIndex& index, int role) const {
-    if ((role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole ||
-         role == Qt::ToolTipRole) &&
-        checkIndex(index, CheckIndexOption::IndexIsValid) && isRigaDipendente(index.row()) &&
-        isColonnaGiorno(index.column())) {
-        if (role == Qt::AccessibleTextRole)
-            return nomeAccessibile(index.row(), index.column());
-        const QString d = descrizioneCella(index.row(), index.column());
-        return d.isEmpty() ? QVariant() : QVariant(d);
-    }
-    return TGrigliaModel::data(index, role);
-}
-
 QString TGrigliaPresenzeModel::nomeAccessibile(int ARow, int ACol) const {
+    if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
+        return TGrigliaModel::nomeAccessibile(ARow, ACol);
     const QString ore = testoCella(ARow, ACol);
     return QStringLiteral("%1 %2, %3: %4")
         .arg(testoCella(ARow, 3), testoCella(ARow, 4),
@@ -457,6 +446,8 @@ QString TGrigliaPresenzeModel::nomeAccessibile(int ARow, int ACol) const {
 
 // The meanings of a day cell's colours, in words.
 QString TGrigliaPresenzeModel::descrizioneCella(int ARow, int ACol) const {
+    if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
+        return {};
     QStringList d;
     const int giorno = ACol - kColonneFisse + 1;
     const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];

@@ -46,11 +46,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Besides the base's roles: for a day cell of an employee, the name a screen reader reads
-    // (employee, day, hours) and, as description and tooltip, what its colours say.
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QString nomeAccessibile(int ARow, int ACol) const;
-    QString descrizioneCella(int ARow, int ACol) const;
+    // A day cell of an employee: the name a screen reader reads (employee, day, hours) and
+    // what its colours say.
+    QString nomeAccessibile(int ARow, int ACol) const override;
+    QString descrizioneCella(int ARow, int ACol) const override;
 
     // Geometry.
     static bool IsFixedRow(int ARow) { return ARow < kRigheFisse; }
