@@ -24,8 +24,10 @@ namespace {
 using M = TGrigliaPresenzeModel;
 using D = TGrigliaDipendenteModel;
 
-// Cells listed by name in the question before a paste; the others are counted.
+// Refused cells listed by name before a paste (in the warning when none can go in, in the
+// dialog's list otherwise); the others are counted.
 constexpr int kScartiElencati = 15;
+constexpr int kScartiNelDialogo = 1000;
 
 struct TCellaIncollata {
     int riga;
@@ -92,31 +94,37 @@ QString posizioneGiorno(int colonna, int colonneFisse, int colonne) {
     return QStringLiteral("colonna %1").arg(colonna + 1);
 }
 
-// The cells that cannot be taken, named (at most kScartiElencati) by `dove`, and the
-// question whether the others go in. True: paste the `daIncollare` others.
+// The cells that cannot be taken, each named by `dove` with its text and why, then the
+// question whether the others go in: a dialog with the whole list (at most
+// kScartiNelDialogo lines), or a warning with the first kScartiElencati when none can go in.
+// True: paste the `daIncollare` others.
 bool confermaIncolla(const std::vector<TScarto>& scarti, std::size_t daIncollare,
                      const std::function<QString(const TScarto&)>& dove) {
     if (scarti.empty())
         return daIncollare > 0;
+    const std::size_t elencati = std::min(
+        scarti.size(), std::size_t(daIncollare == 0 ? kScartiElencati : kScartiNelDialogo));
     QStringList elenco;
-    for (std::size_t k = 0; k < scarti.size() && k < std::size_t(kScartiElencati); ++k)
+    for (std::size_t k = 0; k < elencati; ++k)
         elenco << QStringLiteral("%1: \"%2\" (%3)")
                       .arg(dove(scarti[k]), scarti[k].testo, scarti[k].motivo);
-    if (scarti.size() > std::size_t(kScartiElencati))
-        elenco << QStringLiteral("… e altre %1").arg(scarti.size() - kScartiElencati);
+    if (scarti.size() > elencati)
+        elenco << QStringLiteral("… e altre %1").arg(scarti.size() - elencati);
     TUserInterface& ui = TUserInterface::current();
-    const QString intro =
-        QStringLiteral("%1 celle non possono essere incollate:\n").arg(scarti.size()) +
-        elenco.join(QLatin1Char('\n'));
     if (daIncollare == 0) {
-        ui.messageBox(TUserInterface::Kind::Warning,
-                      intro + QStringLiteral("\n\nNessuna cella da incollare."),
-                      TUserInterface::Ok);
+        ui.messageBox(
+            TUserInterface::Kind::Warning,
+            QStringLiteral("%1 celle non possono essere incollate:\n").arg(scarti.size()) +
+                elenco.join(QLatin1Char('\n')) + QStringLiteral("\n\nNessuna cella da incollare."),
+            TUserInterface::Ok);
         return false;
     }
-    return ui.messageBox(TUserInterface::Kind::Confirmation,
-                         intro + QStringLiteral("\n\nIncollo le altre %1 celle?").arg(daIncollare),
-                         TUserInterface::Yes | TUserInterface::No) == TUserInterface::Yes;
+    return ui.domanda(QStringLiteral("%1 celle non possono essere incollate. Incollo le altre %2 "
+                                     "celle?")
+                          .arg(scarti.size())
+                          .arg(daIncollare),
+                      elenco.join(QLatin1Char('\n')), QStringLiteral("Incolla le altre"),
+                      QStringLiteral("Non incollare")) == TUserInterface::Yes;
 }
 
 } // namespace

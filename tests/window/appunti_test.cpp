@@ -43,7 +43,8 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
     window->incollaTesto(blocco);
     ASSERT_EQ(ui.shown.size(), 1);
     const QString anteprima = ui.shown[0].text;
-    EXPECT_TRUE(anteprima.startsWith("9 celle non possono essere incollate:\n"))
+    EXPECT_TRUE(
+        anteprima.startsWith("9 celle non possono essere incollate. Incollo le altre 3 celle?\n\n"))
         << anteprima.toStdString();
     for (const char* riga : {"Ferrari Anna, giorno 31: \"abc\" (non è un numero)",
                              "Ferrari Anna, oltre l'ultimo giorno: \"4\" (fuori dalla griglia)",
@@ -51,7 +52,6 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
                              "Colombo Paolo, giorno 31: \"1\" (dipendente non modificabile)",
                              "oltre l'ultimo dipendente, giorno 28: \"2\" (fuori dalla griglia)"})
         EXPECT_TRUE(anteprima.contains(QString::fromUtf8(riga))) << riga;
-    EXPECT_TRUE(anteprima.endsWith("Incollo le altre 3 celle?"));
     // No: nothing changes.
     EXPECT_EQ(window->documento().documento(), prima);
     EXPECT_EQ(window->listaUndo()->count(), stati);

@@ -42,7 +42,8 @@ TEST_F(AppuntiDipendenteTest, ABlockListsTheCellsItCannotTakeThenPastesTheRestAs
     window->incollaTestoDip(blocco);
     ASSERT_EQ(ui.shown.size(), 1);
     const QString anteprima = ui.shown[0].text;
-    EXPECT_TRUE(anteprima.startsWith("5 celle non possono essere incollate:\n"))
+    EXPECT_TRUE(
+        anteprima.startsWith("5 celle non possono essere incollate. Incollo le altre 5 celle?\n\n"))
         << anteprima.toStdString();
     for (const char* riga : {"Ore Lavorabili, giorno 4: \"9\" (ore lavorabili non modificabili)",
                              "Ore Lavorabili, giorno 5: \"9\" (ore lavorabili non modificabili)",
@@ -50,7 +51,6 @@ TEST_F(AppuntiDipendenteTest, ABlockListsTheCellsItCannotTakeThenPastesTheRestAs
                              "oltre l'ultima causale, giorno 4: \"3\" (fuori dalla griglia)",
                              "oltre l'ultima causale, giorno 5: \"3\" (fuori dalla griglia)"})
         EXPECT_TRUE(anteprima.contains(QString::fromUtf8(riga))) << riga;
-    EXPECT_TRUE(anteprima.endsWith("Incollo le altre 5 celle?"));
     EXPECT_EQ(window->documento().documento(), prima);
 
     ui.queueAnswer(TUserInterface::Yes);
