@@ -1,10 +1,11 @@
 // Saves a picture of the attendance window with a demo month loaded:
-//   griglia_screenshot docs/griglia.png [--modifica | --ripristino | --causali]
+//   griglia_screenshot docs/griglia.png [--modifica | --ripristino | --causali | --verifica]
 // With --modifica the month is edited first: a typed value, an hour-button fill of a
 // rectangle, a pasted row, and a whole day filled from its header. With --ripristino a typed
 // value is auto-saved, the month saved and loaded again, and its restore points shown (in a
 // temporary per-user folder). With --causali the screen is saved with the search dialog of
-// "Aggiungi causale" open over the window, "Perm" typed into it.
+// "Aggiungi causale" open over the window, "Perm" typed into it. With --verifica the month is
+// edited as with --modifica and the review is shown beside it.
 // Run it under a display (xvfb-run) for the platform's fonts; see README.md.
 
 #include "devserverprocess.h"
@@ -14,6 +15,7 @@
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PannelloVerifica.h"
 #include "JSON/memtable.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
         w.btApriClick();
         w.findChild<QAction*>(QStringLiteral("btRipristino"))->setChecked(true);
     }
-    if (modo == "--modifica") {
+    if (modo == "--modifica" || modo == "--verifica") {
         using M = TGrigliaPresenzeModel;
         auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
         filtro->setCurrentIndex(filtro->findData(QStringLiteral("1")));
@@ -89,6 +92,19 @@ int main(int argc, char** argv) {
         w.btIncollaRigaClick();
         w.PannelloOre().button(99)->SetDown(true);
         w.grDblClickCell(1, M::colonnaGiorno(17));
+    }
+
+    if (modo == "--verifica") {
+        // The review beside the grid, its first entries open; an unbalanced day added.
+        using M = TGrigliaPresenzeModel;
+        w.PannelloOre().SetUpBtCausali();
+        w.grCellValidate(M::colonnaGiorno(11), 2, QStringLiteral("5"));
+        w.resize(1400, 860);
+        w.mostraVerifica();
+        for (QTreeWidget* t :
+             {&w.pannelloVerifica().listaModifiche(), &w.pannelloVerifica().listaAnomalie()})
+            for (int i = 0; i < t->topLevelItemCount() && i < 2; ++i)
+                t->topLevelItem(i)->setExpanded(true);
     }
 
     if (modo == "--causali") {

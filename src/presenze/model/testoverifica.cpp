@@ -6,14 +6,20 @@ namespace {
 
 using S = TRigaVerifica::Sezione;
 
-QString nomeCausale(const TNomiVerifica& nomi, int cod) {
-    const QString d = nomi.causale ? nomi.causale(cod).trimmed() : QString();
-    return d.isEmpty() ? QString::number(cod) : QStringLiteral("%1 %2").arg(cod).arg(d);
-}
-
 QString nomeTipo(const TNomiVerifica& nomi, int tipo) {
     const QString d = nomi.tipo ? nomi.tipo(tipo).trimmed() : QString();
     return d.isEmpty() ? QStringLiteral("Tipologia %1").arg(tipo) : d;
+}
+
+// "20 Ferie"; without a description known, the code and its type ("1 (Ore ordinarie)"),
+// or the code alone when the type is not known either.
+QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo = 0) {
+    const QString d = nomi.causale ? nomi.causale(cod).trimmed() : QString();
+    if (!d.isEmpty())
+        return QStringLiteral("%1 %2").arg(cod).arg(d);
+    if (tipo > 0)
+        return QStringLiteral("%1 (%2)").arg(cod).arg(nomeTipo(nomi, tipo));
+    return QString::number(cod);
 }
 
 // A CSV field: quoted when it holds the separator, a quote or a line break.
@@ -55,8 +61,8 @@ std::vector<TRigaVerifica> righeModifiche(int dipendente, const TJson& dip,
                          QStringLiteral("causale eliminata: %1").arg(cosa)});
     }
     for (const TModificaOre& o : m.ore) {
-        const QString cosa =
-            o.causale == 0 ? QStringLiteral("ore lavorabili") : nomeCausale(nomi, o.causale);
+        const QString cosa = o.causale == 0 ? QStringLiteral("ore lavorabili")
+                                            : nomeCausale(nomi, o.causale, o.tipo);
         const QString prima = oreVerifica(o.prima);
         const QString dopo = oreVerifica(o.dopo);
         righe.push_back(
