@@ -8,8 +8,10 @@
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PannelloVerifica.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
+#include "presenze/model/verificapresenze.h"
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
 
@@ -369,6 +371,55 @@ void BM_CaricaPresenze(benchmark::State& state, int n) {
     }
 }
 
+// The review shown with a change on every tenth employee; then a typed value on the last
+// employee, to the review recomputed, its panel updated and everything repainted. Compare
+// with DigitaCella: the difference is the review's share.
+void BM_VerificaDopoModifica(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    TGrigliaPresenzeModel& m = f.w->grigliaModel();
+    for (int r = TGrigliaPresenzeModel::kRigheFisse; r < m.rowCount(); r += 10)
+        f.w->grCellValidate(TGrigliaPresenzeModel::colonnaGiorno(5), r, QStringLiteral("7"));
+    f.w->mostraVerifica();
+    f.dipingi();
+    const int riga = m.rowCount() - 1;
+    const QModelIndex cella = m.index(riga, TGrigliaPresenzeModel::colonnaGiorno(12));
+    f.gr().scrollTo(cella);
+    f.w->grCellValidate(cella.column(), riga, QStringLiteral("8"));
+    f.dipingi();
+    int i = 0;
+    for (auto _ : state) {
+        m.setData(cella, (++i % 2) != 0 ? QStringLiteral("7,5") : QStringLiteral("8"));
+        f.dipingi();
+    }
+}
+
+// The review's panel built over the whole review of a month with a change on every tenth
+// employee (an entry per changed employee and per employee with anomalies) and shown.
+void BM_VerificaPannello(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    TGrigliaPresenzeModel& m = f.w->grigliaModel();
+    for (int r = TGrigliaPresenzeModel::kRigheFisse; r < m.rowCount(); r += 10)
+        f.w->grCellValidate(TGrigliaPresenzeModel::colonnaGiorno(5), r, QStringLiteral("7"));
+    f.w->verifica().aggiorna();
+    f.dipingi();
+    state.counters["modificati"] = double(f.w->verifica().modifiche().size());
+    state.counters["conAnomalie"] = double(f.w->verifica().anomalie().size());
+    for (auto _ : state) {
+        TPannelloVerifica p(f.w->verifica(), f.w->documento(), TNomiVerifica{});
+        p.resize(350, 700);
+        p.show();
+        attendiEsposta(p);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -402,6 +453,11 @@ int main(int argc, char** argv) {
         reg("RiempiGiorno", BM_RiempiGiorno);
         reg("RiempiRiga", BM_RiempiRiga);
         reg("AnnullaRipeti", BM_AnnullaRipeti);
+        reg("VerificaDopoModifica", BM_VerificaDopoModifica);
+        benchmark::RegisterBenchmark(("VerificaPannello/" + s).c_str(), BM_VerificaPannello, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
         benchmark::RegisterBenchmark(("AnteprimaIncolla/" + s).c_str(), BM_AnteprimaIncolla, n)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
