@@ -2,6 +2,7 @@
 
 #include "JSON/memtable.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -108,7 +109,46 @@ QVariant TAziendeTreeModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+namespace {
+
+// What assistive technology sees of the selector: a combo box whose value is the company
+// shown, opened by its press action.
+class TCompanySelectorAccessibile final : public QAccessibleWidget {
+public:
+    explicit TCompanySelectorAccessibile(TCompanySelector* s)
+        : QAccessibleWidget(s, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return selettore()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& azione) override {
+        if (azione == showMenuAction())
+            selettore()->showPopup();
+        else
+            QAccessibleWidget::doAction(azione);
+    }
+
+private:
+    TCompanySelector* selettore() const { return static_cast<TCompanySelector*>(widget()); }
+};
+
+QAccessibleInterface* interfacciaAccessibile(const QString& classe, QObject* o) {
+    if (classe == QLatin1String("TCompanySelector") && o != nullptr && o->isWidgetType())
+        return new TCompanySelectorAccessibile(static_cast<TCompanySelector*>(o));
+    return nullptr;
+}
+
+} // namespace
+
 TCompanySelector::TCompanySelector(QWidget* parent) : QWidget(parent) {
+    // Registered once for every selector.
+    static const bool registrata = (QAccessible::installFactory(&interfacciaAccessibile), true);
+    Q_UNUSED(registrata);
     setObjectName(QStringLiteral("SelAziende"));
     setAccessibleName(QStringLiteral("Aziende"));
     auto* layout = new QHBoxLayout(this);

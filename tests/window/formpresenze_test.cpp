@@ -9,6 +9,7 @@
 #include "JSON/cliServiceU.h"
 #include "JSON/memtable.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -447,6 +448,18 @@ TEST_F(FormPresenzeTest, CompanyPopupAcceptsOnClickAndKeepsTextOnEscape) {
     tree->setCurrentIndex(tree->model()->index(3, 0));
     QTest::keyClick(tree, Qt::Key_Return);
     EXPECT_EQ(selector->text(), "40 - Studio Tecnico Verdi");
+
+    // Assistive technology sees a combo box named "Aziende" showing the company, which it
+    // can open.
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(selector);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::ComboBox);
+    EXPECT_EQ(a->text(QAccessible::Name), "Aziende");
+    EXPECT_EQ(a->text(QAccessible::Value), "40 - Studio Tecnico Verdi");
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(selector->popupVisible());
+    QTest::keyClick(tree, Qt::Key_Escape);
 }
 
 } // namespace
