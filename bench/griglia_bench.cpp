@@ -280,6 +280,8 @@ void BM_IncollaBlocco(benchmark::State& state, int n) {
             f.w->grigliaModel().index(2, TGrigliaPresenzeModel::colonnaGiorno(1)));
         state.ResumeTiming();
         f.w->incollaTesto(blocco);
+        // The turn that follows: the review catches up with every employee.
+        f.dipingi();
         f.ridipingiTutto();
     }
     state.counters["lookups"] =
