@@ -175,6 +175,12 @@ struct TFinestra {
         return w->documento().isCaricato();
     }
     TGrigliaPresenzeView& gr() const { return w->griglia(); }
+    // Seven ordinary hours typed on the 5th of every tenth employee.
+    void modificaUnoSuDieci() {
+        TGrigliaPresenzeModel& m = w->grigliaModel();
+        for (int r = TGrigliaPresenzeModel::kRigheFisse; r < m.rowCount(); r += 10)
+            w->grCellValidate(TGrigliaPresenzeModel::colonnaGiorno(5), r, QStringLiteral("7"));
+    }
     // What the last change scheduled, as the event loop runs it.
     void dipingi() { QCoreApplication::processEvents(); }
     // The four views painted whole, now.
@@ -383,8 +389,7 @@ void BM_VerificaDopoModifica(benchmark::State& state, int n) {
         return;
     }
     TGrigliaPresenzeModel& m = f.w->grigliaModel();
-    for (int r = TGrigliaPresenzeModel::kRigheFisse; r < m.rowCount(); r += 10)
-        f.w->grCellValidate(TGrigliaPresenzeModel::colonnaGiorno(5), r, QStringLiteral("7"));
+    f.modificaUnoSuDieci();
     f.w->mostraVerifica();
     f.dipingi();
     const int riga = m.rowCount() - 1;
@@ -407,9 +412,7 @@ void BM_VerificaPannello(benchmark::State& state, int n) {
         state.SkipWithError("month not loaded");
         return;
     }
-    TGrigliaPresenzeModel& m = f.w->grigliaModel();
-    for (int r = TGrigliaPresenzeModel::kRigheFisse; r < m.rowCount(); r += 10)
-        f.w->grCellValidate(TGrigliaPresenzeModel::colonnaGiorno(5), r, QStringLiteral("7"));
+    f.modificaUnoSuDieci();
     f.w->verifica().aggiorna();
     f.dipingi();
     state.counters["modificati"] = double(f.w->verifica().modifiche().size());

@@ -57,6 +57,15 @@ TRettangolo rettangolo(const QModelIndexList& celle, const QModelIndex& da) {
     return t;
 }
 
+// The rectangle a fill covers: the selection with the current cell; none when neither.
+std::optional<TRettangolo> rettangoloScelto(const QItemSelectionModel& selezione) {
+    const QModelIndexList scelte = selezione.selectedIndexes();
+    const QModelIndex corrente = selezione.currentIndex();
+    if (scelte.isEmpty() && !corrente.isValid())
+        return std::nullopt;
+    return rettangolo(scelte, corrente.isValid() ? corrente : scelte.first());
+}
+
 // Why a cell of a paste cannot be taken; empty when it can.
 using TMotivo = std::function<QString(int riga, int colonna)>;
 
@@ -223,15 +232,26 @@ void TFormPresenze::incollaTesto(const QString& testo) {
 void TFormPresenze::cancellaSelezione() {
     if (!FDocumento->isCaricato() || !ModificaPossibile())
         return;
+    svuotaCelle(
+        *gr->selectionModel(),
+        [this](int r, int c) {
+            return FGrModel->getODip(r) != nullptr && c >= M::kColonneFisse &&
+                   getOreFromCell(c, r) != 0;
+        },
+        [this](int r, int c) { setOreToCell(c, r, 0, 0); });
+}
+
+void TFormPresenze::svuotaCelle(const QItemSelectionModel& selezione,
+                                const std::function<bool(int, int)>& conOre,
+                                const std::function<void(int, int)>& svuota) {
     int svuotate = 0;
     {
         const TGesto gesto(*this);
-        for (const QModelIndex& i : gr->selectionModel()->selectedIndexes()) {
+        for (const QModelIndex& i : selezione.selectedIndexes()) {
             // Only cells that hold hours: an empty one is no edit.
-            if (FGrModel->getODip(i.row()) == nullptr || i.column() < M::kColonneFisse ||
-                getOreFromCell(i.column(), i.row()) == 0)
+            if (!conOre(i.row(), i.column()))
                 continue;
-            setOreToCell(i.column(), i.row(), 0, 0);
+            svuota(i.row(), i.column());
             ++svuotate;
         }
     }
@@ -246,15 +266,12 @@ bool TFormPresenze::riempiSelezione() {
     // mouse's rule applies, no fill in employee selection mode.
     if (OreSelezionate() < 0 || isSelezioneDipendente())
         return false;
-    const QModelIndexList scelte = gr->selectionModel()->selectedIndexes();
-    const QModelIndex corrente = gr->currentIndex();
-    if (scelte.isEmpty() && !corrente.isValid())
+    const std::optional<TRettangolo> t = rettangoloScelto(*gr->selectionModel());
+    if (!t)
         return false;
-    const auto [r0, r1, c0, c1] =
-        rettangolo(scelte, corrente.isValid() ? corrente : scelte.first());
     // The press on one corner, the release on the other: the mouse's path.
-    grMouseDown(c0, r0);
-    grMouseUp(c1, r1);
+    grMouseDown(t->c0, t->r0);
+    grMouseUp(t->c1, t->r1);
     return true;
 }
 
@@ -319,33 +336,21 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
 void TFormPresenze::cancellaSelezioneDip() {
     if (!FDocumento->isCaricato() || FGrDipModel->getODip() == nullptr)
         return;
-    int svuotate = 0;
-    {
-        const TGesto gesto(*this);
-        for (const QModelIndex& i : grDip->selectionModel()->selectedIndexes()) {
-            if (!FGrDipModel->isCellaModificabile(i.row(), i.column()) ||
-                FGrDipModel->getOreFromCell(i.column(), i.row()) == 0)
-                continue;
-            setOreToCellDip(i.column(), i.row(), 0);
-            ++svuotate;
-        }
-    }
-    if (svuotate == 0)
-        return;
-    pushStato();
-    FStatusBar->setPanelText(0, QStringLiteral("%1 celle svuotate").arg(svuotate));
+    svuotaCelle(
+        *grDip->selectionModel(),
+        [this](int r, int c) {
+            return FGrDipModel->isCellaModificabile(r, c) && FGrDipModel->getOreFromCell(c, r) != 0;
+        },
+        [this](int r, int c) { setOreToCellDip(c, r, 0); });
 }
 
 bool TFormPresenze::riempiSelezioneDip() {
     if (OreSelezionate() < 0)
         return false;
-    const QModelIndexList scelte = grDip->selectionModel()->selectedIndexes();
-    const QModelIndex corrente = grDip->currentIndex();
-    if (scelte.isEmpty() && !corrente.isValid())
+    const std::optional<TRettangolo> t = rettangoloScelto(*grDip->selectionModel());
+    if (!t)
         return false;
-    const auto [r0, r1, c0, c1] =
-        rettangolo(scelte, corrente.isValid() ? corrente : scelte.first());
-    grDipMouseDown(c0, r0);
-    grDipMouseUp(c1, r1);
+    grDipMouseDown(t->c0, t->r0);
+    grDipMouseUp(t->c1, t->r1);
     return true;
 }

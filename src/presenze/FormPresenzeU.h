@@ -305,6 +305,11 @@ private:
     // The selection's rectangle to the clipboard, as text and HTML (FormPresenzeAppunti.cpp).
     void copiaCelle(const QItemSelectionModel& selezione,
                     const std::function<QString(int, int)>& testo);
+    // The selected cells that hold hours (`conOre`, by row and column) emptied by `svuota`:
+    // one gesture and one undo step.
+    void svuotaCelle(const QItemSelectionModel& selezione,
+                     const std::function<bool(int, int)>& conOre,
+                     const std::function<void(int, int)>& svuota);
 
     // Write path (FormPresenzeScrittura.cpp).
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,
