@@ -33,10 +33,6 @@ QString campoCsv(const QString& s) {
 
 } // namespace
 
-QString oreVerifica(double ore) {
-    return QString::number(arrotondaOre(ore), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString nomeDipendente(const TJson& dip) {
     const QString nome =
         QString(jText(jMember(dip, K_Cognome)) + QLatin1Char(' ') + jText(jMember(dip, K_Nome)))

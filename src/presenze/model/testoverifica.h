@@ -30,8 +30,6 @@ struct TNomiVerifica {
 
 // "Rossi Mario (1001)", from the employee's "cognome", "nome" and "codice".
 QString nomeDipendente(const TJson& dip);
-// Hours with two decimals and a decimal comma, "0,00" included.
-QString oreVerifica(double ore);
 
 // The lines of one employee's changes, of one employee's anomalies, of the summary.
 std::vector<TRigaVerifica> righeModifiche(int dipendente, const TJson& dip,

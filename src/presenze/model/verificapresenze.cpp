@@ -92,10 +92,6 @@ std::vector<TCausaleLetta> leggiCausali(const TJson& dip) {
     return lette;
 }
 
-QString ore(double h) {
-    return QString::number(arrotondaOre(h), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 } // namespace
 
 TModificheDipendente confrontaDipendente(const TJson& prima, const TJson& dopo) {
@@ -237,19 +233,24 @@ std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio)
     return out;
 }
 
+QString oreVerifica(double ore) {
+    return QString::number(arrotondaOre(ore), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString descriviAnomalia(const TAnomalia& a) {
     switch (a.tipo) {
     case TTipoAnomalia::OreNonQuadrate:
-        return QStringLiteral("ore ordinarie %1 invece di %2").arg(ore(a.ore), ore(a.lavorabili));
+        return QStringLiteral("ore ordinarie %1 invece di %2")
+            .arg(oreVerifica(a.ore), oreVerifica(a.lavorabili));
     case TTipoAnomalia::PrimaDellAssunzione:
-        return QStringLiteral("ore prima dell'assunzione (%1)").arg(ore(a.ore));
+        return QStringLiteral("ore prima dell'assunzione (%1)").arg(oreVerifica(a.ore));
     case TTipoAnomalia::DopoIlLicenziamento:
-        return QStringLiteral("ore dopo il licenziamento (%1)").arg(ore(a.ore));
+        return QStringLiteral("ore dopo il licenziamento (%1)").arg(oreVerifica(a.ore));
     case TTipoAnomalia::SenzaContratto:
-        return QStringLiteral("ore in un giorno senza contratto (%1)").arg(ore(a.ore));
+        return QStringLiteral("ore in un giorno senza contratto (%1)").arg(oreVerifica(a.ore));
     case TTipoAnomalia::AssenzeOltreLavorabili:
         return QStringLiteral("assenze %1 oltre le ore lavorabili %2")
-            .arg(ore(a.ore), ore(a.lavorabili));
+            .arg(oreVerifica(a.ore), oreVerifica(a.lavorabili));
     case TTipoAnomalia::NessunaOra:
         return QStringLiteral("nessuna ora nel mese");
     }

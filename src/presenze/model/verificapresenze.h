@@ -65,6 +65,9 @@ struct TAnomalia {
 // OreNonQuadrate.
 std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio);
 
+// Hours with two decimals and a decimal comma, "0,00" included.
+QString oreVerifica(double ore);
+
 // The Italian text of an anomaly, without the employee and the day ("ore ordinarie 6,00
 // invece di 8,00", ...).
 QString descriviAnomalia(const TAnomalia& a);
