@@ -169,6 +169,17 @@ void TFormPresenze::copiaCelle(const QItemSelectionModel& selezione,
                              QStringLiteral("%1 celle copiate").arg((r1 - r0 + 1) * (c1 - c0 + 1)));
 }
 
+QString
+TFormPresenze::motivoNonIncollabile(const TObjDipendente& o, int giorno,
+                                    const std::optional<TPeriodoModificabile>& periodo) const {
+    if (!o.isModificabile())
+        return QStringLiteral("dipendente non modificabile");
+    const QDate data = FDocumento->mese().inizio.addDays(giorno - 1);
+    if (!periodo || !o.isGiornoModificabile(data, *periodo) || !IsEditableDay(giorno))
+        return QStringLiteral("giorno fuori dal periodo modificabile");
+    return {};
+}
+
 void TFormPresenze::incollaAppunti() {
     incollaTesto(QGuiApplication::clipboard()->text());
 }
@@ -185,7 +196,6 @@ void TFormPresenze::incollaTesto(const QString& testo) {
     std::vector<TCellaIncollata> celle;
     std::vector<TScarto> scarti;
     const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
-    const QDate inizio = FDocumento->mese().inizio;
     smista(
         appunti::leggiTsv(testo), corrente,
         [this](int r, int c) {
@@ -195,14 +205,7 @@ void TFormPresenze::incollaTesto(const QString& testo) {
                        : QString();
         },
         [&](int r, int c) {
-            const TObjDipendente* o = FGrModel->getODip(r);
-            if (!o->isModificabile())
-                return QStringLiteral("dipendente non modificabile");
-            const int giorno = M::giornoColonna(c);
-            if (!periodo || !o->isGiornoModificabile(inizio.addDays(giorno - 1), *periodo) ||
-                !IsEditableDay(giorno))
-                return QStringLiteral("giorno fuori dal periodo modificabile");
-            return QString();
+            return motivoNonIncollabile(*FGrModel->getODip(r), M::giornoColonna(c), periodo);
         },
         celle, scarti);
     if (celle.empty() && scarti.empty())
@@ -289,7 +292,6 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
     std::vector<TCellaIncollata> celle;
     std::vector<TScarto> scarti;
     const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
-    const QDate inizio = FDocumento->mese().inizio;
     smista(
         appunti::leggiTsv(testo), corrente,
         [this](int r, int c) {
@@ -301,15 +303,11 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
             return QString();
         },
         [&](int, int c) {
-            if (!o->isModificabile())
-                return QStringLiteral("dipendente non modificabile");
             const int giorno = D::giornoColonna(c);
-            if (!periodo || !o->isGiornoModificabile(inizio.addDays(giorno - 1), *periodo) ||
-                !IsEditableDay(giorno))
-                return QStringLiteral("giorno fuori dal periodo modificabile");
-            if (o->getCCNL(giorno) == 0)
-                return QStringLiteral("giorno senza contratto");
-            return QString();
+            const QString motivo = motivoNonIncollabile(*o, giorno, periodo);
+            if (!motivo.isEmpty() || o->getCCNL(giorno) != 0)
+                return motivo;
+            return QStringLiteral("giorno senza contratto");
         },
         celle, scarti);
     if (celle.empty() && scarti.empty())

@@ -26,6 +26,7 @@ class QToolButton;
 class TcliService;
 class TDocumentoPresenze;
 struct TMesePresenze;
+struct TPeriodoModificabile;
 class TCompanySelector;
 class TErroriRichieste;
 class TFileStato;
@@ -305,6 +306,10 @@ private:
     // The selection's rectangle to the clipboard, as text and HTML (FormPresenzeAppunti.cpp).
     void copiaCelle(const QItemSelectionModel& selezione,
                     const std::function<QString(int, int)>& testo);
+    // Why a pasted value may not go into day `giorno` of employee `o` (not editable, day
+    // outside `periodo`, the document's); empty when it may.
+    QString motivoNonIncollabile(const TObjDipendente& o, int giorno,
+                                 const std::optional<TPeriodoModificabile>& periodo) const;
     // The selected cells that hold hours (`conOre`, by row and column) emptied by `svuota`:
     // one gesture and one undo step.
     void svuotaCelle(const QItemSelectionModel& selezione,
