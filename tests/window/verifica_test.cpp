@@ -37,7 +37,10 @@ protected:
     QStringList modifiche() const { return righe(TRigaVerifica::Sezione::Modifica); }
     QStringList anomalie() const { return righe(TRigaVerifica::Sezione::Anomalia); }
     void vaiA(int riga, int giorno) { grDip().setCurrentIndex(d().index(riga, col(giorno))); }
-    int put() const { return env.server.requests({"PUT ", "/aziende/12/presenze?"}); }
+    // PUTs of the month the server logged; awaited up to `almeno` (it logs after answering).
+    int put(int almeno = 0) const {
+        return env.server.requests({"PUT ", "/aziende/12/presenze?"}, almeno);
+    }
     // The first line under the entry of `chi` in `lista`, opened.
     QTreeWidgetItem* riga(QTreeWidget& lista, const QString& chi, int n = 0) const {
         for (int i = 0; i < lista.topLevelItemCount(); ++i) {
@@ -149,7 +152,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     ASSERT_FALSE(window->isRivediPrimaDiSalvare());
     window->btSalvaClick();
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
-    EXPECT_EQ(put(), 1);
+    EXPECT_EQ(put(1), 1);
 
     // On: the review first; "Torna alle presenze" keeps the month open and sends nothing.
     carica(12, "1");
@@ -177,7 +180,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     ui.queueAnswer(TUserInterface::Yes);
     ui.queueAnswer(TUserInterface::Yes);
     window->btAnnullaModificheClick();
-    EXPECT_EQ(put(), 2);
+    EXPECT_EQ(put(2), 2);
     EXPECT_FALSE(window->isDatiModificati());
     EXPECT_EQ(ui.shown.size(), 5);
 }
