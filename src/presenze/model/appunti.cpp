@@ -56,19 +56,20 @@ QList<QStringList> leggiTsv(const QString& testo) {
     return righe;
 }
 
+QString campo(const QString& cella, QChar separatore) {
+    if (!cella.contains(separatore) && !cella.contains(QLatin1Char('\n')) &&
+        !cella.contains(QLatin1Char('\r')) && !cella.contains(QLatin1Char('"')))
+        return cella;
+    return QLatin1Char('"') + QString(cella).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
 QString scriviTsv(const QList<QStringList>& righe) {
     QString out;
     for (const QStringList& riga : righe) {
         QStringList celle;
-        for (const QString& c : riga) {
-            if (c.contains(QLatin1Char('\t')) || c.contains(QLatin1Char('\n')) ||
-                c.contains(QLatin1Char('\r')) || c.contains(QLatin1Char('"')))
-                celle << QLatin1Char('"') +
-                             QString(c).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                             QLatin1Char('"');
-            else
-                celle << c;
-        }
+        for (const QString& c : riga)
+            celle << campo(c, QLatin1Char('\t'));
         out += celle.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return out;

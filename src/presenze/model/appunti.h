@@ -15,6 +15,9 @@ QList<QStringList> leggiTsv(const QString& testo);
 // Rows of cells as tab-separated text, a line break after each row; a cell that holds a tab,
 // a line break or a double quote is quoted.
 QString scriviTsv(const QList<QStringList>& righe);
+// One cell for a text whose cells are separated by `separatore`: quoted (quotes doubled)
+// when it holds the separator, a line break or a double quote, as it is otherwise.
+QString campo(const QString& cella, QChar separatore);
 // The same block as an HTML table, for targets that take rich text.
 QString scriviHtml(const QList<QStringList>& righe);
 

@@ -1,5 +1,7 @@
 #include "presenze/model/testoverifica.h"
 
+#include "presenze/model/appunti.h"
+
 #include <QStringList>
 
 namespace {
@@ -20,15 +22,6 @@ QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo = 0) {
     if (tipo > 0)
         return QStringLiteral("%1 (%2)").arg(cod).arg(nomeTipo(nomi, tipo));
     return QString::number(cod);
-}
-
-// A CSV field: quoted when it holds the separator, a quote or a line break.
-QString campoCsv(const QString& s) {
-    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) &&
-        !s.contains(QLatin1Char('\n')) && !s.contains(QLatin1Char('\r')))
-        return s;
-    return QLatin1Char('"') + QString(s).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
 }
 
 } // namespace
@@ -161,7 +154,7 @@ QString csvVerifica(const std::vector<TRigaVerifica>& righe) {
                           r.cosa,  r.prima, r.dopo,
                           r.testo};
         for (QString& c : campi)
-            c = campoCsv(c);
+            c = appunti::campo(c, QLatin1Char(';'));
         out << campi.join(QLatin1Char(';'));
     }
     return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
