@@ -153,8 +153,7 @@ void TPannelloVerifica::aggiornaDipendente(Lista lista, int dipendente) {
     if (lista == Modifiche) {
         const auto i = FVerifica.modifiche().find(dipendente);
         if (i != FVerifica.modifiche().end())
-            quante = i->second.ore.size() + i->second.causaliAggiunte.size() +
-                     i->second.causaliRimosse.size() + (i->second.comunicazioni ? 1 : 0);
+            quante = i->second.numero();
     } else {
         const auto i = FVerifica.anomalie().find(dipendente);
         if (i != FVerifica.anomalie().end())

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -31,9 +32,12 @@ struct TModificheDipendente {
     std::vector<int> causaliRimosse;  // codes, ascending
     // "comunicazioni" before and after, when they differ.
     std::optional<std::pair<QString, QString>> comunicazioni;
-    bool isEmpty() const {
-        return ore.empty() && causaliAggiunte.empty() && causaliRimosse.empty() && !comunicazioni;
+    // One for each hours line, causale added or removed, and for the notes.
+    std::size_t numero() const {
+        return ore.size() + causaliAggiunte.size() + causaliRimosse.size() +
+               (comunicazioni ? 1 : 0);
     }
+    bool isEmpty() const { return numero() == 0; }
 };
 
 // The changes of employee `dopo` against the same employee as loaded, `prima` (null: an
