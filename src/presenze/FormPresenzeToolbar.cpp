@@ -263,13 +263,15 @@ void TFormPresenze::buildBody() {
     connect(btUndo, &QToolButton::clicked, this, &TFormPresenze::btUndoClick);
     connect(btRedo, &QToolButton::clicked, this, &TFormPresenze::btRedoClick);
     // Undo and redo from the keyboard, anywhere in the window but a cell being edited (the
-    // editor keeps its own).
+    // editor keeps its own). They follow the undo list, not the hour panel around their
+    // buttons: an undo puts the focus on the upper grid, which in employee selection mode
+    // switches the panel off, and the redo must still follow.
     const auto tasto = [this](QList<QKeySequence> tasti, QToolButton* pulsante,
                               void (TFormPresenze::*f)()) {
         auto* s = new QShortcut(this);
         s->setKeys(tasti);
         connect(s, &QShortcut::activated, this, [this, pulsante, f] {
-            if (pulsante->isEnabled())
+            if (pulsante->isEnabledTo(FPannelloOre))
                 (this->*f)();
         });
     };
