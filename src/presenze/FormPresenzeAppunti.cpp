@@ -8,6 +8,7 @@
 #include "presenze/StatusBar.h"
 #include "presenze/model/appunti.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/presenzedoc.h"
 #include "JSON/userinterface.h"
 
 #include <QClipboard>
@@ -64,6 +65,13 @@ std::optional<TRettangolo> rettangoloScelto(const QItemSelectionModel& selezione
     if (scelte.isEmpty() && !corrente.isValid())
         return std::nullopt;
     return rettangolo(scelte, corrente.isValid() ? corrente : scelte.first());
+}
+
+// A pasted cell that already holds its hours (read when its turn comes: a cell before it
+// may have changed it) is not written again: the write's recalculation would undo the hours
+// pasted beside it (an empty absence next to typed ordinary hours puts back the day's).
+bool stesseOre(double cella, double incollate) {
+    return oreDaCella(cella) == oreDaCella(incollate);
 }
 
 // Why a cell of a paste cannot be taken; empty when it can.
@@ -221,15 +229,30 @@ void TFormPresenze::incollaTesto(const QString& testo) {
                    posizioneGiorno(s.colonna, M::kColonneFisse, FGrModel->columnCount());
         }))
         return;
+    // Buttons' rules (caps, recalculation).
+    scriviIncollate(celle.size(), scarti.size(), [&](std::size_t k) {
+        const TCellaIncollata& c = celle[k];
+        if (stesseOre(getOreFromCell(c.colonna, c.riga), c.ore))
+            return false;
+        setOreToCell(c.colonna, c.riga, 0, c.ore);
+        return true;
+    });
+}
+
+void TFormPresenze::scriviIncollate(std::size_t prese, std::size_t scartate,
+                                    const std::function<bool(std::size_t)>& scrivi) {
+    bool scritte = false;
     {
-        // One gesture: a failed lookup is told once; buttons' rules (caps, recalculation).
+        // One gesture: a failed lookup is told once.
         const TGesto gesto(*this);
-        for (const TCellaIncollata& c : celle)
-            setOreToCell(c.colonna, c.riga, 0, c.ore);
+        for (std::size_t k = 0; k < prese; ++k)
+            scritte = scrivi(k) || scritte;
     }
-    pushStato();
+    // A block that changed nothing is no step to undo.
+    if (scritte)
+        pushStato();
     FStatusBar->setPanelText(
-        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
+        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(prese).arg(scartate));
 }
 
 void TFormPresenze::cancellaSelezione() {
@@ -321,14 +344,13 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
                    posizioneGiorno(s.colonna, D::kColonneFisse, FGrDipModel->columnCount());
         }))
         return;
-    {
-        const TGesto gesto(*this);
-        for (const TCellaIncollata& c : celle)
-            setOreToCellDip(c.colonna, c.riga, c.ore);
-    }
-    pushStato();
-    FStatusBar->setPanelText(
-        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
+    scriviIncollate(celle.size(), scarti.size(), [&](std::size_t k) {
+        const TCellaIncollata& c = celle[k];
+        if (stesseOre(FGrDipModel->getOreFromCell(c.colonna, c.riga), c.ore))
+            return false;
+        setOreToCellDip(c.colonna, c.riga, c.ore);
+        return true;
+    });
 }
 
 void TFormPresenze::cancellaSelezioneDip() {

@@ -315,6 +315,11 @@ private:
     void svuotaCelle(const QItemSelectionModel& selezione,
                      const std::function<bool(int, int)>& conOre,
                      const std::function<void(int, int)>& svuota);
+    // The `prese` cells of a paste written by `scrivi` (by position; false when the cell
+    // already held the hours and was left alone) as one gesture and one undo step, and the
+    // count of taken and `scartate` cells in the status bar.
+    void scriviIncollate(std::size_t prese, std::size_t scartate,
+                         const std::function<bool(std::size_t)>& scrivi);
 
     // Write path (FormPresenzeScrittura.cpp).
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,

@@ -55,9 +55,9 @@ TEST_F(AppuntiDipendenteTest, ABlockListsTheCellsItCannotTakeThenPastesTheRestAs
 
     ui.queueAnswer(TUserInterface::Yes);
     window->incollaTestoDip(blocco);
-    // Cell by cell as typed with a button: Ferie on the 4th takes the day from the ordinary
-    // hours pasted before it.
-    EXPECT_EQ(testo(Ordinarie, 4), "");
+    // Ferie on the 4th already held 8: not written again, so no recalculation takes back
+    // the ordinary hours pasted beside it; the day shows as unbalanced.
+    EXPECT_EQ(testo(Ordinarie, 4), "7,00");
     EXPECT_EQ(testo(Ferie, 4), "8,00");
     EXPECT_EQ(testo(Ordinarie, 5), "6,50");
     EXPECT_EQ(testo(Straordinario, 4), "1,00");
@@ -143,6 +143,45 @@ TEST_F(AppuntiDipendenteTest, ADayCellSaysWhichCausaleAndDayItIsAndWhatItsColour
     digita(Ordinarie, 7, "5");
     EXPECT_EQ(ruolo(Ordinarie, 7, Qt::ToolTipRole),
               "ore ordinarie che non tornano con le ore lavorabili");
+}
+
+TEST_F(AppuntiDipendenteTest, CellsThatAlreadyHoldThePastedHoursAreNotWrittenAgain) {
+    // Ordinary hours 7,5 and an empty Ferie on the 5th, as a spreadsheet gives them: the
+    // empty cell is no new absence, so the ordinary hours are not recalculated back to 8.
+    vaiA(Ordinarie, 5);
+    window->incollaTestoDip("7,5\n0\n");
+    EXPECT_EQ(testo(Ordinarie, 5), "7,50");
+    EXPECT_EQ(testo(Ferie, 5), "");
+    EXPECT_EQ(stato(), "2 celle incollate, 0 scartate");
+
+    // A block equal to what the cells hold changes nothing and is no step to undo.
+    const TJson prima = window->documento().documento();
+    const int stati = statiUndo();
+    vaiA(Ordinarie, 4);
+    window->incollaTestoDip("\t7,50\n8\t\n");
+    ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+    EXPECT_EQ(window->documento().documento(), prima);
+    EXPECT_EQ(statiUndo(), stati);
+    EXPECT_EQ(stato(), "4 celle incollate, 0 scartate");
+}
+
+TEST_F(AppuntiDipendenteTest, InEmployeeSelectionTheKeyboardRedoesWhatItUndid) {
+    // The undo moves the focus to the upper grid, which in this mode switches off the hour
+    // panel holding the undo and redo buttons; the keys still follow the undo list.
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    filtro->setCurrentIndex(filtro->findData("0"));
+    scegli(Rossi);
+    tastiera();
+    vaiA(Straordinario, 6);
+    QGuiApplication::clipboard()->setText("2\t2\n");
+    QTest::keyClick(&grDip(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(testo(Straordinario, 7), "2,00");
+    QTest::keyClick(&grDip(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(testo(Straordinario, 7), "");
+    ASSERT_FALSE(window->PannelloOre().isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(testo(Straordinario, 6), "2,00");
+    EXPECT_EQ(testo(Straordinario, 7), "2,00");
 }
 
 } // namespace
