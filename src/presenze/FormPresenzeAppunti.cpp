@@ -74,13 +74,15 @@ bool stesseOre(double cella, double incollate) {
     return oreDaCella(cella) == oreDaCella(incollate);
 }
 
-// Why a cell of a paste cannot be taken; empty when it can.
+// Why a cell of a paste cannot be taken, by where it lands; empty when it can.
 using TMotivo = std::function<QString(int riga, int colonna)>;
+// The same by where it lands and the hours it would take.
+using TRegole = std::function<QString(int riga, int colonna, double ore)>;
 
 // Places each text of `righe` from cell `da` and sorts it: refused by `fuori` (where it
 // lands), as not a number, or by `regole` (the editing rules); taken otherwise.
 void smista(const QList<QStringList>& righe, const QModelIndex& da, const TMotivo& fuori,
-            const TMotivo& regole, std::vector<TCellaIncollata>& celle,
+            const TRegole& regole, std::vector<TCellaIncollata>& celle,
             std::vector<TScarto>& scarti) {
     for (qsizetype i = 0; i < righe.size(); ++i) {
         for (qsizetype j = 0; j < righe[i].size(); ++j) {
@@ -93,7 +95,7 @@ void smista(const QList<QStringList>& righe, const QModelIndex& da, const TMotiv
             if (motivo.isEmpty() && !ore)
                 motivo = QStringLiteral("non è un numero");
             if (motivo.isEmpty())
-                motivo = regole(r, c);
+                motivo = regole(r, c, *ore);
             if (motivo.isEmpty())
                 celle.push_back({r, c, *ore});
             else
@@ -178,13 +180,16 @@ void TFormPresenze::copiaCelle(const QItemSelectionModel& selezione,
 }
 
 QString
-TFormPresenze::motivoNonIncollabile(const TObjDipendente& o, int giorno,
+TFormPresenze::motivoNonIncollabile(const TObjDipendente& o, int giorno, double ore,
                                     const std::optional<TPeriodoModificabile>& periodo) const {
     if (!o.isModificabile())
         return QStringLiteral("dipendente non modificabile");
     const QDate data = FDocumento->mese().inizio.addDays(giorno - 1);
     if (!periodo || !o.isGiornoModificabile(data, *periodo) || !IsEditableDay(giorno))
         return QStringLiteral("giorno fuori dal periodo modificabile");
+    // Hours on a day without contract are not stored: told here, not lost silently.
+    if (ore > 0 && o.getCCNL(giorno) == 0)
+        return QStringLiteral("giorno senza contratto");
     return {};
 }
 
@@ -212,8 +217,8 @@ void TFormPresenze::incollaTesto(const QString& testo) {
                        ? QStringLiteral("fuori dalla griglia")
                        : QString();
         },
-        [&](int r, int c) {
-            return motivoNonIncollabile(*FGrModel->getODip(r), M::giornoColonna(c), periodo);
+        [&](int r, int c, double ore) {
+            return motivoNonIncollabile(*FGrModel->getODip(r), M::giornoColonna(c), ore, periodo);
         },
         celle, scarti);
     if (celle.empty() && scarti.empty())
@@ -325,12 +330,8 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
                 return QStringLiteral("ore lavorabili non modificabili");
             return QString();
         },
-        [&](int, int c) {
-            const int giorno = D::giornoColonna(c);
-            const QString motivo = motivoNonIncollabile(*o, giorno, periodo);
-            if (!motivo.isEmpty() || o->getCCNL(giorno) != 0)
-                return motivo;
-            return QStringLiteral("giorno senza contratto");
+        [&](int, int c, double ore) {
+            return motivoNonIncollabile(*o, D::giornoColonna(c), ore, periodo);
         },
         celle, scarti);
     if (celle.empty() && scarti.empty())

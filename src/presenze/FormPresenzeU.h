@@ -306,9 +306,10 @@ private:
     // The selection's rectangle to the clipboard, as text and HTML (FormPresenzeAppunti.cpp).
     void copiaCelle(const QItemSelectionModel& selezione,
                     const std::function<QString(int, int)>& testo);
-    // Why a pasted value may not go into day `giorno` of employee `o` (not editable, day
-    // outside `periodo`, the document's); empty when it may.
-    QString motivoNonIncollabile(const TObjDipendente& o, int giorno,
+    // Why `ore` pasted may not go into day `giorno` of employee `o` (not editable, day
+    // outside `periodo`, the document's, hours on a day without contract); empty when they
+    // may.
+    QString motivoNonIncollabile(const TObjDipendente& o, int giorno, double ore,
                                  const std::optional<TPeriodoModificabile>& periodo) const;
     // The selected cells that hold hours (`conOre`, by row and column) emptied by `svuota`:
     // one gesture and one undo step.

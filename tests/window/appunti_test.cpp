@@ -72,6 +72,20 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
     EXPECT_EQ(testo(5, 28), "4,00");
 }
 
+TEST_F(AppuntiTest, HoursOnADayWithoutContractAreListedNotLostSilently) {
+    // Esposito leaves on the 12th: the days after have no contract and store no hours. An
+    // empty cell there writes nothing and is no refusal.
+    vaiA(4, 12);
+    ui.queueAnswer(TUserInterface::Yes);
+    window->incollaTesto("6\t8\t\n");
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text,
+              "1 celle non possono essere incollate. Incollo le altre 2 celle?\n\n"
+              "Esposito Luca, giorno 13: \"8\" (giorno senza contratto)");
+    EXPECT_EQ(testo(4, 12), "6,00");
+    EXPECT_EQ(stato(), "2 celle incollate, 1 scartate");
+}
+
 TEST_F(AppuntiTest, CopyThenPasteCarriesARectangle) {
     auto& sel = *window->griglia().selectionModel();
     auto& m = window->grigliaModel();
