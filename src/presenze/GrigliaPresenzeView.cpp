@@ -420,6 +420,14 @@ void TGrigliaPresenzeView::changeEvent(QEvent* event) {
 }
 
 void TGrigliaPresenzeView::keyPressEvent(QKeyEvent* event) {
+    // Tab moves between cells, as in a spreadsheet, and Ctrl+Tab belongs to the window
+    // area: F6 and Shift+F6 leave the grid for the next or previous control.
+    if (event->key() == Qt::Key_F6 &&
+        (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier)) {
+        if (state() != EditingState)
+            QWidget::focusNextPrevChild(event->modifiers() == Qt::NoModifier);
+        return;
+    }
     // Blocks of cells, for whoever handles them; otherwise the view's own copy.
     if (event->matches(QKeySequence::Copy) &&
         isSignalConnected(QMetaMethod::fromSignal(&TGrigliaPresenzeView::copiaRichiesta))) {

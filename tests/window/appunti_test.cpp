@@ -208,6 +208,24 @@ TEST_F(TastieraTest, DeleteEmptiesTheSelectionAndCtrlZTakesItBack) {
     EXPECT_EQ(testo(5, 4), "");
 }
 
+TEST_F(TastieraTest, F6LeavesTheGridWhereTabMovesBetweenCells) {
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    vaiA(2, 5);
+    window->griglia().setFocus();
+    QTest::keyClick(&window->griglia(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &window->griglia());
+    EXPECT_EQ(window->griglia().currentIndex().column(), M::colonnaGiorno(6));
+    // Forwards to the employee's particulars, back to the last button of the toolbar.
+    QTest::keyClick(&window->griglia(), Qt::Key_F6);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Cognome");
+    window->griglia().setFocus();
+    QTest::keyClick(&window->griglia(), Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Ripristino");
+}
+
 } // namespace
 
 namespace {
