@@ -169,6 +169,9 @@ void TFormPresenze::mostraIntestazioneDipendente(const TObjDipendente* o) {
     lbINQUADRAMENTO->setText(jText(jMember(dip, K_Inquadramento)));
     lbDAL->setText(testoData(dip, K_Assunzione));
     lbAL->setText(testoData(dip, K_Licenziamento));
+    // A text longer than its field shows from its beginning, not from its end.
+    for (QLineEdit* e : {lbCOGNOME, lbNOME, lbCODICE, lbCF, lbDAL, lbAL, lbINQUADRAMENTO})
+        e->setCursorPosition(0);
     lbCOMUNICAZIONI->setPlainText(jText(jMember(dip, K_Comunicazioni)));
     // A locked employee's notes are shown, not written: the lock stays.
     lbCOMUNICAZIONI->setReadOnly(o == nullptr || jInt(jMember(dip, K_Stato)) == C_BustaEmessa);

@@ -38,6 +38,8 @@ TEST_F(GrigliaDipendenteTest, ShowsTheCurrentEmployeeWhole) {
     EXPECT_EQ(campo("lbDAL"), "02/03/2015");
     EXPECT_EQ(campo("lbAL"), "");
     EXPECT_EQ(campo("lbINQUADRAMENTO"), "Impiegato 3° livello");
+    // Shown from its beginning however narrow the field.
+    EXPECT_EQ(window->findChild<QLineEdit*>("lbINQUADRAMENTO")->cursorPosition(), 0);
 
     ASSERT_EQ(d().columnCount(), 4 + 31);
     ASSERT_EQ(d().rowCount(), 5);
