@@ -197,4 +197,6 @@ void TFormPresenze::StampaPresenze() {
 void TFormPresenze::ClearGriglia() {
     FGrModel->clear();
     ClearGrigliaDipendente();
+    // The month is put away with its grids: nothing goes on reading it (the review).
+    FDocumento->chiudi();
 }

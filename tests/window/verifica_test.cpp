@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
@@ -148,11 +149,19 @@ TEST_F(VerificaTest, AnAnomalyLineLeadsToItsCellAndGoesWhenItIsFixed) {
 
 TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     digita(Straordinario, 5, "1,5");
+    window->verifica().aggiorna();
+    auto* titolo = pannello().findChild<QLabel*>("lbModifiche");
+    ASSERT_EQ(titolo->text(), "Modifiche dal caricamento: 1 dipendenti");
     // Off (the default): the PUT goes at once, nothing asked.
     ASSERT_FALSE(window->isRivediPrimaDiSalvare());
     window->btSalvaClick();
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(put(1), 1);
+    // The month is put away with its grids: the panel shows nothing of it.
+    EXPECT_FALSE(window->documento().isCaricato());
+    EXPECT_TRUE(pannello().righe().empty());
+    EXPECT_EQ(titolo->text(), "Modifiche dal caricamento: nessuna");
+    EXPECT_EQ(pannello().findChild<QLabel*>("lbAnomalie")->text(), "Anomalie: nessuna");
 
     // On: the review first; "Torna alle presenze" keeps the month open and sends nothing.
     carica(12, "1");
