@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,7 +127,19 @@ int TWidgetsUserInterface::domanda(const QString& text, const QString& dettagli,
     QObject::connect(pulsanti, &QDialogButtonBox::accepted, &dialogo, &QDialog::accept);
     QObject::connect(pulsanti, &QDialogButtonBox::rejected, &dialogo, &QDialog::reject);
     layout->addWidget(pulsanti);
-    dialogo.resize(720, 520);
+    // As large as the list needs, up to a size that leaves the window behind in sight.
+    const QFontMetrics fm(testo->font());
+    const QStringList righe = dettagli.split(QLatin1Char('\n'));
+    int larghezza = fm.horizontalAdvance(text);
+    for (qsizetype i = 0; i < std::min<qsizetype>(righe.size(), 200); ++i)
+        larghezza = std::max(larghezza, fm.horizontalAdvance(righe[i]));
+    // The list's lines (at most 30 in sight) with the box's frame and margins, in place of
+    // the box's own default height.
+    const int altezzaTesto = int(std::min<qsizetype>(righe.size(), 30)) * fm.lineSpacing() +
+                             2 * testo->frameWidth() + 16;
+    const int resto = dialogo.sizeHint().height() - testo->sizeHint().height();
+    dialogo.resize(std::clamp(larghezza + 60, 420, 720),
+                   std::clamp(resto + altezzaTesto, 200, 520));
     return dialogo.exec() == QDialog::Accepted ? Yes : No;
 }
 

@@ -8,14 +8,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -106,6 +113,60 @@ TEST(MessageBoxes, WidgetsBoxesSpeakItalian) {
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE((centre - screenCentre).manhattanLength(), 1);
     }
+}
+
+TEST(MessageBoxes, AQuestionWithDetailsListsThemAndTheSafeAnswerIsTheDefault) {
+    TWidgetsUserInterface ui;
+    struct Visto {
+        QString domanda, dettagli, predefinito;
+        QStringList pulsanti;
+        bool solaLettura = false;
+        int altezza = 0;
+    };
+    // Shows a question over `righe` lines and answers it by `risposta`.
+    const auto chiedi = [&](int righe, const std::function<void(QDialog&)>& risposta,
+                            Visto& visto) {
+        QStringList elenco;
+        for (int i = 1; i <= righe; ++i)
+            elenco << QStringLiteral("Rossi Mario, giorno %1: \"x\" (non è un numero)").arg(i);
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            visto.domanda = d->findChild<QLabel*>()->text();
+            auto* testo = d->findChild<QPlainTextEdit*>();
+            visto.dettagli = testo->toPlainText();
+            visto.solaLettura = testo->isReadOnly();
+            for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                visto.pulsanti << b->text();
+                if (b->isDefault())
+                    visto.predefinito = b->text();
+            }
+            visto.altezza = d->height();
+            risposta(*d);
+        });
+        return ui.domanda("Incollo le altre?", elenco.join('\n'), "Incolla le altre",
+                          "Non incollare");
+    };
+    Visto breve, lungo;
+    EXPECT_EQ(chiedi(
+                  2, [](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, breve),
+              TUserInterface::No);
+    EXPECT_EQ(breve.domanda, "Incollo le altre?");
+    EXPECT_TRUE(breve.dettagli.startsWith("Rossi Mario, giorno 1: \"x\" (non è un numero)\n"));
+    EXPECT_TRUE(breve.solaLettura);
+    EXPECT_EQ(breve.predefinito, "Non incollare");
+    breve.pulsanti.sort();
+    EXPECT_EQ(breve.pulsanti, (QStringList{"Incolla le altre", "Non incollare"}));
+
+    const auto si = [](QDialog& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "Incolla le altre")
+                b->click();
+    };
+    EXPECT_EQ(chiedi(500, si, lungo), TUserInterface::Yes);
+    // A short list gets a small box, a long one a larger box that scrolls.
+    EXPECT_LT(breve.altezza, lungo.altezza);
+    EXPECT_LE(lungo.altezza, 520);
 }
 
 TEST(StandardErrorReport, ShowsTheTextAndGoesOn) {
