@@ -46,6 +46,8 @@ void TFormPresenze::mostraVerifica() {
     FVerifica->aggiorna();
     dkVerifica->show();
     dkVerifica->raise();
+    // From the keyboard on: arrows through the lines, Enter to the cell of one.
+    FPannelloVerifica->entra();
 }
 
 void TFormPresenze::vaiAllaCella(int dipendente, int giorno, int causale) {

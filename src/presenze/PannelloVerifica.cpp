@@ -94,6 +94,13 @@ TPannelloVerifica::TPannelloVerifica(TVerificaPresenze& verifica,
 
 TPannelloVerifica::~TPannelloVerifica() = default;
 
+void TPannelloVerifica::entra() {
+    QTreeWidget* lista = FModifiche->topLevelItemCount() > 0 ? FModifiche : FAnomalie;
+    if (lista->currentItem() == nullptr && lista->topLevelItemCount() > 0)
+        lista->setCurrentItem(lista->topLevelItem(0));
+    lista->setFocus(Qt::ShortcutFocusReason);
+}
+
 std::vector<TRigaVerifica> TPannelloVerifica::righe() const {
     return righeVerifica(FVerifica, FDocumento, FNomi);
 }

@@ -31,6 +31,10 @@ public:
     void copiaTesto();
     void copiaCsv();
 
+    // Takes the keyboard: the changes, or the anomalies when nothing changed, on their
+    // current entry (the first when none).
+    void entra();
+
     QTreeWidget& listaModifiche() const { return *FModifiche; }
     QTreeWidget& listaAnomalie() const { return *FAnomalie; }
     // "Rivedi prima di salvare".

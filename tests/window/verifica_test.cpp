@@ -147,6 +147,27 @@ TEST_F(VerificaTest, AnAnomalyLineLeadsToItsCellAndGoesWhenItIsFixed) {
     EXPECT_EQ(riga(lista, "Rossi"), nullptr);
 }
 
+TEST_F(VerificaTest, TheCommandTakesTheKeyboardToTheReviewAndEnterBackToTheCell) {
+    digita(Straordinario, 9, "3");
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    window->griglia().setFocus();
+    QTest::keyClick(&window->griglia(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTreeWidget& lista = pannello().listaModifiche();
+    ASSERT_EQ(QApplication::focusWidget(), &lista);
+    // The summary first, then down to Rossi: opened, his line, Enter.
+    ASSERT_EQ(lista.currentItem(), lista.topLevelItem(0));
+    for (int i = 0; i < 5 && !lista.currentItem()->text(0).startsWith("Rossi Mario"); ++i)
+        QTest::keyClick(&lista, Qt::Key_Down);
+    ASSERT_TRUE(lista.currentItem()->text(0).startsWith("Rossi Mario"));
+    QTest::keyClick(&lista, Qt::Key_Right);
+    QTest::keyClick(&lista, Qt::Key_Down);
+    EXPECT_EQ(lista.currentItem()->text(0), "giorno 9, 30 Straordinario 15%: 0,00 → 3,00");
+    QTest::keyClick(&lista, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), &window->griglia());
+    EXPECT_EQ(window->griglia().currentIndex().column(), M::colonnaGiorno(9));
+}
+
 TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     digita(Straordinario, 5, "1,5");
     window->verifica().aggiorna();
