@@ -271,8 +271,14 @@ void TFormPresenze::buildBody() {
         auto* s = new QShortcut(this);
         s->setKeys(tasti);
         connect(s, &QShortcut::activated, this, [this, pulsante, f] {
-            if (pulsante->isEnabledTo(FPannelloOre))
-                (this->*f)();
+            if (!pulsante->isEnabledTo(FPannelloOre))
+                return;
+            // The step gives the focus to the upper grid; keys pressed in the per-employee
+            // grid keep working there.
+            const bool inGrDip = grDip->hasFocus();
+            (this->*f)();
+            if (inGrDip && grDip->isVisible())
+                grDip->setFocus();
         });
     };
     tasto(QKeySequence::keyBindings(QKeySequence::Undo), btUndo, &TFormPresenze::btUndoClick);

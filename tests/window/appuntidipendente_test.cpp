@@ -165,9 +165,7 @@ TEST_F(AppuntiDipendenteTest, CellsThatAlreadyHoldThePastedHoursAreNotWrittenAga
     EXPECT_EQ(stato(), "4 celle incollate, 0 scartate");
 }
 
-TEST_F(AppuntiDipendenteTest, InEmployeeSelectionTheKeyboardRedoesWhatItUndid) {
-    // The undo moves the focus to the upper grid, which in this mode switches off the hour
-    // panel holding the undo and redo buttons; the keys still follow the undo list.
+TEST_F(AppuntiDipendenteTest, InEmployeeSelectionTheKeyboardUndoesAndRedoesWhereItIs) {
     auto* filtro = window->findChild<QComboBox*>("TipoCausale");
     filtro->setCurrentIndex(filtro->findData("0"));
     scegli(Rossi);
@@ -176,7 +174,16 @@ TEST_F(AppuntiDipendenteTest, InEmployeeSelectionTheKeyboardRedoesWhatItUndid) {
     QGuiApplication::clipboard()->setText("2\t2\n");
     QTest::keyClick(&grDip(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(testo(Straordinario, 7), "2,00");
+    // The keys in the per-employee grid leave the keyboard there.
     QTest::keyClick(&grDip(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(testo(Straordinario, 7), "");
+    EXPECT_EQ(QApplication::focusWidget(), &grDip());
+    QTest::keyClick(&grDip(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(testo(Straordinario, 7), "2,00");
+
+    // "Annulla" puts the focus on the upper grid, which in this mode switches off the hour
+    // panel holding the undo and redo buttons; the keys still follow the undo list.
+    window->btUndoClick();
     EXPECT_EQ(testo(Straordinario, 7), "");
     ASSERT_FALSE(window->PannelloOre().isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
