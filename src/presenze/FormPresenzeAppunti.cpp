@@ -118,7 +118,7 @@ QString posizioneGiorno(int colonna, int colonneFisse, int colonne) {
 // kScartiNelDialogo lines), or a warning with the first kScartiElencati when none can go in.
 // True: paste the `daIncollare` others.
 bool confermaIncolla(const std::vector<TScarto>& scarti, std::size_t daIncollare,
-                     const std::function<QString(const TScarto&)>& dove) {
+                     const std::function<QString(int riga, int colonna)>& dove) {
     if (scarti.empty())
         return daIncollare > 0;
     const std::size_t elencati = std::min(
@@ -126,7 +126,8 @@ bool confermaIncolla(const std::vector<TScarto>& scarti, std::size_t daIncollare
     QStringList elenco;
     for (std::size_t k = 0; k < elencati; ++k)
         elenco << QStringLiteral("%1: \"%2\" (%3)")
-                      .arg(dove(scarti[k]), scarti[k].testo, scarti[k].motivo);
+                      .arg(dove(scarti[k].riga, scarti[k].colonna), scarti[k].testo,
+                           scarti[k].motivo);
     if (scarti.size() > elencati)
         elenco << QStringLiteral("… e altre %1").arg(scarti.size() - elencati);
     TUserInterface& ui = TUserInterface::current();
@@ -206,11 +207,9 @@ void TFormPresenze::incollaTesto(const QString& testo) {
             0, QStringLiteral("Scegliere una tipologia di causale per incollare le ore."));
         return;
     }
-    std::vector<TCellaIncollata> celle;
-    std::vector<TScarto> scarti;
     const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
-    smista(
-        appunti::leggiTsv(testo), corrente,
+    incollaBlocco(
+        testo, corrente,
         [this](int r, int c) {
             return FGrModel->getODip(r) == nullptr || c < M::kColonneFisse ||
                            c >= FGrModel->columnCount()
@@ -220,44 +219,50 @@ void TFormPresenze::incollaTesto(const QString& testo) {
         [&](int r, int c, double ore) {
             return motivoNonIncollabile(*FGrModel->getODip(r), M::giornoColonna(c), ore, periodo);
         },
-        celle, scarti);
-    if (celle.empty() && scarti.empty())
-        return;
-    if (!confermaIncolla(scarti, celle.size(), [this](const TScarto& s) -> QString {
-            const TObjDipendente* o = FGrModel->getODip(s.riga);
+        [this](int r, int c) -> QString {
+            const TObjDipendente* o = FGrModel->getODip(r);
             const QString chi = o != nullptr
-                                    ? QString(FGrModel->testoCella(s.riga, 3) + QLatin1Char(' ') +
-                                              FGrModel->testoCella(s.riga, 4))
+                                    ? QString(FGrModel->testoCella(r, 3) + QLatin1Char(' ') +
+                                              FGrModel->testoCella(r, 4))
                                           .trimmed()
                                     : QStringLiteral("oltre l'ultimo dipendente");
             return chi + QStringLiteral(", ") +
-                   posizioneGiorno(s.colonna, M::kColonneFisse, FGrModel->columnCount());
-        }))
-        return;
-    // Buttons' rules (caps, recalculation).
-    scriviIncollate(celle.size(), scarti.size(), [&](std::size_t k) {
-        const TCellaIncollata& c = celle[k];
-        if (stesseOre(getOreFromCell(c.colonna, c.riga), c.ore))
-            return false;
-        setOreToCell(c.colonna, c.riga, 0, c.ore);
-        return true;
-    });
+                   posizioneGiorno(c, M::kColonneFisse, FGrModel->columnCount());
+        },
+        [this](int r, int c) { return getOreFromCell(c, r); },
+        // Buttons' rules (caps, recalculation).
+        [this](int r, int c, double ore) { setOreToCell(c, r, 0, ore); });
 }
 
-void TFormPresenze::scriviIncollate(std::size_t prese, std::size_t scartate,
-                                    const std::function<bool(std::size_t)>& scrivi) {
+void TFormPresenze::incollaBlocco(const QString& testo, const QModelIndex& da,
+                                  const std::function<QString(int, int)>& fuori,
+                                  const std::function<QString(int, int, double)>& regole,
+                                  const std::function<QString(int, int)>& dove,
+                                  const std::function<double(int, int)>& oreCella,
+                                  const std::function<void(int, int, double)>& scrivi) {
+    std::vector<TCellaIncollata> celle;
+    std::vector<TScarto> scarti;
+    smista(appunti::leggiTsv(testo), da, fuori, regole, celle, scarti);
+    if (celle.empty() && scarti.empty())
+        return;
+    if (!confermaIncolla(scarti, celle.size(), dove))
+        return;
     bool scritte = false;
     {
         // One gesture: a failed lookup is told once.
         const TGesto gesto(*this);
-        for (std::size_t k = 0; k < prese; ++k)
-            scritte = scrivi(k) || scritte;
+        for (const TCellaIncollata& c : celle) {
+            if (stesseOre(oreCella(c.riga, c.colonna), c.ore))
+                continue;
+            scrivi(c.riga, c.colonna, c.ore);
+            scritte = true;
+        }
     }
     // A block that changed nothing is no step to undo.
     if (scritte)
         pushStato();
     FStatusBar->setPanelText(
-        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(prese).arg(scartate));
+        0, QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
 }
 
 void TFormPresenze::cancellaSelezione() {
@@ -317,11 +322,9 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
     TObjDipendente* o = FGrDipModel->getODip();
     if (!FDocumento->isCaricato() || o == nullptr || !corrente.isValid())
         return;
-    std::vector<TCellaIncollata> celle;
-    std::vector<TScarto> scarti;
     const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
-    smista(
-        appunti::leggiTsv(testo), corrente,
+    incollaBlocco(
+        testo, corrente,
         [this](int r, int c) {
             if (r >= FGrDipModel->rowCount() || c < D::kColonneFisse ||
                 c >= FGrDipModel->columnCount() || r < D::kRigaOreLavorabili)
@@ -333,25 +336,16 @@ void TFormPresenze::incollaTestoDip(const QString& testo) {
         [&](int, int c, double ore) {
             return motivoNonIncollabile(*o, D::giornoColonna(c), ore, periodo);
         },
-        celle, scarti);
-    if (celle.empty() && scarti.empty())
-        return;
-    if (!confermaIncolla(scarti, celle.size(), [this](const TScarto& s) -> QString {
-            const QString riga = s.riga < FGrDipModel->rowCount()
-                                     ? FGrDipModel->testoCella(s.riga, 3).trimmed()
+        [this](int r, int c) -> QString {
+            const QString riga = r < FGrDipModel->rowCount()
+                                     ? FGrDipModel->testoCella(r, 3).trimmed()
                                      : QStringLiteral("oltre l'ultima causale");
-            return (riga.isEmpty() ? QStringLiteral("riga %1").arg(s.riga + 1) : riga) +
+            return (riga.isEmpty() ? QStringLiteral("riga %1").arg(r + 1) : riga) +
                    QStringLiteral(", ") +
-                   posizioneGiorno(s.colonna, D::kColonneFisse, FGrDipModel->columnCount());
-        }))
-        return;
-    scriviIncollate(celle.size(), scarti.size(), [&](std::size_t k) {
-        const TCellaIncollata& c = celle[k];
-        if (stesseOre(FGrDipModel->getOreFromCell(c.colonna, c.riga), c.ore))
-            return false;
-        setOreToCellDip(c.colonna, c.riga, c.ore);
-        return true;
-    });
+                   posizioneGiorno(c, D::kColonneFisse, FGrDipModel->columnCount());
+        },
+        [this](int r, int c) { return FGrDipModel->getOreFromCell(c, r); },
+        [this](int r, int c, double ore) { setOreToCellDip(c, r, ore); });
 }
 
 void TFormPresenze::cancellaSelezioneDip() {

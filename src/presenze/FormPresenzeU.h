@@ -316,11 +316,17 @@ private:
     void svuotaCelle(const QItemSelectionModel& selezione,
                      const std::function<bool(int, int)>& conOre,
                      const std::function<void(int, int)>& svuota);
-    // The `prese` cells of a paste written by `scrivi` (by position; false when the cell
-    // already held the hours and was left alone) as one gesture and one undo step, and the
-    // count of taken and `scartate` cells in the status bar.
-    void scriviIncollate(std::size_t prese, std::size_t scartate,
-                         const std::function<bool(std::size_t)>& scrivi);
+    // A tab-separated block pasted from cell `da`: each cell placed and sorted (`fuori`:
+    // where it lands, by row and column; `regole`: the editing rules for its hours), the
+    // refused ones listed (`dove` names a cell) before the question, the others written by
+    // `scrivi` as one gesture and one undo step, but for those whose hours (`oreCella`) are
+    // already the pasted ones; the count of taken and refused cells in the status bar.
+    void incollaBlocco(const QString& testo, const QModelIndex& da,
+                       const std::function<QString(int, int)>& fuori,
+                       const std::function<QString(int, int, double)>& regole,
+                       const std::function<QString(int, int)>& dove,
+                       const std::function<double(int, int)>& oreCella,
+                       const std::function<void(int, int, double)>& scrivi);
 
     // Write path (FormPresenzeScrittura.cpp).
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,
