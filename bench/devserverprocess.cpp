@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdio>
 #include <httplib.h>
 #include <stdexcept>
 
@@ -95,6 +96,23 @@ bool avviaAziendaSintetica(int employees, TAziendaSintetica& out, QString& error
     }
     out.bytes = res->body;
     return true;
+}
+
+bool documentoSintetico(int employees, TAziendaSintetica& out) {
+    QString error;
+    if (!avviaAziendaSintetica(employees, out, error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return false;
+    }
+    out.server.reset();
+    return true;
+}
+
+benchmark::internal::Benchmark* registra(const char* name, void (*fn)(benchmark::State&, int),
+                                         int n) {
+    return benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(n)).c_str(), fn,
+                                        n)
+        ->UseRealTime();
 }
 
 TJson leggiDocumento(const std::string& bytes) {

@@ -44,6 +44,12 @@ struct TAziendaSintetica {
 
 // Starts the server and downloads the month; false with `error` set when either fails.
 bool avviaAziendaSintetica(int employees, TAziendaSintetica& out, QString& error);
+// The month's document alone: the server is stopped once it is downloaded; false, with the
+// reason printed, when either fails.
+bool documentoSintetico(int employees, TAziendaSintetica& out);
+// Registers "`name`/`n`" running `fn(state, n)`, timed in wall time.
+benchmark::internal::Benchmark* registra(const char* name, void (*fn)(benchmark::State&, int),
+                                         int n);
 
 // The document parsed and checked as the window checks it; raises when it is refused.
 TJson leggiDocumento(const std::string& bytes);

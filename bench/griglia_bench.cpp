@@ -441,11 +441,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.toUtf8().constData());
             return 1;
         }
-        const std::string s = std::to_string(n);
-        auto reg = [&](const char* name, void (*fn)(benchmark::State&, int)) {
-            benchmark::RegisterBenchmark((std::string(name) + "/" + s).c_str(), fn, n)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+        const auto reg = [n](const char* name, void (*fn)(benchmark::State&, int)) {
+            return registra(name, fn, n)->Unit(benchmark::kMillisecond);
         };
         reg("SoloParse", BM_SoloParse);
         reg("DocumentoAGriglia", BM_DocumentoAGriglia);
@@ -459,18 +456,9 @@ int main(int argc, char** argv) {
         reg("RiempiRiga", BM_RiempiRiga);
         reg("AnnullaRipeti", BM_AnnullaRipeti);
         reg("VerificaDopoModifica", BM_VerificaDopoModifica);
-        benchmark::RegisterBenchmark(("VerificaPannello/" + s).c_str(), BM_VerificaPannello, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5);
-        benchmark::RegisterBenchmark(("AnteprimaIncolla/" + s).c_str(), BM_AnteprimaIncolla, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(5);
-        benchmark::RegisterBenchmark(("IncollaBlocco/" + s).c_str(), BM_IncollaBlocco, n)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(3);
+        reg("VerificaPannello", BM_VerificaPannello)->Iterations(5);
+        reg("AnteprimaIncolla", BM_AnteprimaIncolla)->Iterations(5);
+        reg("IncollaBlocco", BM_IncollaBlocco)->Iterations(3);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -232,17 +231,10 @@ int main(int argc, char** argv) {
         return 1;
 
     for (int n : {50, 1000, 5000}) {
-        TAziendaSintetica& a = aziende()[n];
-        QString error;
-        if (!avviaAziendaSintetica(n, a, error)) {
-            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        if (!documentoSintetico(n, aziende()[n]))
             return 1;
-        }
-        a.server.reset(); // the document is all that is needed
-        const std::string s = std::to_string(n);
-        auto reg = [&](const char* name, void (*fn)(benchmark::State&, int)) {
-            return benchmark::RegisterBenchmark((std::string(name) + "/" + s).c_str(), fn, n)
-                ->UseRealTime();
+        const auto reg = [n](const char* name, void (*fn)(benchmark::State&, int)) {
+            return registra(name, fn, n);
         };
         // At least 2 s: the first pass of the large documents pays for growing the heap.
         reg("Parse", BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(2.0);

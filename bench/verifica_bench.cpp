@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -163,17 +162,10 @@ int main(int argc, char** argv) {
         return 1;
 
     for (int n : {1000, 5000}) {
-        TAziendaSintetica& a = aziende()[n];
-        QString error;
-        if (!avviaAziendaSintetica(n, a, error)) {
-            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        if (!documentoSintetico(n, aziende()[n]))
             return 1;
-        }
-        a.server.reset(); // the document is all that is needed
-        const std::string s = std::to_string(n);
-        auto reg = [&](const char* name, void (*fn)(benchmark::State&, int)) {
-            return benchmark::RegisterBenchmark((std::string(name) + "/" + s).c_str(), fn, n)
-                ->UseRealTime();
+        const auto reg = [n](const char* name, void (*fn)(benchmark::State&, int)) {
+            return registra(name, fn, n);
         };
         reg("Anomalie", BM_Anomalie)->Unit(benchmark::kMillisecond);
         reg("AggiornaDopoModifica", BM_AggiornaDopoModifica)
@@ -183,7 +175,9 @@ int main(int argc, char** argv) {
         reg("RifaiDopoSostituzione", BM_RifaiDopoSostituzione)->Unit(benchmark::kMillisecond);
         for (const bool conVerifica : {false, true}) {
             benchmark::RegisterBenchmark(
-                (std::string(conVerifica ? "SostituisciConVerifica/" : "Sostituisci/") + s).c_str(),
+                (std::string(conVerifica ? "SostituisciConVerifica/" : "Sostituisci/") +
+                 std::to_string(n))
+                    .c_str(),
                 BM_Sostituisci, n, conVerifica)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond)
