@@ -349,8 +349,7 @@ void TFormPresenze::setModificaPossibile(bool value) {
 }
 
 void TFormPresenze::salvaStatoEnable() {
-    // Every edit enables it: a running timer keeps its interval, or typing would postpone
-    // the auto-save for ever.
+    // A running timer keeps its interval, or typing would postpone the auto-save for ever.
     if (!tmSalvaStato->isActive())
         tmSalvaStato->start();
 }
@@ -388,10 +387,6 @@ void TFormPresenze::setToolBar(TStatoForm stato) {
         btSalva->setEnabled(true);
         setGrigliaAccessibile(true);
         setModificaPossibile(!typeZero);
-        if (stato == sfModifica)
-            salvaStatoEnable();
-        else
-            salvaStatoDisable();
         break;
     case sfSalvato:
         btSalva->setEnabled(false);
@@ -405,14 +400,21 @@ void TFormPresenze::setToolBar(TStatoForm stato) {
 }
 
 void TFormPresenze::aggiornaUndoRedo() {
-    // Undo and redo follow the undo list; with no month open both are off.
+    // Undo and redo are on when the list has a step to take; with no month open both are off.
     const bool chiuso = FStato == sfIniziale || FStato == sfSalvaEdEsci || FStato == sfAnnulla;
-    btUndo->setEnabled(!chiuso && jListaUndo != nullptr && !jListaUndo->bol());
-    btRedo->setEnabled(!chiuso && jListaUndo != nullptr && !jListaUndo->eol());
+    btUndo->setEnabled(!chiuso && jListaUndo != nullptr && jListaUndo->puoIndietro());
+    btRedo->setEnabled(!chiuso && jListaUndo != nullptr && jListaUndo->puoAvanti());
 }
 
 void TFormPresenze::setPresenzeModificate(bool isModificato) {
     FIsPresenzeModificate = isModificato;
+    // Unsaved work is auto-saved whatever the user does meanwhile (moving between rows,
+    // employees and types changes the state, not the work): the timer runs from the first
+    // edit until the month is loaded, saved, discarded or closed.
+    if (isModificato)
+        salvaStatoEnable();
+    else
+        salvaStatoDisable();
     log(isModificato ? QStringLiteral("Presenze modificate ...")
                      : QStringLiteral("Presenze non modificate ..."));
 }

@@ -1,5 +1,6 @@
 #include "mesetest.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
@@ -7,6 +8,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -91,7 +94,7 @@ TEST_F(RipristinoTest, WithoutAnAutoSaveNoRestorePointIsMade) {
     EXPECT_TRUE(ui.shown.isEmpty());
 }
 
-TEST_F(RipristinoTest, TheAutoSaveRunsWhileEditingAndStopsOnAFilterChange) {
+TEST_F(RipristinoTest, TheAutoSaveRunsFromTheFirstEditUntilTheWorkIsPutAway) {
     carica();
     EXPECT_FALSE(timer().isActive());
     EXPECT_EQ(timer().interval(), 120000);
@@ -99,20 +102,79 @@ TEST_F(RipristinoTest, TheAutoSaveRunsWhileEditingAndStopsOnAFilterChange) {
     ASSERT_TRUE(timer().isActive());
     const int id = timer().timerId();
     modifica(2); // keeps its interval running: typing does not postpone the save
-    EXPECT_EQ(timer().timerId(), id);
 
+    // Moving around is no reason to stop or restart it: a change of type, of employee, an
+    // undo.
     auto* filtro = window->findChild<QComboBox*>("TipoCausale");
     filtro->setCurrentIndex(filtro->findData("2"));
-    EXPECT_FALSE(timer().isActive());
+    filtro->setCurrentIndex(filtro->findData("0"));
+    window->griglia().setCurrentIndex(window->grigliaModel().index(4, M::colonnaGiorno(3)));
     filtro->setCurrentIndex(filtro->findData("1"));
-    modifica(3);
-    EXPECT_TRUE(timer().isActive());
+    window->btUndoClick();
+    EXPECT_EQ(timer().timerId(), id);
 
     // The tick writes the document as it is and runs again.
     autoSalva();
     EXPECT_TRUE(timer().isActive());
     EXPECT_EQ(leggi(QDir(cartella()).filePath(window->fileSalvaStato())),
               window->documento().documento());
+
+    // Saved: nothing is left to protect.
+    window->btSalvaClick();
+    EXPECT_FALSE(timer().isActive());
+    carica();
+    EXPECT_FALSE(timer().isActive());
+    modifica(3);
+    EXPECT_TRUE(timer().isActive());
+    ui.queueAnswer(TUserInterface::No); // not saved: discarded
+    window->btAnnullaModificheClick();
+    EXPECT_FALSE(timer().isActive());
+}
+
+// A clerk types a value, commits it with Enter and moves on through the month; the
+// program then ends without closing the month. The value is on disk and comes back.
+TEST_F(RipristinoTest, AValueEnteredThenMovingAroundIsAutoSavedAndOutlivesTheWindow) {
+    carica();
+    timer().setInterval(50);
+    window->grMouseMove(); // typing on, as the mouse over the grid does
+    TGrigliaPresenzeView& gr = window->griglia();
+    gr.setFocus();
+    gr.setCurrentIndex(window->grigliaModel().index(2, M::colonnaGiorno(7)));
+    QTest::keyClick(&gr, Qt::Key_5);
+    auto* editor = gr.findChild<QLineEdit*>("editorOre");
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits a Return through its event queue
+    ASSERT_EQ(cella(), "5,00");
+    const TJson modificato = window->documento().documento();
+
+    // Rows, employees and a type switch, over several intervals.
+    const QString stato = QDir(cartella()).filePath(window->fileSalvaStato());
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    for (int passo = 0; passo < 8; ++passo) {
+        gr.setCurrentIndex(
+            window->grigliaModel().index(2 + passo % 4, M::colonnaGiorno(passo + 1)));
+        if (passo == 4)
+            filtro->setCurrentIndex(filtro->findData("2"));
+        if (passo == 6)
+            filtro->setCurrentIndex(filtro->findData("1"));
+        QTest::qWait(30);
+    }
+    window->attendiSalvataggi();
+    ASSERT_TRUE(QFile::exists(stato));
+    EXPECT_EQ(leggi(stato), modificato);
+
+    // Gone without closing its month; the next window offers the state as a restore point.
+    window.reset();
+    ASSERT_TRUE(QFile::exists(stato));
+    QTest::qWait(1000); // a program started again names its own state file anew
+    window = env.apriFinestra([this](const QString& s) { log << s; });
+    carica();
+    EXPECT_EQ(cella(), "8,00"); // as the server has it
+    ASSERT_EQ(lista().count(), 1);
+    window->btCaricaPuntoRipristinoClick(); // confirmed
+    EXPECT_EQ(cella(), "5,00");
+    EXPECT_EQ(window->documento().documento(), modificato);
 }
 
 TEST_F(RipristinoTest, AnUnusableRestorePointIsToldAndChangesNothing) {

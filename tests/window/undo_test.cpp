@@ -21,19 +21,23 @@ TEST_F(UndoTest, UndoAndRedoWalkTheEditsBackToTheLoadedMonth) {
     carica();
     EXPECT_EQ(cella(), "8,00"); // as loaded
     EXPECT_TRUE(log.contains("SalvaStatoUndo : Len 1  Index 0 "));
-    // A script of steps: e<k> types k, u undoes, r redoes; then the cell and the buttons.
+    // Nothing to undo or redo yet.
+    EXPECT_FALSE(undoAttivo());
+    EXPECT_FALSE(redoAttivo());
+    // A script of steps: e<k> types k, u undoes, r redoes; then the cell and the buttons,
+    // each on exactly when it has a step to take.
     struct Passo {
         const char* azione;
         const char* cella;
         bool undo, redo;
     };
     const Passo passi[] = {
-        {"e1", "1,00", true, true}, {"u", "8,00", true, true}, // loaded hours back
-        {"u", "8,00", false, true}, {"r", "1,00", true, true}, // nothing before the load
-        {"r", "1,00", true, false}, {"e2", "2,00", true, true}, {"e3", "3,00", true, true},
-        {"u", "2,00", true, true},  {"u", "1,00", true, true},  {"e4", "4,00", true, true},
-        {"r", "4,00", true, false}, {"u", "1,00", true, true}, // the redo of 2, 3 is gone
-        {"u", "8,00", true, true},  {"u", "8,00", false, true},
+        {"e1", "1,00", true, false}, {"u", "8,00", false, true}, // loaded hours back
+        {"u", "8,00", false, true},  {"r", "1,00", true, false}, // nothing before the load
+        {"r", "1,00", true, false},  {"e2", "2,00", true, false}, {"e3", "3,00", true, false},
+        {"u", "2,00", true, true},   {"u", "1,00", true, true},   {"e4", "4,00", true, false},
+        {"r", "4,00", true, false},  {"u", "1,00", true, true}, // the redo of 2, 3 is gone
+        {"u", "8,00", false, true},  {"u", "8,00", false, true},
     };
     for (const Passo& p : passi) {
         SCOPED_TRACE(p.azione);
@@ -54,8 +58,9 @@ TEST_F(UndoTest, UndoAndRedoWalkTheEditsBackToTheLoadedMonth) {
 
 TEST_F(UndoTest, TwentyFiveEditsKeepTheLatestTwenty) {
     carica();
+    // Edit k types k hours less 12 from the 13th on: no more than a day's hours.
     for (int k = 1; k <= 25; ++k)
-        modifica(k);
+        modifica(k > 12 ? k - 12 : k);
     QStringList visti;
     for (int i = 0; i < 25; ++i) {
         window->btUndoClick();

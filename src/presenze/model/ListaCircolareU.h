@@ -18,6 +18,9 @@ public:
     int itemIndex() const { return fitemIndex; }
     bool bol() const { return fbol; }
     bool eol() const { return feol; }
+    // There is an entry before, or after, the cursor to step to.
+    bool puoIndietro() const { return fitemIndex > 0; }
+    bool puoAvanti() const { return fitemIndex >= 0 && fitemIndex < count() - 1; }
     // The entry at the cursor (a cheap copy); an empty one when the list is empty.
     TStatoPresenze corrente() const;
 

@@ -22,6 +22,7 @@ TEST(ListaCircolare, CursorBoundsAndFlags) {
     EXPECT_EQ(l.itemIndex(), -1);
     EXPECT_TRUE(l.bol());
     EXPECT_TRUE(l.eol());
+    EXPECT_FALSE(l.puoIndietro() || l.puoAvanti());
     l.prior();
     l.next();
     EXPECT_EQ(l.itemIndex(), -1);
@@ -33,6 +34,9 @@ TEST(ListaCircolare, CursorBoundsAndFlags) {
     EXPECT_EQ(n(l), 3);
     EXPECT_FALSE(l.bol());
     EXPECT_FALSE(l.eol());
+    // A step to take only where an entry lies beyond the cursor.
+    EXPECT_TRUE(l.puoIndietro());
+    EXPECT_FALSE(l.puoAvanti());
     l.next(); // on the newest: stays, end of list
     EXPECT_EQ(n(l), 3);
     EXPECT_TRUE(l.eol());
@@ -44,6 +48,8 @@ TEST(ListaCircolare, CursorBoundsAndFlags) {
     EXPECT_EQ(n(l), 1);
     EXPECT_TRUE(l.bol());
     EXPECT_FALSE(l.eol());
+    EXPECT_FALSE(l.puoIndietro());
+    EXPECT_TRUE(l.puoAvanti());
 
     // A new entry after the cursor drops the redo history.
     l.add(stato(9));
