@@ -90,10 +90,11 @@ void smista(const QList<QStringList>& righe, const QModelIndex& da, const TMotiv
             const int c = da.column() + int(j);
             const QString& t = righe[i][j];
             QString motivo = fuori(r, c);
-            const std::optional<double> ore =
-                motivo.isEmpty() ? appunti::oreDaTesto(t) : std::nullopt;
+            const std::optional<double> ore = motivo.isEmpty() ? oreDaTesto(t) : std::nullopt;
             if (motivo.isEmpty() && !ore)
                 motivo = QStringLiteral("non è un numero");
+            else if (motivo.isEmpty() && !isOreAmmesse(*ore))
+                motivo = QStringLiteral("più di %1 ore").arg(C_OreGiornoMassime);
             if (motivo.isEmpty())
                 motivo = regole(r, c, *ore);
             if (motivo.isEmpty())

@@ -7,9 +7,7 @@
 #include "presenze/model/documentopresenze.h"
 #include "JSON/userinterface.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -52,18 +50,10 @@ TFormPresenze::TGesto::~TGesto() {
 // --- Typed hours -------------------------------------------------------------------
 
 std::optional<double> TFormPresenze::oreDigitate(const QString& Value) {
-    QString testo = Value.trimmed();
-    if (testo.isEmpty())
-        testo = QStringLiteral("0");
-    // "7.5" and "7,5" alike: the first "." becomes the decimal comma.
-    const qsizetype punto = testo.indexOf(QLatin1Char('.'));
-    if (punto >= 0)
-        testo = testo.left(punto) + QLatin1Char(',') + testo.mid(punto + 1, 10);
-    QLocale italiano(QLocale::Italian, QLocale::Italy);
-    italiano.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double ore = italiano.toDouble(testo, &ok);
-    if (!ok || !std::isfinite(ore)) {
+    // "7.5" and "7,5" alike; an exponent, a value past a day's hours or one that is not
+    // finite are not hours.
+    const std::optional<double> ore = oreDaTesto(Value);
+    if (!ore || !isOreAmmesse(*ore)) {
         TUserInterface::current().messageBox(
             TUserInterface::Kind::Error,
             QStringLiteral("\"%1\" non è un numero di ore valido.").arg(Value), TUserInterface::Ok);
@@ -184,7 +174,7 @@ void TFormPresenze::getCausaleSuccess(const TJSONApiArgs& AArgs) {
     TObjDipendente* o = FGrModel->getODip(ARow);
     if (o == nullptr)
         return;
-    if (Ore == 99)
+    if (Ore == C_OreMax)
         Ore = lavorabili;
     double wOre = Ore;
     TMemTable& causali = *FJdCausali->GetDataset();

@@ -88,7 +88,7 @@ void TFormPresenze::getCausaleDipSuccess(const TJSONApiArgs& AArgs) {
     const TObjCausale* oc = FGrDipModel->getOCau(ARow);
     if (o == nullptr || oc == nullptr)
         return;
-    if (Ore == 99)
+    if (Ore == C_OreMax)
         Ore = lavorabili;
     bool sottrae = false;
     int cod = oc->getCodice();
@@ -121,7 +121,7 @@ void TFormPresenze::sincCellDipJson(int ACol, int ARow, double Ore) {
 
 void TFormPresenze::setHlvDip(int ACol, double Ore) {
     // "Max" means the workable hours themselves: nothing to set.
-    if (Ore == 99)
+    if (Ore == C_OreMax)
         return;
     sincHlvDipJson(ACol, Ore);
     if (TObjDipendente* o = FGrDipModel->getODip())

@@ -72,6 +72,27 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
     EXPECT_EQ(testo(5, 28), "4,00");
 }
 
+TEST_F(AppuntiTest, TextsThatAreNotADaysHoursAreListedAsRefused) {
+    // From Rossi's Monday the 11th: three texts that are not a day's hours, "Max" and 24.
+    vaiA(2, 11);
+    ui.queueAnswer(TUserInterface::Yes);
+    window->incollaTesto("1e307\t30\t24,5\t99\t24\n");
+    ASSERT_EQ(ui.shown.size(), 1);
+    const QString anteprima = ui.shown[0].text;
+    EXPECT_TRUE(
+        anteprima.startsWith("3 celle non possono essere incollate. Incollo le altre 2 celle?"))
+        << anteprima.toStdString();
+    for (const char* riga :
+         {"giorno 11: \"1e307\" (non è un numero)", "giorno 12: \"30\" (più di 24 ore)",
+          "giorno 13: \"24,5\" (più di 24 ore)"})
+        EXPECT_TRUE(anteprima.contains(QString::fromUtf8(riga))) << riga;
+    for (int giorno : {11, 12, 13})
+        EXPECT_EQ(testo(2, giorno), "8,00") << giorno;
+    EXPECT_EQ(testo(2, 14), "8,00"); // "Max": his workable hours
+    EXPECT_EQ(testo(2, 15), "24,00");
+    EXPECT_EQ(stato(), "2 celle incollate, 3 scartate");
+}
+
 TEST_F(AppuntiTest, HoursOnADayWithoutContractAreListedNotLostSilently) {
     // Esposito leaves on the 12th: the days after have no contract and store no hours. An
     // empty cell there writes nothing and is no refusal.

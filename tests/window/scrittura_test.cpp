@@ -129,15 +129,18 @@ TEST_F(ScritturaTest, TypedHours) {
         somma += m().getOreFromCell(col(4), r);
     EXPECT_EQ(m().ColSum(col(4)), somma);
 
-    // Not a number: said once, naming the text; nothing changes.
+    // Not hours: said once each, naming the text; nothing changes.
     const TJson prima = window->documento().documento();
-    digita(Rossi, 4, "otto");
-    digita(Rossi, 4, "1.2.3");
-    ASSERT_EQ(ui.shown.size(), 2);
-    EXPECT_EQ(ui.shown[0].text, "\"otto\" non è un numero di ore valido.");
-    EXPECT_EQ(ui.shown[1].text, "\"1.2.3\" non è un numero di ore valido.");
+    const QStringList rifiutati = {"otto", "1.2.3", "1e5", "1e307", "inf", "25", "24,5", "98"};
+    for (const QString& t : rifiutati)
+        digita(Rossi, 4, t);
+    ASSERT_EQ(ui.shown.size(), rifiutati.size());
+    for (qsizetype i = 0; i < rifiutati.size(); ++i)
+        EXPECT_EQ(ui.shown[i].text, "\"" + rifiutati[i] + "\" non è un numero di ore valido.");
     EXPECT_EQ(window->documento().documento(), prima);
     EXPECT_EQ(testo(Rossi, 4), "4,00");
+    digita(Rossi, 4, "24");
+    EXPECT_EQ(split(Rossi, 1, 4), std::vector<double>{24});
 }
 
 TEST_F(ScritturaTest, TypingThroughTheCellEditor) {

@@ -1,9 +1,5 @@
 #include "presenze/model/appunti.h"
 
-#include <QRegularExpression>
-
-#include <cmath>
-
 namespace appunti {
 
 QList<QStringList> leggiTsv(const QString& testo) {
@@ -84,22 +80,6 @@ QString scriviHtml(const QList<QStringList>& righe) {
         out += QStringLiteral("</tr>");
     }
     return out + QStringLiteral("</table>");
-}
-
-std::optional<double> oreDaTesto(const QString& cella) {
-    QString t = cella.trimmed();
-    if (t.isEmpty())
-        return 0.0;
-    // One decimal separator, comma or point; digits around it.
-    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
-    if (!numero.match(t).hasMatch())
-        return std::nullopt;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
 }
 
 } // namespace appunti

@@ -21,8 +21,4 @@ QString campo(const QString& cella, QChar separatore);
 // The same block as an HTML table, for targets that take rich text.
 QString scriviHtml(const QList<QStringList>& righe);
 
-// A cell as hours: blanks around it ignored, a decimal comma or point, empty is 0; none
-// when the text is not a finite number.
-std::optional<double> oreDaTesto(const QString& cella);
-
 } // namespace appunti

@@ -1,5 +1,7 @@
 #include "presenze/model/presenzedoc.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -166,6 +168,26 @@ double arrotondaOre(double ore) {
 double oreDaCella(double ore) {
     const double r = arrotondaOre(ore);
     return r > 0.0 ? r : 0.0;
+}
+
+std::optional<double> oreDaTesto(const QString& testo) {
+    QString t = testo.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    // One decimal separator, comma or point; digits around it.
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    if (!numero.match(t).hasMatch())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool isOreAmmesse(double ore) {
+    return std::isfinite(ore) && (ore <= C_OreGiornoMassime || ore == C_OreMax);
 }
 
 // --- The document ------------------------------------------------------------------

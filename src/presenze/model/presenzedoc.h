@@ -84,6 +84,16 @@ QDate jDate(const TJson* v);
 double arrotondaOre(double ore);
 // Hours as a cell stores them: two decimals, and 0 for anything not above 0.
 double oreDaCella(double ore);
+// Hours typed, pasted or imported: blanks around them ignored, a plain decimal number
+// with a comma or a point (no exponent, no group separator), empty is 0; none when the
+// text is not such a number.
+std::optional<double> oreDaTesto(const QString& testo);
+// The most hours one causale takes on one day, and the value that stands for the day's
+// workable hours ("Max").
+inline constexpr double C_OreGiornoMassime = 24;
+inline constexpr double C_OreMax = 99;
+// Hours that may be entered for a day: finite, at most C_OreGiornoMassime, or C_OreMax.
+bool isOreAmmesse(double ore);
 
 // --- The document ------------------------------------------------------------------
 

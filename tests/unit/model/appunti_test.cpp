@@ -38,29 +38,4 @@ TEST(Appunti, WrittenTextReadsBackTheSame) {
               "<table><tr><td>8,00</td><td>&lt;b&gt;</td></tr></table>");
 }
 
-TEST(Appunti, CellsAsHours) {
-    const std::pair<const char*, std::optional<double>> casi[] = {
-        {"", 0.0},
-        {"  ", 0.0},
-        {"8", 8.0},
-        {"7,5", 7.5},
-        {"7.5", 7.5},
-        {" 7,50 ", 7.5},
-        {",5", 0.5},
-        {"8,", 8.0},
-        {"-2", -2.0},
-        {"+3", 3.0},
-        {"abc", std::nullopt},
-        {"7,5h", std::nullopt},
-        {"1.234,5", std::nullopt},
-        {"1,2,3", std::nullopt},
-        {"inf", std::nullopt},
-        {"1e3", std::nullopt},
-        {",", std::nullopt},
-        {"8 5", std::nullopt},
-    };
-    for (const auto& [testo, ore] : casi)
-        EXPECT_EQ(appunti::oreDaTesto(QString::fromUtf8(testo)), ore) << testo;
-}
-
 } // namespace

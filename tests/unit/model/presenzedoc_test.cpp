@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -359,6 +361,57 @@ TEST(EditRules, AddCreatesAMissingListButNotOverAWrongOne) {
     TJson bad = TJson::parse(R"({"codice":1,"cau":"x"})");
     EXPECT_EQ(aggiungiCausale(bad, 9, 1, true, false), nullptr);
     EXPECT_EQ(bad["cau"], "x");
+}
+
+// Hours typed, pasted or imported: a plain decimal number of at most a day's hours, or 99
+// ("Max"); anything else is refused.
+TEST(OreDaTesto, OnlyPlainNumbersOfADaysHoursAreHours) {
+    struct Caso {
+        const char* testo;
+        std::optional<double> ore; // as read; none: not a number
+        bool ammesse;
+    };
+    const Caso casi[] = {
+        {"", 0.0, true},
+        {"  ", 0.0, true},
+        {"8", 8.0, true},
+        {"7,5", 7.5, true},
+        {"7.5", 7.5, true},
+        {" 7,50 ", 7.5, true},
+        {",5", 0.5, true},
+        {"8,", 8.0, true},
+        {"-2", -2.0, true}, // stored as 0
+        {"+3", 3.0, true},
+        {"24", 24.0, true},
+        {"24,01", 24.01, false},
+        {"25", 25.0, false},
+        {"99", 99.0, true}, // "Max"
+        {"98", 98.0, false},
+        {"100", 100.0, false},
+        {"abc", std::nullopt, false},
+        {"7,5h", std::nullopt, false},
+        {"1.234,5", std::nullopt, false},
+        {"1,2,3", std::nullopt, false},
+        {"inf", std::nullopt, false},
+        {"nan", std::nullopt, false},
+        {"1e3", std::nullopt, false},
+        {"1e307", std::nullopt, false},
+        {"1E5", std::nullopt, false},
+        {"0x10", std::nullopt, false},
+        {",", std::nullopt, false},
+        {"8 5", std::nullopt, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
+        const std::optional<double> ore = oreDaTesto(QString::fromUtf8(c.testo));
+        EXPECT_EQ(ore, c.ore);
+        EXPECT_EQ(ore && isOreAmmesse(*ore), c.ammesse);
+    }
+    // Digits past what a double holds are not finite hours.
+    const std::optional<double> enorme = oreDaTesto(QString(400, QLatin1Char('9')));
+    EXPECT_FALSE(enorme && isOreAmmesse(*enorme));
+    EXPECT_FALSE(isOreAmmesse(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(isOreAmmesse(std::numeric_limits<double>::quiet_NaN()));
 }
 
 } // namespace
