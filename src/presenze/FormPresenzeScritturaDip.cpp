@@ -132,11 +132,13 @@ void TFormPresenze::sincHlvDipJson(int ACol, double Ore) {
     TObjDipendente* o = FGrDipModel->getODip();
     if (o == nullptr)
         return;
+    const int giorno = D::giornoColonna(ACol);
     // Two decimals, never below 0.
-    o->setOreLavorabili(D::giornoColonna(ACol), Ore);
-    // The first causale gets its day entry, so that the recalculation has a split to set.
-    sincCellDipJson(ACol, D::kPrimaRigaCausale,
-                    FGrDipModel->getOreFromCell(ACol, D::kPrimaRigaCausale));
+    o->setOreLavorabili(giorno, Ore);
+    // The first causale gets a day entry when it has none, so that the recalculation has a
+    // split to set; the splits of an existing one keep their hours.
+    if (TObjCausale* oc = FGrDipModel->getOCau(D::kPrimaRigaCausale))
+        oc->aggiungiGiorno(giorno, [this](int causale) { return cdcCoDatore(causale); });
     setToolBar(sfModifica);
 }
 

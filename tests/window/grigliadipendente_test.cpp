@@ -347,6 +347,34 @@ TEST_F(GrigliaDipendenteTest, WorkableHoursRewriteTheFirstCausale) {
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }
 
+// The first causale's hours of a day split over cost centres stay as they are when the
+// day's workable hours change: only a missing day entry is made.
+TEST_F(GrigliaDipendenteTest, WorkableHoursKeepTheSplitsOfTheFirstCausale) {
+    carica(12, "1");
+    window->findChild<QToolButton*>("BtnHLvMc")->setChecked(true);
+    // Rossi's Ferie (code 20) first, with Tuesday the 5th split 4 + 4 and no entry on the 6th.
+    TJson doc = window->documento().documento();
+    TJson& cau = doc["dipendenti"][0]["cau"];
+    TJson ferie = cau[1];
+    ASSERT_EQ(ferie["cod"], 20);
+    ferie["gg"] = TJson::parse(R"([{"g": 5, "cdc": [{"cod": 10, "h": 4}, {"cod": 11, "h": 4}]}])");
+    cau.erase(1);
+    cau.insert(cau.begin(), ferie);
+    window->documento().sostituisci(doc);
+    scegli(Rossi);
+    ASSERT_EQ(d().getOCau(Ordinarie)->getCodice(), 20);
+    ASSERT_EQ(testo(Ordinarie, 5), "8,00");
+
+    digita(Ore, 5, "6");
+    EXPECT_EQ(lavorabili(Rossi, 5), 6);
+    EXPECT_EQ(split(Rossi, 20, 5), (std::vector<double>{4, 4}));
+    EXPECT_EQ(testo(Ordinarie, 5), "8,00");
+    digita(Ore, 6, "7");
+    EXPECT_EQ(split(Rossi, 20, 6), std::vector<double>{0});
+    EXPECT_EQ(dip(Rossi)["cau"][0]["gg"][1]["cdc"][0]["cod"], 10); // the day's cost centre
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+}
+
 TEST_F(GrigliaDipendenteTest, DragFillsARangeAsOneUndoStep) {
     carica(12, "3"); // the upper grid shows overtime
     const int stati = statiUndo();

@@ -276,6 +276,16 @@ double TObjCausale::getOreDelGiornoByTipo(int Giorno) const {
     return c != nullptr ? oreCausaleGiorno(*c, Giorno) : 0.0;
 }
 
+bool TObjCausale::aggiungiGiorno(int Giorno, const TCdcCoDatore& coDatore) {
+    TJson* c = JSONCausale();
+    if (c == nullptr)
+        return false;
+    const bool fatto = aggiungiGiornoCausale(*FDip, *c, Giorno, coDatore);
+    if (FOsservatore != nullptr)
+        FOsservatore->giornoModificato(FIndice, Giorno);
+    return fatto;
+}
+
 bool TObjCausale::setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& coDatore) {
     TJson* c = JSONCausale();
     if (c == nullptr)

@@ -156,6 +156,9 @@ public:
     double getOreDelGiornoByTipo(int Giorno) const;
     // Writes its hours on a day by the document's write rule; false when nothing was written.
     bool setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& coDatore = {});
+    // A day entry of 0 hours when the causale has none on that day; an existing one is left
+    // as it is. False when none could be made.
+    bool aggiungiGiorno(int Giorno, const TCdcCoDatore& coDatore = {});
 
 private:
     TJson* FDip;

@@ -363,6 +363,17 @@ bool scriviOreCausale(TJson& dip, TJson& cau, int giorno, double ore,
     return true;
 }
 
+bool aggiungiGiornoCausale(TJson& dip, TJson& cau, int giorno, const TCdcCoDatore& coDatore) {
+    if (const TJson* gg = jArray(cau, K_Gg)) {
+        for (const TJson& g : *gg) {
+            const TJson* splits = jInt(jMember(g, K_G)) == giorno ? jArray(g, K_CdC) : nullptr;
+            if (splits != nullptr && !splits->empty() && splits->front().is_object())
+                return true;
+        }
+    }
+    return scriviOreCausale(dip, cau, giorno, 0.0, coDatore);
+}
+
 bool setOreLavorabili(TJson& dip, int giorno, double ore) {
     TJson* piano = const_cast<TJson*>(pianoGiorno(std::as_const(dip), giorno));
     if (piano == nullptr)

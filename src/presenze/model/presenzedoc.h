@@ -141,6 +141,10 @@ void setComunicazioni(TJson& dip, const QString& testo);
 // for a new day object, or "gg" present but not an array).
 bool scriviOreCausale(TJson& dip, TJson& cau, int giorno, double ore,
                       const TCdcCoDatore& coDatore = {});
+// Gives causale `cau` a day object for `giorno` holding 0 hours when it has none; the
+// splits of an existing one keep their hours. False when none could be made (as
+// scriviOreCausale).
+bool aggiungiGiornoCausale(TJson& dip, TJson& cau, int giorno, const TCdcCoDatore& coDatore = {});
 // Sets the workable hours of `giorno` (two decimals, never below 0). False when the day
 // has no plan entry.
 bool setOreLavorabili(TJson& dip, int giorno, double ore);

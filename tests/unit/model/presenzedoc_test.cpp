@@ -200,6 +200,20 @@ TEST(WriteHours, EveryDayObjectOfTheDayGetsTheValue) {
         R"([{"g":3,"cdc":[{"cod":10,"h":2.0}]},{"g":3,"cdc":[{"cod":10,"h":2.0},{"cod":20,"h":1.0}]}])");
 }
 
+TEST(WriteHours, ADayEntryIsAddedOnlyWhereThereIsNone) {
+    TJson dip = fixture::dipendente();
+    dip["cau"].push_back(fixture::causale(5, 2, true, {{3, {4, 4}}}));
+    TJson& cau = dip["cau"][0];
+    // A split day keeps its splits.
+    ASSERT_TRUE(aggiungiGiornoCausale(dip, cau, 3));
+    EXPECT_EQ(cau["gg"].dump(), R"([{"g":3,"cdc":[{"cod":10,"h":4.0},{"cod":20,"h":4.0}]}])");
+    // A missing day gets an entry of 0 hours on the day's cost centre, once.
+    ASSERT_TRUE(aggiungiGiornoCausale(dip, cau, 4));
+    ASSERT_TRUE(aggiungiGiornoCausale(dip, cau, 4));
+    ASSERT_EQ(cau["gg"].size(), 2u);
+    EXPECT_EQ(cau["gg"][1].dump(), R"({"g":4,"cdc":[{"cod":10,"h":0.0}]})");
+}
+
 struct NewDayCase {
     const char* name;
     std::optional<int> coDatoreCdc; // what the co-employer table says for causale 5
