@@ -190,9 +190,10 @@ void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
     if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size())
         return;
     const std::size_t i = std::size_t(dipendente);
-    // A removed causale leaves the row without one; an added one may be the first of the type.
-    if (FDip[i].JSONVisCausale() == nullptr)
-        FDip[i].setVisCausaleByTipo(FTipo);
+    // The row shows what a grid built now would show: a removed causale leaves the row to
+    // the next of its type, an added one may be the first, and an undo puts back the one
+    // that was first before.
+    FDip[i].setVisCausaleByTipo(FTipo);
     const std::size_t giorni = std::size_t(FGiorni);
     const double* riga = FOre.data() + i * giorni;
     std::array<double, 31> prima{};

@@ -245,6 +245,30 @@ TEST_F(CausaliTest, RemovingTheVisibleCausaleShowsAnotherOfItsType) {
     window->griglia().grab();
 }
 
+// Undo and redo of a removal leave the row on the causale that a grid built afresh shows:
+// the first of the type, where later hours then go.
+TEST_F(CausaliTest, UndoOfARemovalShowsTheFirstCausaleOfTheTypeAgain) {
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    filtro->setCurrentIndex(filtro->findData("2"));
+    window->grigliaModel().setData(m().index(Rossi, M::colonnaGiorno(7)), "1");
+    aggiungi("Malattia");
+    ASSERT_EQ(m().getODip(Rossi)->getCausale(), 20);
+    togli(Ferie); // asked, and confirmed
+    ASSERT_EQ(m().getODip(Rossi)->getCausale(), 21);
+
+    window->btUndoClick();
+    ASSERT_EQ(codici(), (std::vector<int>{1, 20, 30, 21}));
+    EXPECT_EQ(m().getODip(Rossi)->getCausale(), 20);
+    EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(4)), "8,00");
+    window->grigliaModel().setData(m().index(Rossi, M::colonnaGiorno(5)), "2");
+    EXPECT_EQ(split(Rossi, 20, 5), std::vector<double>{2});
+    EXPECT_TRUE(split(Rossi, 21, 5).empty());
+
+    window->btUndoClick();
+    window->btRedoClick();
+    EXPECT_EQ(m().getODip(Rossi)->getCausale(), 20);
+}
+
 TEST_F(CausaliTest, UndoTakesBackAnAdditionAndARemoval) {
     aggiungi("don");
     window->btUndoClick();

@@ -1,5 +1,7 @@
+#include "dialogoricerca.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
@@ -424,17 +426,55 @@ TEST_F(ScritturaTest, SavedHoursComeBackOnTheNextLoad) {
     EXPECT_EQ(testo(Ferrari, 5), "4,00"); // "Max": her workable hours
 }
 
-// After random gestures, the grid shows what a grid built afresh from the same document
-// shows: every cell, total and colour.
-TEST_F(ScritturaTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
+// After every one of many random gestures, the grid shows what a grid built afresh from
+// the same document shows: on each row the same causale, and every cell, total and colour.
+class ScritturaCasualeTest : public ScritturaTest, public ::testing::WithParamInterface<quint32> {};
+
+TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
     carica(12, "1");
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
-    QRandomGenerator rnd(20241215);
+    // The place in the employee's list of the causale a row shows; -1 for none.
+    const auto mostrata = [](TObjDipendente* o) {
+        const TJson* vis = o->JSONVisCausale();
+        const TJson* cau = jArray(o->dipendente(), K_Cau);
+        for (std::size_t i = 0; vis != nullptr && cau != nullptr && i < cau->size(); ++i)
+            if (&(*cau)[i] == vis)
+                return int(i);
+        return -1;
+    };
+    const auto comeNuova = [&] {
+        TDocumentoPresenze copia;
+        copia.carica(window->documento().documento(), window->documento().mese());
+        M fresca;
+        fresca.setColoriSistema(m().coloriSistema());
+        fresca.setDocumento(&copia);
+        fresca.mostra(m().tipoCausale());
+        // The employee shown in the panel below is marked in both.
+        for (int r = Rossi; r <= Colombo; ++r) {
+            if (m().IsRowSelected(r))
+                fresca.evidenziaDipendente(r);
+        }
+        ASSERT_EQ(fresca.rowCount(), m().rowCount());
+        ASSERT_EQ(fresca.columnCount(), m().columnCount());
+        for (int r = Rossi; r <= Colombo; ++r)
+            ASSERT_EQ(mostrata(m().getODip(r)), mostrata(fresca.getODip(r))) << r;
+        for (int r = 0; r < m().rowCount(); ++r) {
+            for (int c = 0; c < m().columnCount(); ++c) {
+                SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+                ASSERT_EQ(m().testoCella(r, c), fresca.testoCella(r, c));
+                const TColoreCella a = m().grGetCellColor(r, c);
+                const TColoreCella b = fresca.grGetCellColor(r, c);
+                ASSERT_EQ(a.sfondo, b.sfondo);
+                ASSERT_EQ(a.testo, b.testo);
+            }
+        }
+    };
+    QRandomGenerator rnd(GetParam());
     const int bottoni[] = {1, 4, 8, 14, 16, 99, 0};
-    for (int passo = 0; passo < 120; ++passo) {
+    for (int passo = 0; passo < 200; ++passo) {
         const int riga = 2 + int(rnd.bounded(5));
         const int giorno = 1 + int(rnd.bounded(31));
-        switch (rnd.bounded(7)) {
+        switch (rnd.bounded(10)) {
         case 0:
             if (m().flags(m().index(riga, col(giorno))) & Qt::ItemIsEditable)
                 digita(riga, giorno, QString::number(rnd.bounded(100) / 8.0));
@@ -462,35 +502,43 @@ TEST_F(ScritturaTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
             filtro->setCurrentIndex(1 + int(rnd.bounded(4)));
             break;
         }
+        case 6: {
+            // A causale of the contract added to the employee, chosen in the search dialog.
+            static const char* const iniziali[] = {"Mal", "Inf", "Con", "Str", "Lav", "Per", "Don"};
+            gr->setCurrentIndex(m().index(riga, col(giorno)));
+            const QString scelta = QString::fromLatin1(iniziali[rnd.bounded(7)]);
+            const TRispostaRicerca risposta([&](TFormDBFindRecord& f) { scegliCon(f, scelta); });
+            window->addCausaleDip();
+            break;
+        }
+        case 7: {
+            // One of the employee's causali removed (asked and confirmed when it has hours).
+            gr->setCurrentIndex(m().index(riga, col(giorno)));
+            TGrigliaDipendenteModel& d = window->grigliaDipendenteModel();
+            const int prima = TGrigliaDipendenteModel::kPrimaRigaCausale;
+            if (d.rowCount() > prima) {
+                window->grigliaDipendente().setCurrentIndex(
+                    d.index(prima + int(rnd.bounded(d.rowCount() - prima)), col(1)));
+                window->delCausaleDip();
+                if (rnd.bounded(2))
+                    window->btUndoClick(); // taken back at once
+            }
+            break;
+        }
+        case 8:
+            rnd.bounded(3) ? window->btUndoClick() : window->btRedoClick();
+            break;
         default:
             window->SetUpBtCausali();
             break;
         }
+        SCOPED_TRACE("passo " + std::to_string(passo));
+        ASSERT_NO_FATAL_FAILURE(comeNuova());
     }
     EXPECT_TRUE(window->isDatiModificati());
-    TDocumentoPresenze copia;
-    copia.carica(window->documento().documento(), window->documento().mese());
-    M fresca;
-    fresca.setColoriSistema(m().coloriSistema());
-    fresca.setDocumento(&copia);
-    fresca.mostra(m().tipoCausale());
-    // The employee shown in the panel below is marked in both.
-    for (int r = Rossi; r <= Colombo; ++r) {
-        if (m().IsRowSelected(r))
-            fresca.evidenziaDipendente(r);
-    }
-    ASSERT_EQ(fresca.rowCount(), m().rowCount());
-    ASSERT_EQ(fresca.columnCount(), m().columnCount());
-    for (int r = 0; r < m().rowCount(); ++r) {
-        for (int c = 0; c < m().columnCount(); ++c) {
-            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
-            ASSERT_EQ(m().testoCella(r, c), fresca.testoCella(r, c));
-            const TColoreCella a = m().grGetCellColor(r, c);
-            const TColoreCella b = fresca.grGetCellColor(r, c);
-            ASSERT_EQ(a.sfondo, b.sfondo);
-            ASSERT_EQ(a.testo, b.testo);
-        }
-    }
 }
+
+// Seeds whose gestures take in, among others, a causale removed and taken back.
+INSTANTIATE_TEST_SUITE_P(Semi, ScritturaCasualeTest, ::testing::Values(20241215u, 3u, 9u, 10u));
 
 } // namespace
