@@ -144,7 +144,8 @@ QString TUpdateService::Download(const QString& ADirectory) {
     QFile f(firmaParziale);
     const QByteArray sig = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     f.close();
-    if (chiave.isEmpty() || !firmainstaller::verifica(parziale, sig, chiave, errore)) {
+    if (chiave.isEmpty() ||
+        !firmainstaller::verifica(parziale, GetNewVersion(), sig, chiave, errore)) {
         rimuovi({parziale, firmaParziale});
         throw TError(QStringLiteral("L'aggiornamento scaricato non è autentico e non viene "
                                     "installato: %1.")

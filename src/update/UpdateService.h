@@ -45,7 +45,8 @@ public:
                 quint16 ADelay);
     // Downloads the installer and its signature into `ADirectory`; returns the installer's
     // full name. Both are written under temporary names and take their own only when the
-    // installer is authentic; otherwise both are deleted and TError says why.
+    // installer is authentic for the offered version; otherwise both are deleted and TError
+    // says why.
     QString Download(const QString& ADirectory);
     // Downloads into the temporary folder, starts the installer, then calls OnInstall.
     void Install();

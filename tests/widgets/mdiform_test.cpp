@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -286,8 +287,12 @@ TEST_F(MainWindow, AnOfferedUpdateIsAskedForThenFetchedAndStarted) {
     const QByteArray installer = "#!/bin/sh\necho 9.9\n";
     QString errore;
     ASSERT_TRUE(ftp.metti("PresenzeSetup.sh", installer));
-    ASSERT_TRUE(
-        ftp.metti("PresenzeSetup.sh.sig", firmainstaller::firma(installer, privata, errore)));
+    ASSERT_TRUE(ftp.metti(
+        "PresenzeSetup.sh.sig",
+        firmainstaller::firma(
+            firmainstaller::messaggio(
+                "9.9.9.9", QCryptographicHash::hash(installer, QCryptographicHash::Sha256)),
+            privata, errore)));
     TDevServer offerta({"--update-offer", "9.9.9.9", "--update-url",
                         "ftp://127.0.0.1/PresenzeSetup.sh", "--update-username", "ftp",
                         "--update-password", "segreta", "--update-passphrase", passphrase});

@@ -9,6 +9,7 @@
 #include "JSON/errors.h"
 #include "JSON/trace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -57,9 +58,15 @@ protected:
         porta = std::make_unique<TImpostazione>("PRESENZE_UPDATE_FTPPORT",
                                                 QString::number(ftp->port()));
     }
-    QByteArray firma(const QByteArray& dati) {
+    // The signature of an installer `dati` offered as `versione`, with `chiave` (the
+    // publisher's when empty).
+    QByteArray firma(const QByteArray& dati, const QString& versione = "1.2.3.5",
+                     const QByteArray& chiave = {}) {
         QString errore;
-        const QByteArray s = firmainstaller::firma(dati, privata, errore);
+        const QByteArray s = firmainstaller::firma(
+            firmainstaller::messaggio(versione,
+                                      QCryptographicHash::hash(dati, QCryptographicHash::Sha256)),
+            chiave.isEmpty() ? privata : chiave, errore);
         EXPECT_FALSE(s.isEmpty()) << errore.toStdString();
         return s;
     }
@@ -184,9 +191,14 @@ TEST_F(UpdateTest, AnInstallerThatIsNotAuthenticIsNeverStartedAndIsDeleted) {
     const Caso casi[] = {
         {"tampered", alterato, firma(kInstaller)},
         {"truncated", kInstaller.left(kInstaller.size() - 1), firma(kInstaller)},
-        {"other key", kInstaller, firmainstaller::firma(kInstaller, altraPrivata, e)},
+        {"other key", kInstaller, firma(kInstaller, "1.2.3.5", altraPrivata)},
         {"unsigned", kInstaller, std::nullopt},
         {"empty signature", kInstaller, QByteArray()},
+        // An older release served again as the version offered.
+        {"signed for an older version", kInstaller, firma(kInstaller, "1.2.3.4")},
+        {"signed for a version that extends the offered one", kInstaller,
+         firma(kInstaller, "1.2.3.50")},
+        {"signed for the file alone", kInstaller, firmainstaller::firma(kInstaller, privata, e)},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
