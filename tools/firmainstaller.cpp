@@ -1,7 +1,9 @@
 // Signs an installer for the update service (Ed25519, detached):
-//   firmainstaller chiavi PRIVATA.pem PUBBLICA.pem   a new key pair
-//   firmainstaller firma PRIVATA.pem INSTALLER       writes INSTALLER.sig
-// The public key goes to the installations (setting Update_PublicKey) or into the program.
+//   firmainstaller chiavi PRIVATA.pem PUBBLICA.pem            a new key pair
+//   firmainstaller firma PRIVATA.pem INSTALLER VERSIONE       writes INSTALLER.sig
+// The signature holds for the installer offered as VERSIONE only (the "versione" of the
+// server's update reply). The public key goes to the installations (setting
+// Update_PublicKey) or into the program.
 
 #include "update/FirmaInstaller.h"
 
@@ -48,14 +50,22 @@ int main(int argc, char** argv) {
                         scrivi(QString::fromLocal8Bit(argv[3]), pubblica);
         return ok ? 0 : 1;
     }
-    if (argc == 4 && std::strcmp(argv[1], "firma") == 0) {
+    if (argc == 5 && std::strcmp(argv[1], "firma") == 0) {
         QByteArray chiave;
-        QByteArray dati;
         const QString installer = QString::fromLocal8Bit(argv[3]);
-        if (!leggi(QString::fromLocal8Bit(argv[2]), chiave) || !leggi(installer, dati))
+        const QString versione = QString::fromLocal8Bit(argv[4]);
+        if (!leggi(QString::fromLocal8Bit(argv[2]), chiave))
             return 1;
+        if (versione.isEmpty()) {
+            std::fprintf(stderr, "firmainstaller: empty version\n");
+            return 2;
+        }
         QString errore;
-        const QByteArray sig = firmainstaller::firma(dati, chiave, errore);
+        const QByteArray impronta = firmainstaller::impronta(installer, errore);
+        const QByteArray sig =
+            impronta.isEmpty() ? QByteArray()
+                               : firmainstaller::firma(
+                                     firmainstaller::messaggio(versione, impronta), chiave, errore);
         if (sig.isEmpty()) {
             std::fprintf(stderr, "firmainstaller: %s\n", qPrintable(errore));
             return 1;
@@ -63,6 +73,6 @@ int main(int argc, char** argv) {
         return scrivi(installer + QStringLiteral(".sig"), sig) ? 0 : 1;
     }
     std::fprintf(stderr, "usage: firmainstaller chiavi PRIVATA.pem PUBBLICA.pem\n"
-                         "       firmainstaller firma PRIVATA.pem INSTALLER\n");
+                         "       firmainstaller firma PRIVATA.pem INSTALLER VERSIONE\n");
     return 2;
 }

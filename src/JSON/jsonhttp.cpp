@@ -23,9 +23,11 @@ void ensureCurlGlobal() {
     (void)done;
 }
 
-// The user's reading of a transport failure; the English detail goes to the trace only.
-QString transportErrorText(CURLcode rc, long osErrno, int timeoutSeconds) {
-    switch (rc) {
+} // namespace
+
+// The English detail of a failure goes to the trace only.
+QString TransportErrorText(int curlCode, long osErrno, int timeoutSeconds) {
+    switch (CURLcode(curlCode)) {
     case CURLE_COULDNT_CONNECT:
 #ifdef _WIN32
         if (osErrno == 10061) // WSAECONNREFUSED
@@ -65,10 +67,31 @@ QString transportErrorText(CURLcode rc, long osErrno, int timeoutSeconds) {
         return QStringLiteral("Indirizzo del server non valido");
     case CURLE_WEIRD_SERVER_REPLY:
         return QStringLiteral("Risposta del server non comprensibile");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Accesso rifiutato dal server: nome utente o password non validi");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Accesso negato dal server alla cartella o al file richiesto");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("File non trovato sul server");
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        return QStringLiteral("Il server non ha consegnato il file");
+    case CURLE_FTP_COULDNT_SET_TYPE:
+        return QStringLiteral("Il server non accetta il trasferimento binario");
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+        return QStringLiteral("Trasferimento in modalità passiva non accettato dal server");
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return QStringLiteral("Trasferimento in modalità attiva non riuscito: il server non si "
+                              "è collegato");
     default:
-        return QStringLiteral("Errore di comunicazione con il server (codice %1)").arg(int(rc));
+        return QStringLiteral("Errore di comunicazione con il server (codice %1)").arg(curlCode);
     }
 }
+
+namespace {
 
 // The scheme a URL is sent with: a URL without one goes over plain HTTP.
 QString effectiveScheme(const QString& url) {
@@ -256,7 +279,7 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
         SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
-        SockLastErrorDesc = transportErrorText(rc, osErrno, FTimeout);
+        SockLastErrorDesc = TransportErrorText(int(rc), osErrno, FTimeout);
         if (FTraced)
             FImpl->trace.event(
                 "Errore " + QByteArray::number(int(rc)) + ": " +

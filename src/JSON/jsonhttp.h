@@ -55,6 +55,11 @@ private:
     bool FTraced;
 };
 
+// The user's reading, in Italian, of a failed libcurl transfer (HTTP or FTP): `curlCode` is
+// the CURLcode, `osErrno` the system's error number of the connection (0 when none),
+// `timeoutSeconds` the wait that ran out.
+QString TransportErrorText(int curlCode, long osErrno, int timeoutSeconds);
+
 // Status classes.
 bool IsSuccess(int code);
 bool IsRedirect(int code);

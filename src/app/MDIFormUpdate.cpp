@@ -39,7 +39,10 @@ void TMDIForm::SoftwareUpdate(bool richiesto) {
         }
         return !progresso.wasCanceled();
     };
-    runCommand([this] { FUpdate->Install(); });
+    runCommand([this] {
+        if (!FUpdate->Install())
+            log(QStringLiteral("Aggiornamento annullato."));
+    });
     FUpdate->OnDownload = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "JSON/installation.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -45,6 +46,21 @@ TChiave leggiChiave(const QByteArray& pem, bool privata) {
 
 } // namespace
 
+QByteArray messaggio(const QString& versione, const QByteArray& impronta) {
+    return QByteArrayLiteral("KRV58 Presenze installer\n") + versione.toUtf8() + '\n' +
+           impronta.toHex() + '\n';
+}
+
+QByteArray impronta(const QString& nome, QString& errore) {
+    QFile f(nome);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) {
+        errore = QStringLiteral("file non leggibile: %1").arg(nome);
+        return {};
+    }
+    return hash.result();
+}
+
 QByteArray chiavePubblica(QString& errore) {
     const QString file = InstallationSetting(QStringLiteral("Update_PublicKey"));
     if (file.isEmpty())
@@ -57,8 +73,8 @@ QByteArray chiavePubblica(QString& errore) {
     return f.readAll();
 }
 
-bool verifica(const QString& installer, const QByteArray& firma, const QByteArray& chiavePem,
-              QString& errore) {
+bool verifica(const QString& installer, const QString& versione, const QByteArray& firma,
+              const QByteArray& chiavePem, QString& errore) {
     const TChiave chiave = leggiChiave(chiavePem, false);
     if (!chiave) {
         errore = QStringLiteral("manca la chiave pubblica Ed25519 dell'editore");
@@ -69,12 +85,10 @@ bool verifica(const QString& installer, const QByteArray& firma, const QByteArra
                                  : QStringLiteral("la firma non è valida");
         return false;
     }
-    QFile f(installer);
-    if (!f.open(QIODevice::ReadOnly)) {
-        errore = QStringLiteral("file non leggibile: %1").arg(installer);
+    const QByteArray digest = impronta(installer, errore);
+    if (digest.isEmpty())
         return false;
-    }
-    const QByteArray dati = f.readAll();
+    const QByteArray dati = messaggio(versione, digest);
     const std::unique_ptr<EVP_MD_CTX, TLiberaContesto> ctx(EVP_MD_CTX_new());
     const bool ok =
         ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, chiave.get()) == 1 &&
@@ -83,7 +97,7 @@ bool verifica(const QString& installer, const QByteArray& firma, const QByteArra
                          reinterpret_cast<const unsigned char*>(dati.constData()),
                          std::size_t(dati.size())) == 1;
     if (!ok)
-        errore = QStringLiteral("la firma non corrisponde al file");
+        errore = QStringLiteral("la firma non corrisponde al file della versione %1").arg(versione);
     return ok;
 }
 

@@ -1,6 +1,6 @@
 #include "update/FtpClient.h"
 
-#include "JSON/errors.h"
+#include "JSON/jsonhttp.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +65,6 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
     const std::unique_ptr<CURL, TLiberaCurl> curl(curl_easy_init());
     if (!curl)
         throw TError(QStringLiteral("Client FTP non disponibile."));
-    char errore[CURL_ERROR_SIZE] = {};
     TTrasferimento t{&out, &OnProgress, iniziali, false};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, indirizzo.constData());
@@ -80,7 +79,6 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
     curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, long(Timeout) * 1000L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(Timeout));
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errore);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, scrivi);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -93,11 +91,15 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
     if (rc == CURLE_OK)
         return;
     if (rc == CURLE_ABORTED_BY_CALLBACK)
-        throw TError(QStringLiteral("Scaricamento dell'aggiornamento annullato."));
+        throw TFtpAnnullato(QStringLiteral("Scaricamento dell'aggiornamento annullato."));
     if (t.erroreScrittura)
-        throw TError(QStringLiteral("Impossibile scrivere il file %1: %2")
-                         .arg(destinazione, out.errorString()));
-    throw TError(
-        QStringLiteral("Scaricamento dell'aggiornamento non riuscito (%1): %2")
-            .arg(Host, QString::fromUtf8(errore[0] != '\0' ? errore : curl_easy_strerror(rc))));
+        throw TFtpErrore(QStringLiteral("Impossibile scrivere il file %1: %2")
+                             .arg(destinazione, out.errorString()),
+                         false);
+    // libcurl's English text (it may quote the server's reply) is not shown.
+    long osErrno = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
+    throw TFtpErrore(QStringLiteral("Scaricamento dell'aggiornamento non riuscito (%1): %2.")
+                         .arg(Host, TransportErrorText(int(rc), osErrno, Timeout)),
+                     rc == CURLE_REMOTE_FILE_NOT_FOUND);
 }

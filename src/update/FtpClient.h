@@ -1,7 +1,26 @@
 #pragma once
 
+#include "JSON/errors.h"
+
 #include <QString>
 #include <functional>
+
+// A transfer cancelled through OnProgress: the user's choice, not a failure.
+class TFtpAnnullato : public TError {
+public:
+    using TError::TError;
+};
+
+// A transfer that failed; fileMancante() when the server has no such file.
+class TFtpErrore : public TError {
+public:
+    TFtpErrore(const QString& text, bool fileMancante)
+        : TError(text), FFileMancante(fileMancante) {}
+    bool fileMancante() const { return FFileMancante; }
+
+private:
+    bool FFileMancante;
+};
 
 // One FTP download through libcurl: binary transfer, log-in with the account's user name and
 // password, passive or active mode, a change of directory when a folder is given. Nothing of
@@ -19,9 +38,10 @@ public:
     std::function<bool(qint64 fatti, qint64 totale)> OnProgress;
 
     // Downloads `file` of folder `cartella` (empty: the account's start folder) into
-    // `destinazione`: replaced when `sovrascrivi`, continued when `riprendi`. Raises TError
-    // with an Italian message when the transfer fails or is cancelled, or when the file
-    // exists and may not be replaced.
+    // `destinazione`: replaced when `sovrascrivi`, continued when `riprendi`. Raises
+    // TFtpAnnullato when OnProgress cancels it, TFtpErrore with an Italian message when the
+    // transfer fails, TError when the file exists and may not be replaced. What was written
+    // of a transfer that did not end stays in `destinazione`.
     void Get(const QString& cartella, const QString& file, const QString& destinazione,
              bool sovrascrivi, bool riprendi);
 };

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -87,6 +88,9 @@ void TUpdateService::FTPGet(TFtpClient& AFTP, const QString& ASourceFolder,
         try {
             AFTP.Get(ASourceFolder, ASourceFile, ADestFile, ACanOverwrite, AResume);
             return;
+        } catch (const TFtpAnnullato&) {
+            // The user's choice: no other attempt.
+            throw;
         } catch (const TError&) {
             if (n + 1 > ATries)
                 throw;
@@ -128,23 +132,27 @@ QString TUpdateService::Download(const QString& ADirectory) {
     QString errore;
     try {
         FTPGet(ftp, cartella, nome, parziale, true, false, 1, 1000);
+        try {
+            FTPGet(ftp, cartella, nome + QStringLiteral(".sig"), firmaParziale, true, false, 1,
+                   1000);
+        } catch (const TFtpErrore& e) {
+            // No signature on the server: an installer that is not signed.
+            if (!e.fileMancante())
+                throw;
+            rimuovi({firmaParziale});
+        }
     } catch (const TError&) {
-        // Nothing half-fetched stays behind.
-        rimuovi({parziale});
+        // Failed or cancelled: nothing half-fetched stays behind.
+        rimuovi({parziale, firmaParziale});
         throw;
-    }
-    try {
-        FTPGet(ftp, cartella, nome + QStringLiteral(".sig"), firmaParziale, true, false, 1, 1000);
-    } catch (const TError&) {
-        // No signature to fetch: an installer that is not signed.
-        rimuovi({firmaParziale});
     }
 
     const QByteArray chiave = firmainstaller::chiavePubblica(errore);
     QFile f(firmaParziale);
     const QByteArray sig = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     f.close();
-    if (chiave.isEmpty() || !firmainstaller::verifica(parziale, sig, chiave, errore)) {
+    if (chiave.isEmpty() ||
+        !firmainstaller::verifica(parziale, GetNewVersion(), sig, chiave, errore)) {
         rimuovi({parziale, firmaParziale});
         throw TError(QStringLiteral("L'aggiornamento scaricato non è autentico e non viene "
                                     "installato: %1.")
@@ -158,11 +166,28 @@ QString TUpdateService::Download(const QString& ADirectory) {
     return installer;
 }
 
-void TUpdateService::Install() {
-    const QString installer = Download(QDir::tempPath());
+bool TUpdateService::Install() {
+    // A folder of this download alone, readable by the user only; removed on any failure.
+    QTemporaryDir cartella(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("presenze-aggiornamento-XXXXXX")));
+    if (!cartella.isValid() ||
+        !QFile::setPermissions(cartella.path(),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw TError(QStringLiteral("Impossibile creare una cartella per scaricare "
+                                    "l'aggiornamento in %1.")
+                         .arg(QDir::toNativeSeparators(QDir::tempPath())));
+    QString installer;
+    try {
+        installer = Download(cartella.path());
+    } catch (const TFtpAnnullato&) {
+        return false;
+    }
     QString errore;
     if (!TUserInterface::current().openWithSystem(installer, errore))
         throw TError(installer + QStringLiteral(":") + errore);
+    // The installer runs from the folder after the program has ended.
+    cartella.setAutoRemove(false);
     if (OnInstall)
         OnInstall();
+    return true;
 }

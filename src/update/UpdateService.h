@@ -40,15 +40,20 @@ public:
 
     // Fetches one file: attempt n (0 .. ATries) in passive mode when n is even, active when
     // odd; after a failed attempt a pause of ADelay × (n + 1) ms; the last failure raises.
+    // A cancel (TFtpAnnullato) raises at once.
     void FTPGet(TFtpClient& AFTP, const QString& ASourceFolder, const QString& ASourceFile,
                 const QString& ADestFile, bool ACanOverwrite, bool AResume, quint16 ATries,
                 quint16 ADelay);
     // Downloads the installer and its signature into `ADirectory`; returns the installer's
     // full name. Both are written under temporary names and take their own only when the
-    // installer is authentic; otherwise both are deleted and TError says why.
+    // installer is authentic for the offered version; otherwise both are deleted and TError
+    // says why. A download cancelled through OnDownload leaves nothing and raises
+    // TFtpAnnullato.
     QString Download(const QString& ADirectory);
-    // Downloads into the temporary folder, starts the installer, then calls OnInstall.
-    void Install();
+    // Downloads into a new folder of the temporary folder, readable by the user only,
+    // starts the installer, then calls OnInstall; the folder stays for the installer. False
+    // when the user cancelled the download. On a cancel or an error the folder is removed.
+    bool Install();
     // The release notes, relative to a folder of the program's files.
     static QString NoteFile() { return QStringLiteral("NoteOperative/Note.pdf"); }
 

@@ -15,16 +15,21 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -286,8 +291,12 @@ TEST_F(MainWindow, AnOfferedUpdateIsAskedForThenFetchedAndStarted) {
     const QByteArray installer = "#!/bin/sh\necho 9.9\n";
     QString errore;
     ASSERT_TRUE(ftp.metti("PresenzeSetup.sh", installer));
-    ASSERT_TRUE(
-        ftp.metti("PresenzeSetup.sh.sig", firmainstaller::firma(installer, privata, errore)));
+    ASSERT_TRUE(ftp.metti(
+        "PresenzeSetup.sh.sig",
+        firmainstaller::firma(
+            firmainstaller::messaggio(
+                "9.9.9.9", QCryptographicHash::hash(installer, QCryptographicHash::Sha256)),
+            privata, errore)));
     TDevServer offerta({"--update-offer", "9.9.9.9", "--update-url",
                         "ftp://127.0.0.1/PresenzeSetup.sh", "--update-username", "ftp",
                         "--update-password", "segreta", "--update-passphrase", passphrase});
@@ -310,15 +319,63 @@ TEST_F(MainWindow, AnOfferedUpdateIsAskedForThenFetchedAndStarted) {
               "Un nuovo aggiornamento del programma è disponibile: 9.9.9.9\r\nInstallare adesso?");
     EXPECT_TRUE(ui.opened.isEmpty());
 
-    // Yes: the signed installer is started and the program ends.
+    // Yes: the signed installer is started from a folder of its own and the program ends.
+    QTemporaryDir temporanea;
+    const TImpostazione tmpdir("TMPDIR", temporanea.path());
     ui.queueAnswer(TUserInterface::Yes);
     action("btUpdate")->trigger();
-    const QString atteso = QDir(QDir::tempPath()).filePath("PresenzeSetup.sh");
-    EXPECT_EQ(ui.opened, QStringList{atteso});
+    ASSERT_EQ(ui.opened.size(), 1) << ui.texts().join("|").toStdString();
+    const QFileInfo avviato(ui.opened[0]);
+    EXPECT_EQ(avviato.fileName(), "PresenzeSetup.sh");
+    EXPECT_EQ(QFileInfo(avviato.path()).path(), temporanea.path());
     EXPECT_EQ(ui.shown.size(), 2);
     EXPECT_FALSE(form->isVisible());
-    QFile::remove(atteso);
-    QFile::remove(atteso + ".sig");
+}
+
+TEST_F(MainWindow, AnnullaStopsTheDownloadWithoutAMessage) {
+    const char* passphrase = "Kq7#vR2m!Lp9xZ4w";
+    TFtpServer ftp("ftp", "segreta");
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    // Large enough for the dialog to be shown before the end.
+    ASSERT_TRUE(ftp.metti("PresenzeSetup.sh", QByteArray(32 << 20, 'x')));
+    TDevServer offerta({"--update-offer", "9.9.9.9", "--update-url",
+                        "ftp://127.0.0.1/PresenzeSetup.sh", "--update-username", "ftp",
+                        "--update-password", "segreta", "--update-passphrase", passphrase});
+    ASSERT_TRUE(offerta.started()) << offerta.error().toStdString();
+    const TImpostazione p("PRESENZE_UPDATE_PASSPHRASE", passphrase);
+    const TImpostazione porta("PRESENZE_UPDATE_FTPPORT", QString::number(ftp.port()));
+    form->show();
+    form->svcParms = offerta.connection(QString());
+    form->exiting = false;
+    setLog(true);
+    ui.shown.clear();
+
+    // Annulla is pressed as soon as the progress dialog shows.
+    QTimer annulla;
+    int premuto = 0;
+    QObject::connect(&annulla, &QTimer::timeout, [&] {
+        auto* dialogo = form->findChild<QProgressDialog*>("ProgressoAggiornamento");
+        if (dialogo == nullptr || !dialogo->isVisible() || premuto > 0)
+            return;
+        for (QPushButton* b : dialogo->findChildren<QPushButton*>())
+            if (b->text() == "Annulla") {
+                b->click();
+                ++premuto;
+            }
+    });
+    annulla.start(0);
+    QTemporaryDir temporanea;
+    const TImpostazione tmpdir("TMPDIR", temporanea.path());
+    ui.queueAnswer(TUserInterface::Yes);
+    action("btUpdate")->trigger();
+    EXPECT_EQ(premuto, 1);
+    // Only the question: no error, nothing started, nothing left; the program goes on.
+    EXPECT_EQ(ui.shown.size(), 1) << ui.texts().join("|").toStdString();
+    EXPECT_TRUE(ui.opened.isEmpty());
+    EXPECT_EQ(QDir(temporanea.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(logLines().filter("Aggiornamento annullato.").size(), 1);
 }
 
 TEST_F(MainWindow, NoOfferNoQuestion) {

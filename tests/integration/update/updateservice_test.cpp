@@ -9,8 +9,10 @@
 #include "JSON/errors.h"
 #include "JSON/trace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
@@ -28,7 +30,7 @@ QByteArray leggi(const QString& nome) {
 }
 
 // The demo server offering version 1.2.3.5 at `url`, an FTP server with the installer and a
-// key pair of the publisher named by the installation.
+// key pair of the publisher named by the installation; a temporary folder of the test's own.
 class UpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +44,8 @@ protected:
     }
     void TearDown() override { TTrace::setFilePath(QString()); }
 
-    // Starts the servers; the installer lies at `percorso` of the FTP account.
+    // Starts the servers; the installer lies at `percorso` of the FTP account, signed for
+    // the version offered.
     void avvia(const QString& percorso = "setup/PresenzeSetup.sh", bool passivo = true) {
         ftp = std::make_unique<TFtpServer>(kUtente, kPassword, passivo);
         ASSERT_TRUE(ftp->started()) << ftp->error().toStdString();
@@ -54,14 +57,36 @@ protected:
             "--update-password", kPassword, "--update-passphrase", kPassphrase});
         ASSERT_TRUE(server->started()) << server->error().toStdString();
         conn = server->connection(QString());
-        porta = std::make_unique<TImpostazione>("PRESENZE_UPDATE_FTPPORT",
-                                                QString::number(ftp->port()));
+        portaFtp(ftp->port());
     }
-    QByteArray firma(const QByteArray& dati) {
+    // The FTP port the update service uses.
+    void portaFtp(int numero) {
+        porta.reset();
+        porta = std::make_unique<TImpostazione>("PRESENZE_UPDATE_FTPPORT", QString::number(numero));
+    }
+    // The signature of an installer `dati` offered as `versione`, with `chiave` (the
+    // publisher's when empty).
+    QByteArray firma(const QByteArray& dati, const QString& versione = "1.2.3.5",
+                     const QByteArray& chiave = {}) {
         QString errore;
-        const QByteArray s = firmainstaller::firma(dati, privata, errore);
+        const QByteArray s = firmainstaller::firma(
+            firmainstaller::messaggio(versione,
+                                      QCryptographicHash::hash(dati, QCryptographicHash::Sha256)),
+            chiave.isEmpty() ? privata : chiave, errore);
         EXPECT_FALSE(s.isEmpty()) << errore.toStdString();
         return s;
+    }
+    // Install with a temporary folder of the test's own as the user's (the servers keep
+    // theirs elsewhere).
+    bool installa(TUpdateService& svc) {
+        const TImpostazione tmpdir("TMPDIR", temporanea.path());
+        return svc.Install();
+    }
+    // What that temporary folder holds.
+    QString temporanei() const {
+        return QDir(temporanea.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .join(QLatin1Char('|'));
     }
 
     QTemporaryDir cartella;
@@ -74,6 +99,7 @@ protected:
     std::unique_ptr<TImpostazione> porta;
     const TImpostazione passphrase{"PRESENZE_UPDATE_PASSPHRASE", kPassphrase};
     const TImpostazione chiave{"PRESENZE_UPDATE_PUBLICKEY", cartella.filePath("editore.pem")};
+    QTemporaryDir temporanea;
 };
 
 TEST_F(UpdateTest, TheCheckAsksForTheRunningVersionAndReadsTheOffer) {
@@ -112,24 +138,17 @@ TEST_F(UpdateTest, TheInstallerIsFetchedVerifiedAndStarted) {
     };
     bool installato = false;
     svc.OnInstall = [&] { installato = true; };
-    // A file of the same name is replaced.
-    const QString atteso = QDir(QDir::tempPath()).filePath("PresenzeSetup.sh");
-    {
-        QFile vecchio(atteso);
-        ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
-        vecchio.write("vecchio");
-    }
-    svc.Install();
-    EXPECT_EQ(ui.opened, QStringList{atteso});
+    EXPECT_TRUE(installa(svc));
+    ASSERT_EQ(ui.opened.size(), 1);
+    const QFileInfo atteso(ui.opened[0]);
+    EXPECT_EQ(atteso.fileName(), "PresenzeSetup.sh");
     EXPECT_TRUE(installato);
-    EXPECT_EQ(leggi(atteso), kInstaller);
-    EXPECT_TRUE(QFile::exists(atteso + ".sig"));
-    EXPECT_FALSE(QFile::exists(atteso + ".part"));
+    EXPECT_EQ(leggi(atteso.filePath()), kInstaller);
+    EXPECT_EQ(atteso.dir().entryList(QDir::Files),
+              (QStringList{"PresenzeSetup.sh", "PresenzeSetup.sh.sig"}));
     EXPECT_EQ(massimo, kInstaller.size());
     // Into the folder named: changed to the URL's folder first.
     EXPECT_TRUE(ftp->comandi().contains("CWD setup")) << ftp->comandi().join("|").toStdString();
-    QFile::remove(atteso);
-    QFile::remove(atteso + ".sig");
 
     // The FTP account's password, and the user name, never reach the trace.
     const QByteArray traccia = leggi(cartella.filePath("presenze.slog"));
@@ -141,6 +160,11 @@ TEST_F(UpdateTest, AnInstallerInTheStartFolderNeedsNoChangeOfDirectory) {
     avvia("PresenzeSetup.sh");
     TUpdateService svc("1.2.3.4");
     ASSERT_TRUE(svc.CheckUpdate(conn));
+    // A file of the same name is replaced.
+    QFile vecchio(cartella.filePath("PresenzeSetup.sh"));
+    ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+    vecchio.write("vecchio");
+    vecchio.close();
     const QString file = svc.Download(cartella.path());
     EXPECT_EQ(file, cartella.filePath("PresenzeSetup.sh"));
     EXPECT_EQ(leggi(file), kInstaller);
@@ -184,9 +208,14 @@ TEST_F(UpdateTest, AnInstallerThatIsNotAuthenticIsNeverStartedAndIsDeleted) {
     const Caso casi[] = {
         {"tampered", alterato, firma(kInstaller)},
         {"truncated", kInstaller.left(kInstaller.size() - 1), firma(kInstaller)},
-        {"other key", kInstaller, firmainstaller::firma(kInstaller, altraPrivata, e)},
+        {"other key", kInstaller, firma(kInstaller, "1.2.3.5", altraPrivata)},
         {"unsigned", kInstaller, std::nullopt},
         {"empty signature", kInstaller, QByteArray()},
+        // An older release served again as the version offered.
+        {"signed for an older version", kInstaller, firma(kInstaller, "1.2.3.4")},
+        {"signed for a version that extends the offered one", kInstaller,
+         firma(kInstaller, "1.2.3.50")},
+        {"signed for the file alone", kInstaller, firmainstaller::firma(kInstaller, privata, e)},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -213,17 +242,153 @@ TEST_F(UpdateTest, AnInstallerThatIsNotAuthenticIsNeverStartedAndIsDeleted) {
     }
 }
 
+// Install ends with the authentic installer started from a folder of its own, readable by the
+// user only; on any other ending nothing of the download remains. A cancel is no failure:
+// no other attempt, no message.
+TEST_F(UpdateTest, InstallStartsTheInstallerOrLeavesNothingBehind) {
+    enum class Esito { Avviato, Annullato, Errore };
+    enum class Annulla { Mai, Installer, Firma };
+    struct Caso {
+        const char* nome;
+        Esito esito;
+        const char* messaggio = "";              // part of the error's text
+        const char* versioneFirmata = "1.2.3.5"; // nullptr: no signature on the server
+        Annulla annulla = Annulla::Mai;
+        const char* passwordServer = kPassword; // the FTP account's password on the server
+        bool installer = true;                  // the installer lies on the server
+        bool inAscolto = true;                  // an FTP server listens on the port
+    };
+    const Caso casi[] = {
+        {.nome = "signed for the offered version", .esito = Esito::Avviato},
+        {.nome = "signed for an older version",
+         .esito = Esito::Errore,
+         .messaggio = "non è autentico e non viene installato: la firma non corrisponde al "
+                      "file della versione 1.2.3.5.",
+         .versioneFirmata = "1.2.3.4"},
+        {.nome = "not signed",
+         .esito = Esito::Errore,
+         .messaggio = "non è autentico e non viene installato: l'installazione non è firmata.",
+         .versioneFirmata = nullptr},
+        {.nome = "cancelled during the installer",
+         .esito = Esito::Annullato,
+         .annulla = Annulla::Installer},
+        {.nome = "cancelled during the signature",
+         .esito = Esito::Annullato,
+         .annulla = Annulla::Firma},
+        {.nome = "wrong FTP password",
+         .esito = Esito::Errore,
+         .messaggio = "Scaricamento dell'aggiornamento non riuscito (127.0.0.1): Accesso "
+                      "rifiutato dal server: nome utente o password non validi.",
+         .passwordServer = "un'altra"},
+        {.nome = "installer missing on the server",
+         .esito = Esito::Errore,
+         .messaggio = "Scaricamento dell'aggiornamento non riuscito (127.0.0.1): File non "
+                      "trovato sul server.",
+         .installer = false},
+        {.nome = "no FTP server",
+         .esito = Esito::Errore,
+         .messaggio = "Scaricamento dell'aggiornamento non riuscito (127.0.0.1): Connessione "
+                      "rifiutata",
+         .inAscolto = false},
+    };
+    avvia();
+    int portaChiusa = 0;
+    {
+        const TFtpServer finito(kUtente, kPassword);
+        portaChiusa = finito.port();
+    }
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TFtpServer server(kUtente, c.passwordServer);
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        if (c.installer) {
+            ASSERT_TRUE(server.metti("setup/PresenzeSetup.sh", kInstaller));
+        }
+        if (c.versioneFirmata) {
+            ASSERT_TRUE(
+                server.metti("setup/PresenzeSetup.sh.sig", firma(kInstaller, c.versioneFirmata)));
+        }
+        portaFtp(c.inAscolto ? server.port() : portaChiusa);
+        ui.opened.clear();
+        ui.shown.clear();
+
+        TUpdateService svc("1.2.3.4");
+        QList<int> pause;
+        svc.Pausa = [&](int ms) { pause << ms; };
+        bool installato = false;
+        svc.OnInstall = [&] { installato = true; };
+        bool installerArrivato = false;
+        svc.OnDownload = [&](qint64 fatti, qint64) {
+            installerArrivato = installerArrivato || fatti == kInstaller.size();
+            switch (c.annulla) {
+            case Annulla::Mai:
+                return true;
+            case Annulla::Installer:
+                return false;
+            case Annulla::Firma:
+                return !installerArrivato || fatti == kInstaller.size();
+            }
+            return true;
+        };
+        ASSERT_TRUE(svc.CheckUpdate(conn));
+        std::optional<bool> avviato;
+        QString errore;
+        try {
+            avviato = installa(svc);
+        } catch (const TError& e) {
+            errore = e.text();
+        }
+
+        switch (c.esito) {
+        case Esito::Avviato: {
+            EXPECT_EQ(avviato, true) << errore.toStdString();
+            EXPECT_TRUE(installato);
+            ASSERT_EQ(ui.opened.size(), 1);
+            const QFileInfo file(ui.opened[0]);
+            EXPECT_EQ(leggi(file.filePath()), kInstaller);
+            // A new folder in the temporary folder, kept for the installer that runs from it.
+            EXPECT_EQ(QFileInfo(file.path()).path(), temporanea.path());
+            EXPECT_EQ(temporanei(), file.dir().dirName());
+            const QFileDevice::Permissions permessi = QFile::permissions(file.path());
+            EXPECT_TRUE(permessi.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner));
+            EXPECT_FALSE(permessi &
+                         (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther))
+                << std::hex << int(permessi);
+            QDir(file.path()).removeRecursively();
+            break;
+        }
+        case Esito::Annullato:
+            EXPECT_EQ(avviato, false) << errore.toStdString();
+            // No attempt in the other mode, and nothing to tell.
+            EXPECT_EQ(pause, QList<int>());
+            EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
+            break;
+        case Esito::Errore:
+            EXPECT_FALSE(avviato.has_value());
+            EXPECT_TRUE(errore.contains(QString::fromUtf8(c.messaggio))) << errore.toStdString();
+            break;
+        }
+        if (c.esito != Esito::Avviato) {
+            EXPECT_FALSE(installato);
+            EXPECT_TRUE(ui.opened.isEmpty());
+            EXPECT_EQ(temporanei(), "");
+        }
+    }
+}
+
 TEST_F(UpdateTest, NoKeyOfThePublisherNoInstallation) {
     avvia();
     const TImpostazione senzaChiave("PRESENZE_UPDATE_PUBLICKEY", cartella.filePath("manca.pem"));
     TUpdateService svc("1.2.3.4");
     ASSERT_TRUE(svc.CheckUpdate(conn));
-    EXPECT_THROW(svc.Install(), TError);
+    EXPECT_THROW(installa(svc), TError);
     EXPECT_TRUE(ui.opened.isEmpty());
-    EXPECT_FALSE(QFile::exists(QDir(QDir::tempPath()).filePath("PresenzeSetup.sh")));
+    EXPECT_EQ(temporanei(), "");
     // The key compiled into the program is the publisher's: the demo key's signature fails.
     qunsetenv("PRESENZE_UPDATE_PUBLICKEY");
-    EXPECT_THROW(svc.Install(), TError);
+    EXPECT_THROW(installa(svc), TError);
     EXPECT_TRUE(ui.opened.isEmpty());
 }
 
@@ -256,19 +421,25 @@ TEST(FtpClient, WrongPasswordAndMissingFileAreToldWithoutTheCredentials) {
     try {
         c.Get("", "a.bin", dir.filePath("a.bin"), true, false);
         ADD_FAILURE();
-    } catch (const TError& e) {
+    } catch (const TFtpErrore& e) {
         EXPECT_FALSE(e.text().contains("sbagliata"));
         EXPECT_FALSE(e.text().contains(kUtente));
+        EXPECT_FALSE(e.fileMancante());
     }
     c.Password = kPassword;
-    EXPECT_THROW(c.Get("", "manca.bin", dir.filePath("m.bin"), true, false), TError);
+    try {
+        c.Get("", "manca.bin", dir.filePath("m.bin"), true, false);
+        ADD_FAILURE();
+    } catch (const TFtpErrore& e) {
+        EXPECT_TRUE(e.fileMancante()) << e.text().toStdString();
+    }
     c.Get("", "a.bin", dir.filePath("a.bin"), true, false);
     EXPECT_EQ(leggi(dir.filePath("a.bin")), "abc");
     // An existing file is not replaced unless allowed; cancelling stops the transfer.
     EXPECT_THROW(c.Get("", "a.bin", dir.filePath("a.bin"), false, false), TError);
     ASSERT_TRUE(ftp.metti("b.bin", QByteArray(4 << 20, 'b')));
     c.OnProgress = [](qint64 fatti, qint64) { return fatti < 1024; };
-    EXPECT_THROW(c.Get("", "b.bin", dir.filePath("b.bin"), true, false), TError);
+    EXPECT_THROW(c.Get("", "b.bin", dir.filePath("b.bin"), true, false), TFtpAnnullato);
 }
 
 } // namespace
