@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
+#include <new>
 
 namespace statisalvati {
 namespace {
@@ -78,9 +80,11 @@ QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
 
 std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore) {
     QFile file(percorso);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        errore = QStringLiteral("Impossibile leggere il punto di ripristino %1:\n%2")
-                     .arg(QDir::toNativeSeparators(percorso), file.errorString());
+        const int numero = errno;
+        errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: %2.")
+                     .arg(QDir::toNativeSeparators(percorso), causaErroreFile(file, numero));
         return std::nullopt;
     }
     QByteArray testo = file.readAll();
@@ -118,9 +122,19 @@ void TScritturaStati::scrivi(const TStatoPresenze& stato, const QString& nomeFil
             file.Save();
         } catch (const TError& e) {
             Q_EMIT scritturaFallita(e.text());
-        } catch (const std::exception& e) {
+        } catch (const TJson::exception& e) {
+            Q_EMIT scritturaFallita(QStringLiteral("Impossibile scrivere il file %1: il documento "
+                                                   "non si può scrivere come JSON (errore %2).")
+                                        .arg(nomeFile)
+                                        .arg(e.id));
+        } catch (const std::bad_alloc&) {
             Q_EMIT scritturaFallita(
-                QStringLiteral("%1: %2").arg(nomeFile, QString::fromUtf8(e.what())));
+                QStringLiteral("Impossibile scrivere il file %1: memoria insufficiente.")
+                    .arg(nomeFile));
+        } catch (const std::exception&) {
+            Q_EMIT scritturaFallita(
+                QStringLiteral("Impossibile scrivere il file %1: errore imprevisto.")
+                    .arg(nomeFile));
         }
     });
 }

@@ -2,12 +2,14 @@
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
+#include "JSON/errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,4 +163,44 @@ TEST_F(StatiSalvati, StateFilesWithoutAnOwnerBecomeRestorePoints) {
               QStringList({"K58Pres_4535600001.~json", altraFinestra.nome(),
                            "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"}));
     EXPECT_FALSE(QFile::exists(file("K58Pres_4535600000.~json.lock")));
+}
+
+// File errors reach the user in Italian, with the system's error number when there is one.
+TEST_F(StatiSalvati, FileErrorsAreToldInItalianWithTheSystemsNumber) {
+    scrivi(file("un-file"), "x");
+    QDir(FCartella).mkdir("una-cartella.~json");
+    const auto leggiPunto = [this](const QString& nome) {
+        QString errore;
+        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), errore));
+        return errore;
+    };
+    const auto salva = [](const QString& nome) {
+        TLocalOption store;
+        store.setFileName(nome);
+        store.setData(std::make_shared<TJson>(TJson::object()));
+        try {
+            store.Save();
+        } catch (const TError& e) {
+            return e.text();
+        }
+        return QString();
+    };
+    const std::tuple<const char*, QString, QString> casi[] = {
+        {"punto mancante", leggiPunto("manca.~json"),
+         QStringLiteral(": file o cartella inesistente (errore di sistema %1).").arg(ENOENT)},
+        {"punto che è una cartella", leggiPunto("una-cartella.~json"),
+         QStringLiteral(": al suo posto c'è una cartella.")},
+        {"opzioni al posto di una cartella", salva("una-cartella.~json"),
+         QStringLiteral(": al suo posto c'è una cartella.")},
+        {"opzioni sotto un file", salva("un-file/opzioni.json"),
+         QStringLiteral(": un elemento del percorso non è una cartella (errore di sistema %1).")
+             .arg(ENOTDIR)},
+        {"nome troppo lungo", salva(QString(300, 'x')),
+         QStringLiteral(": nome del file troppo lungo (errore di sistema %1).").arg(ENAMETOOLONG)},
+    };
+    for (const auto& [nome, messaggio, causa] : casi) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(messaggio.startsWith("Impossibile ")) << messaggio.toStdString();
+        EXPECT_TRUE(messaggio.endsWith(causa)) << messaggio.toStdString();
+    }
 }
