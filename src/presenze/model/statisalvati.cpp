@@ -18,6 +18,8 @@ namespace {
 
 const QString kPrefisso = QStringLiteral("K58Pres");
 const QString kEstensione = QStringLiteral(".~json");
+// Restore points of one month made in one second that get a name of their own.
+constexpr int kMaxStessoSecondo = 1000;
 
 // A code of the document as text, safe in a file name and in a name filter.
 QString codice(const TJson& doc, std::string_view chiave) {
@@ -76,6 +78,32 @@ QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
                                              QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         punti << dir.filePath(nome);
     return punti;
+}
+
+QString archivia(const QString& percorso, const QString& punto, QString* errore) {
+    const QDir dir = QFileInfo(percorso).dir();
+    const QString radice = punto.chopped(kEstensione.size());
+    QFile file(percorso);
+    for (int n = 1; n <= kMaxStessoSecondo; ++n) {
+        const QString nome = n == 1 ? punto : radice + QStringLiteral("_%1").arg(n) + kEstensione;
+        errno = 0;
+        // QFile::rename refuses an existing target: nothing is ever overwritten.
+        if (file.rename(dir.filePath(nome)))
+            return nome;
+        const int numero = errno;
+        if (!QFileInfo::exists(dir.filePath(nome))) {
+            if (errore)
+                *errore = QStringLiteral("Impossibile creare il punto di ripristino %1 da %2: %3.")
+                              .arg(nome, QDir::toNativeSeparators(percorso),
+                                   causaErroreFile(file, numero));
+            return {};
+        }
+    }
+    if (errore)
+        *errore = QStringLiteral("Impossibile creare il punto di ripristino %1 da %2: troppi punti "
+                                 "dello stesso secondo.")
+                      .arg(punto, QDir::toNativeSeparators(percorso));
+    return {};
 }
 
 std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore) {
@@ -170,7 +198,7 @@ TFileStato::TFileStato(const QString& cartella, const QDateTime& momento) : FCar
 
 TFileStato::~TFileStato() = default;
 
-QStringList TFileStato::recuperaOrfani() const {
+QStringList TFileStato::recuperaOrfani(QStringList* problemi) const {
     QStringList fatti;
     const QDir dir(FCartella);
     for (const QString& nome :
@@ -187,8 +215,13 @@ QStringList TFileStato::recuperaOrfani() const {
             continue; // kept as it is: never deleted
         const QString punto =
             statisalvati::nomePuntoRipristino(*doc, QFileInfo(percorso).lastModified());
-        if (!punto.isEmpty() && QFile::rename(percorso, dir.filePath(punto)))
-            fatti << punto;
+        if (punto.isEmpty())
+            continue;
+        const QString fatto = statisalvati::archivia(percorso, punto, &errore);
+        if (!fatto.isEmpty())
+            fatti << fatto;
+        else if (problemi)
+            *problemi << errore;
     }
     return fatti;
 }
