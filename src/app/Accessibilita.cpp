@@ -37,11 +37,32 @@ private:
     TComboEtichettata* combo() const { return static_cast<TComboEtichettata*>(widget()); }
 };
 
+// The area's one child is its viewport, which holds the background and the child windows:
+// the tree and every widget's parent agree.
+class TAreaFinestreAccessibile final : public QAccessibleWidget {
+public:
+    explicit TAreaFinestreAccessibile(TAreaFinestre* a)
+        : QAccessibleWidget(a, QAccessible::LayeredPane) {}
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(area()->viewport()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && child->object() == area()->viewport() ? 0 : -1;
+    }
+
+private:
+    TAreaFinestre* area() const { return static_cast<TAreaFinestre*>(widget()); }
+};
+
 QAccessibleInterface* interfacciaAccessibile(const QString& classe, QObject* o) {
     if (o == nullptr || !o->isWidgetType())
         return nullptr;
     if (classe == QLatin1String("TComboEtichettata"))
         return new TComboEtichettataAccessibile(static_cast<TComboEtichettata*>(o));
+    if (classe == QLatin1String("TAreaFinestre"))
+        return new TAreaFinestreAccessibile(static_cast<TAreaFinestre*>(o));
     return nullptr;
 }
 
@@ -58,4 +79,8 @@ TComboEtichettata::TComboEtichettata(const QString& etichetta, QWidget* parent)
     setEditable(true);
     setAccessibleName(etichetta);
     lineEdit()->setAccessibleName(etichetta);
+}
+
+TAreaFinestre::TAreaFinestre(QWidget* parent) : QMdiArea(parent) {
+    registraInterfacce();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QMdiArea>
 
 // Widgets of the shell whose accessibility Qt's own interfaces get wrong.
 
@@ -11,4 +12,13 @@ class TComboEtichettata final : public QComboBox {
     Q_OBJECT
 public:
     explicit TComboEtichettata(const QString& etichetta, QWidget* parent = nullptr);
+};
+
+// The area of the child windows. Assistive technology sees what lies on it, the background
+// with the product information as well as the child windows (Qt's own interface offers
+// only the child windows).
+class TAreaFinestre final : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit TAreaFinestre(QWidget* parent = nullptr);
 };
