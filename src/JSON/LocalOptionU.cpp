@@ -3,8 +3,10 @@
 #include "JSON/errors.h"
 #include "JSON/localpaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
 
 TLocalOption::TLocalOption() : lInitialDir(getInitialDir()) {}
 
@@ -37,11 +39,14 @@ void TLocalOption::Save() {
         return;
     const std::string text = lData->dump(-1, ' ', true);
     QSaveFile file(filePath());
+    errno = 0;
     // Logins, options and states are the user's alone.
     if (!file.open(QIODevice::WriteOnly) || !localpaths::setPrivate(file) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
-        throw TError(QStringLiteral("LocalOption : impossibile scrivere %1\n%2")
-                         .arg(filePath(), file.errorString()));
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        const int numero = errno;
+        throw TError(QStringLiteral("Impossibile scrivere il file %1: %2.")
+                         .arg(QDir::toNativeSeparators(filePath()), causaErroreFile(file, numero)));
+    }
 }
 
 void TLocalOption::Archivia(const QString& flArchivia) {

@@ -1,11 +1,13 @@
 #include "JSON/cliServiceU.h"
 
+#include "JSON/errors.h"
 #include "JSON/localpaths.h"
 #include "JSON/userinterface.h"
 
 #include <QDir>
 #include <QSaveFile>
 #include <QUrl>
+#include <cerrno>
 
 namespace {
 
@@ -198,9 +200,12 @@ bool TcliService::_getPDF(const QString& request, const QString& filePDF) {
         return false;
     }
     QSaveFile file(filePDF);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || !localpaths::setPrivate(file) ||
         file.write(http->Document) != http->Document.size() || !file.commit()) {
-        showMessage(file.errorString());
+        const int numero = errno;
+        showMessage(QStringLiteral("Impossibile salvare il documento %1: %2.")
+                        .arg(QDir::toNativeSeparators(filePDF), causaErroreFile(file, numero)));
         return false;
     }
     return true;

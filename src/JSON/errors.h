@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <stdexcept>
 
@@ -9,3 +10,9 @@ public:
     explicit TError(const QString& text) : std::runtime_error(text.toStdString()) {}
     QString text() const { return QString::fromUtf8(what()); }
 };
+
+// Why an operation on `file` failed, in Italian, for a message or the log: the cause for the
+// system's error number `numero` (errno, read right after the failing call) followed by that
+// number, or, without a number, what Qt found ("al suo posto c'è una cartella", ...). The
+// system's own text, which may be English, is never used.
+QString causaErroreFile(const QFileDevice& file, int numero);

@@ -1,5 +1,6 @@
 #include "app/FormLoginU.h"
 
+#include "app/Accessibilita.h"
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "JSON/errors.h"
@@ -61,11 +62,10 @@ void TFormLogin::buildControls() {
     QFont inputFont = font();
     inputFont.setPixelSize(19);
 
-    edGroup = new QComboBox(this);
+    // Named by its label, whatever it holds.
+    edGroup = new TComboEtichettata(QStringLiteral("Group"), this);
     edGroup->setObjectName(QStringLiteral("edGroup"));
-    edGroup->setEditable(true);
     edGroup->setInsertPolicy(QComboBox::NoInsert);
-    edGroup->setAccessibleName(QStringLiteral("Group"));
 
     edHost = new QLineEdit(this);
     edHost->setObjectName(QStringLiteral("edHost"));
@@ -78,11 +78,10 @@ void TFormLogin::buildControls() {
     edPort->setAlignment(Qt::AlignCenter);
     edPort->setAccessibleName(QStringLiteral("Port"));
 
-    edUser = new QComboBox(this);
+    // Named by its label, whatever it holds.
+    edUser = new TComboEtichettata(QStringLiteral("User"), this);
     edUser->setObjectName(QStringLiteral("edUser"));
-    edUser->setEditable(true);
     edUser->setInsertPolicy(QComboBox::NoInsert);
-    edUser->setAccessibleName(QStringLiteral("User"));
 
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("edPassword"));

@@ -18,10 +18,10 @@
 
 namespace {
 
+// A white panel of the background; it groups controls, so it has no name of its own.
 QWidget* whitePanel(QWidget* parent, const char* name) {
     auto* panel = new QWidget(parent);
     panel->setObjectName(QString::fromLatin1(name));
-    panel->setAccessibleName(QString::fromLatin1(name));
     panel->setAutoFillBackground(true);
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, Qt::white);

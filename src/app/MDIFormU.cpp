@@ -1,6 +1,7 @@
 // The main window: construction, command bars and child windows.
 #include "app/MDIFormU.h"
 
+#include "app/Accessibilita.h"
 #include "app/CalcolatriceU.h"
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
@@ -83,7 +84,7 @@ TMDIForm::TMDIForm(TShellServices services, QWidget* parent)
     setWindowTitle(QString::fromLatin1(Title));
     resize(1202, 717);
 
-    FMdiArea = new QMdiArea(this);
+    FMdiArea = new TAreaFinestre(this);
     FMdiArea->setObjectName(QStringLiteral("mdiArea"));
     FMdiArea->setAccessibleName(QStringLiteral("Finestre"));
     FMdiArea->setBackground(Qt::white);

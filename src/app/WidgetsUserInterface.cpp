@@ -45,7 +45,7 @@ struct ButtonText {
 };
 
 constexpr ButtonText Buttons[] = {
-    {TUserInterface::Yes, QMessageBox::Yes, "&Si"},
+    {TUserInterface::Yes, QMessageBox::Yes, "&Sì"},
     {TUserInterface::No, QMessageBox::No, "&No"},
     {TUserInterface::Ok, QMessageBox::Ok, "OK"},
     {TUserInterface::Cancel, QMessageBox::Cancel, "Annulla"},

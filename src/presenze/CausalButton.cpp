@@ -106,8 +106,8 @@ void TCausalButton::setBackColor(const QColor& c) {
 }
 
 void TCausalButton::updateAccessibleName() {
-    const QString text = FCaption.trimmed();
-    setAccessibleName(text.isEmpty() ? objectName() : text);
+    // A blank button has no name: its object name would mean nothing to the user.
+    setAccessibleName(FCaption.trimmed());
 }
 
 void TCausalButton::MouseDown() {

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -48,8 +49,11 @@ void TFormPresenze::impostaFileStato() {
     }
     flSalvaStato = FFileStato->nome();
     // Work left behind by a window that never closed its month is offered as restore points.
-    for (const QString& punto : FFileStato->recuperaOrfani())
+    QStringList problemi;
+    for (const QString& punto : FFileStato->recuperaOrfani(&problemi))
         log(QStringLiteral("Stato recuperato %1 ").arg(punto));
+    for (const QString& problema : problemi)
+        log(problema);
 }
 
 void TFormPresenze::tmSalvaStatoTimer() {
@@ -71,9 +75,13 @@ void TFormPresenze::archiviaStato() {
     // The last auto-save is whole before its file is renamed.
     FScritturaStati->attendi();
     try {
-        TLocalOption stato;
-        stato.setFileName(flSalvaStato);
-        stato.Archivia(punto);
+        const QString stato = TLocalOption::getInitialDir() + flSalvaStato;
+        // No state file: nothing was auto-saved since the last restore point.
+        if (!QFileInfo::exists(stato))
+            return;
+        QString errore;
+        if (statisalvati::archivia(stato, punto, &errore).isEmpty())
+            log(errore);
     } catch (const TError& e) {
         log(e.text());
     }

@@ -24,7 +24,7 @@ TPannelloOre::TPannelloOre(QWidget* parent) : QWidget(parent) {
         b->SetCaption(caption);
         b->SetOrario(orario);
         b->setForeColor(color);
-        b->setToolTip(caption.trimmed().isEmpty() ? b->objectName() : caption);
+        b->setToolTip(caption.trimmed());
         FButtons.append(b);
     };
     add(1, 120, QStringLiteral("0,4"), 0.4, kBlue);

@@ -7,6 +7,7 @@
 #include "JSON/errors.h"
 #include "JSON/trace.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -279,6 +280,25 @@ TEST_F(FormLogin, PortAndEnter) {
     QTest::keyClick(d.password, Qt::Key_Return);
     EXPECT_FALSE(d.dialog.exiting());
     EXPECT_FALSE(d.dialog.isVisible());
+}
+
+// Assistive technology names the group and user boxes by their labels, empty or not; the
+// value is told apart.
+TEST_F(FormLogin, TheCombosKeepTheirLabelAsNameWhenTheyHoldAValue) {
+    LoginDriver d(secrets, conn);
+    d.dialog.show();
+    for (const auto& [combo, etichetta] :
+         {std::pair{d.group, "Group"}, std::pair{d.user, "User"}}) {
+        SCOPED_TRACE(etichetta);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::ComboBox);
+        EXPECT_EQ(a->text(QAccessible::Name), etichetta);
+        combo->setEditText("studio");
+        EXPECT_EQ(a->text(QAccessible::Name), etichetta);
+        EXPECT_EQ(a->text(QAccessible::Value), "studio");
+        EXPECT_TRUE(a->state().editable);
+    }
 }
 
 TEST_F(FormLogin, CancelSavesNothing) {

@@ -483,6 +483,46 @@ TEST_F(MainWindow, TheInformationStripShowsTheProductLines) {
     EXPECT_EQ(righe[11], "assistenza@quorvenda.example");
 }
 
+// The first interface named `nome` below `a`, searched through the accessibility tree.
+QAccessibleInterface* trovaNelAlbero(QAccessibleInterface* a, const QString& nome,
+                                     int livello = 0) {
+    if (a == nullptr || livello > 20)
+        return nullptr;
+    if (a->text(QAccessible::Name) == nome)
+        return a;
+    for (int i = 0; i < a->childCount(); ++i)
+        if (QAccessibleInterface* t = trovaNelAlbero(a->child(i), nome, livello + 1))
+            return t;
+    return nullptr;
+}
+
+TEST_F(MainWindow, AssistiveTechnologyReachesTheInformationStripAndTheChildWindows) {
+    willCancel();
+    form->show();
+    action("btPresenze")->trigger();
+    QAccessibleInterface* finestra = QAccessible::queryAccessibleInterface(form.get());
+    ASSERT_NE(finestra, nullptr);
+
+    QAccessibleInterface* info = trovaNelAlbero(finestra, "Informazioni");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(
+        info->text(QAccessible::Value).contains(QStringLiteral("Versione: ") + PRESENZE_VERSIONE))
+        << info->text(QAccessible::Value).toStdString();
+    // Going up leads back to the window, each step a child of the next.
+    int passi = 0;
+    for (QAccessibleInterface* a = info; a->object() != form.get() && passi < 20; ++passi) {
+        QAccessibleInterface* sopra = a->parent();
+        ASSERT_NE(sopra, nullptr);
+        EXPECT_GE(sopra->indexOfChild(a), 0) << sopra->object()->objectName().toStdString();
+        a = sopra;
+    }
+    EXPECT_LT(passi, 20);
+    EXPECT_NE(trovaNelAlbero(finestra, "Logo"), nullptr);
+    EXPECT_NE(trovaNelAlbero(finestra, "Presenze 1"), nullptr);
+    // The background's panels only group: no object names read out.
+    EXPECT_EQ(trovaNelAlbero(finestra, "Panel2"), nullptr);
+}
+
 TEST_F(MainWindow, TheManualOpensFromTheProgramsFilesOrSaysWhereItWasLookedFor) {
     const QString manuale = QString::fromLatin1(kManualeUtente);
     const QStringList cartelle = cartelleProgramma();

@@ -59,7 +59,7 @@ TEST(MessageBoxes, WidgetsBoxesSpeakItalian) {
         {TUserInterface::Kind::Confirmation,
          TUserInterface::Yes | TUserInterface::No,
          "Conferma",
-         {"&Si", "&No"},
+         {"&Sì", "&No"},
          "&No",
          TUserInterface::No},
         {TUserInterface::Kind::Warning,

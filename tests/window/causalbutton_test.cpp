@@ -53,8 +53,16 @@ TEST_F(HourPanel, ButtonsAsDesigned) {
         EXPECT_EQ(b->Orario(), c.orario);
         EXPECT_EQ(b->ForeColor(), c.color);
         EXPECT_EQ(b->GroupIndex(), 1);
-        EXPECT_FALSE(b->accessibleName().isEmpty());
+        // A blank button has no name nor hint: its object name would mean nothing.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), c.caption.trimmed());
+        EXPECT_EQ(a->text(QAccessible::Description), c.caption.trimmed());
     }
+    // Given hours, a blank button is named by them.
+    panel->button(18)->SetOrario(6.5);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->button(18))->text(QAccessible::Name),
+              QLocale().toString(6.5, 'f', 1));
     EXPECT_EQ(panel->button(21), nullptr);
     EXPECT_EQ(panel->OreSelezionate(), -1);
 }

@@ -9,13 +9,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
+#include <new>
 
 namespace statisalvati {
 namespace {
 
 const QString kPrefisso = QStringLiteral("K58Pres");
 const QString kEstensione = QStringLiteral(".~json");
+// Restore points of one month made in one second that get a name of their own.
+constexpr int kMaxStessoSecondo = 1000;
 
 // A code of the document as text, safe in a file name and in a name filter.
 QString codice(const TJson& doc, std::string_view chiave) {
@@ -76,11 +80,39 @@ QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
     return punti;
 }
 
+QString archivia(const QString& percorso, const QString& punto, QString* errore) {
+    const QDir dir = QFileInfo(percorso).dir();
+    const QString radice = punto.chopped(kEstensione.size());
+    QFile file(percorso);
+    for (int n = 1; n <= kMaxStessoSecondo; ++n) {
+        const QString nome = n == 1 ? punto : radice + QStringLiteral("_%1").arg(n) + kEstensione;
+        errno = 0;
+        // QFile::rename refuses an existing target: nothing is ever overwritten.
+        if (file.rename(dir.filePath(nome)))
+            return nome;
+        const int numero = errno;
+        if (!QFileInfo::exists(dir.filePath(nome))) {
+            if (errore)
+                *errore = QStringLiteral("Impossibile creare il punto di ripristino %1 da %2: %3.")
+                              .arg(nome, QDir::toNativeSeparators(percorso),
+                                   causaErroreFile(file, numero));
+            return {};
+        }
+    }
+    if (errore)
+        *errore = QStringLiteral("Impossibile creare il punto di ripristino %1 da %2: troppi punti "
+                                 "dello stesso secondo.")
+                      .arg(punto, QDir::toNativeSeparators(percorso));
+    return {};
+}
+
 std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore) {
     QFile file(percorso);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
-        errore = QStringLiteral("Impossibile leggere il punto di ripristino %1:\n%2")
-                     .arg(QDir::toNativeSeparators(percorso), file.errorString());
+        const int numero = errno;
+        errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: %2.")
+                     .arg(QDir::toNativeSeparators(percorso), causaErroreFile(file, numero));
         return std::nullopt;
     }
     QByteArray testo = file.readAll();
@@ -118,9 +150,19 @@ void TScritturaStati::scrivi(const TStatoPresenze& stato, const QString& nomeFil
             file.Save();
         } catch (const TError& e) {
             Q_EMIT scritturaFallita(e.text());
-        } catch (const std::exception& e) {
+        } catch (const TJson::exception& e) {
+            Q_EMIT scritturaFallita(QStringLiteral("Impossibile scrivere il file %1: il documento "
+                                                   "non si può scrivere come JSON (errore %2).")
+                                        .arg(nomeFile)
+                                        .arg(e.id));
+        } catch (const std::bad_alloc&) {
             Q_EMIT scritturaFallita(
-                QStringLiteral("%1: %2").arg(nomeFile, QString::fromUtf8(e.what())));
+                QStringLiteral("Impossibile scrivere il file %1: memoria insufficiente.")
+                    .arg(nomeFile));
+        } catch (const std::exception&) {
+            Q_EMIT scritturaFallita(
+                QStringLiteral("Impossibile scrivere il file %1: errore imprevisto.")
+                    .arg(nomeFile));
         }
     });
 }
@@ -156,7 +198,7 @@ TFileStato::TFileStato(const QString& cartella, const QDateTime& momento) : FCar
 
 TFileStato::~TFileStato() = default;
 
-QStringList TFileStato::recuperaOrfani() const {
+QStringList TFileStato::recuperaOrfani(QStringList* problemi) const {
     QStringList fatti;
     const QDir dir(FCartella);
     for (const QString& nome :
@@ -173,8 +215,13 @@ QStringList TFileStato::recuperaOrfani() const {
             continue; // kept as it is: never deleted
         const QString punto =
             statisalvati::nomePuntoRipristino(*doc, QFileInfo(percorso).lastModified());
-        if (!punto.isEmpty() && QFile::rename(percorso, dir.filePath(punto)))
-            fatti << punto;
+        if (punto.isEmpty())
+            continue;
+        const QString fatto = statisalvati::archivia(percorso, punto, &errore);
+        if (!fatto.isEmpty())
+            fatti << fatto;
+        else if (problemi)
+            *problemi << errore;
     }
     return fatti;
 }

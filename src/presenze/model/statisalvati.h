@@ -15,7 +15,8 @@
 // The files that keep a month's work on the user's disk, all in the per-user folder:
 // - a window's state file, "K58Pres_<moment>.~json", written while the user edits;
 // - restore points, "K58Pres_az<company>_up<unit>_dal<yyyymmdd>_al<yyyymmdd>_<yyyymmdd_hhmmss>
-//   .~json", the state file renamed when the month's work is closed.
+//   .~json", the state file renamed when the month's work is closed; "_2", "_3", ... before
+//   the extension for further points of the same month made in the same second.
 // Both hold the whole attendance document as JSON text.
 namespace statisalvati {
 
@@ -27,7 +28,13 @@ bool isNomeFileStato(const QString& nome);
 // The restore point of `doc` made at `momento`; empty when the document lacks its company,
 // unit or period. Characters other than letters, digits and '-' in the codes become '_'.
 QString nomePuntoRipristino(const TJson& doc, const QDateTime& momento);
-// The restore points of `doc`'s company, unit and period in `cartella`: full paths, by name.
+// Renames the file `percorso` to the restore point `punto` of the same folder, never over
+// another file: when `punto` is taken (two points of a month made in the same second), to
+// `punto` with "_2", "_3", ... before the extension. Returns the name given; empty when the
+// file could not be renamed, with `errore` (if given) set to an Italian message.
+QString archivia(const QString& percorso, const QString& punto, QString* errore = nullptr);
+// The restore points of `doc`'s company, unit and period in `cartella`: full paths, by name
+// (a point with a suffix after the one of the same second without).
 QStringList puntiDiRipristino(const QString& cartella, const TJson& doc);
 // Reads a restore point or state file. Returns the document, or sets `errore` to an Italian
 // message naming the file and returns nothing.
@@ -74,8 +81,9 @@ public:
 
     // Every state file of `cartella` whose lock is free (the own one excepted) and that holds
     // a valid document becomes a restore point named from that document and the time the file
-    // was last written. Returns the names of the restore points made.
-    QStringList recuperaOrfani() const;
+    // was last written (see statisalvati::archivia). Returns the names of the restore points
+    // made; a file that could not be renamed stays as it is, its message in `problemi`.
+    QStringList recuperaOrfani(QStringList* problemi = nullptr) const;
 
 private:
     QString FCartella;

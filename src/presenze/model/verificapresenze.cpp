@@ -217,8 +217,9 @@ std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio)
         if (ass > lav)
             out.push_back({TTipoAnomalia::AssenzeOltreLavorabili, g, ass, lav});
         // The balance of getOreOrdinarieRicalcolate; a day outside the employment or
-        // without contract is not expected to balance.
-        if (!fuori) {
+        // without contract is not expected to balance. A month without any hours is one
+        // anomaly, NessunaOra, not one per day as well.
+        if (!fuori && conOre) {
             const double dovute = std::max(0.0, arrotondaOre(lavorabili[k] - assenze[k]));
             double saldo = dovute;
             for (const TOreMese& o : perOrdinaria)

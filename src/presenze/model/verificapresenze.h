@@ -66,6 +66,7 @@ struct TAnomalia {
 // Employees whose hours may not be edited (payslip issued, notes only) have none. Hours on a
 // day outside the employment or without contract are reported once, as the first that
 // applies of PrimaDellAssunzione, DopoIlLicenziamento, SenzaContratto; such days are never
+// OreNonQuadrate. An employee in force with no hours at all has NessunaOra and no
 // OreNonQuadrate.
 std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio);
 

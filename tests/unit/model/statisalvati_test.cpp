@@ -2,12 +2,14 @@
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
+#include "JSON/errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,4 +163,101 @@ TEST_F(StatiSalvati, StateFilesWithoutAnOwnerBecomeRestorePoints) {
               QStringList({"K58Pres_4535600001.~json", altraFinestra.nome(),
                            "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"}));
     EXPECT_FALSE(QFile::exists(file("K58Pres_4535600000.~json.lock")));
+}
+
+// A restore point never replaces another: a name taken gets the next free suffix.
+TEST_F(StatiSalvati, ARestorePointTakesTheNextFreeNameOfItsSecond) {
+    const QString punto = "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json";
+    const QString radice = punto.chopped(6);
+    const std::tuple<const char*, QStringList, QString> casi[] = {
+        {"libero", {}, punto},
+        {"un altro secondo", {radice.chopped(1) + "8.~json"}, punto},
+        {"preso", {punto}, radice + "_2.~json"},
+        {"presi due", {punto, radice + "_2.~json"}, radice + "_3.~json"},
+        {"un buco", {punto, radice + "_3.~json"}, radice + "_2.~json"},
+    };
+    for (const auto& [nome, presi, atteso] : casi) {
+        SCOPED_TRACE(nome);
+        const QDir cartella(file(nome));
+        ASSERT_TRUE(QDir().mkpath(cartella.path()));
+        for (const QString& p : presi)
+            scrivi(cartella.filePath(p), "preso");
+        const QString stato = cartella.filePath("K58Pres_4535600000.~json");
+        scrivi(stato, "stato");
+        QString errore;
+        EXPECT_EQ(statisalvati::archivia(stato, punto, &errore), atteso);
+        EXPECT_TRUE(errore.isEmpty()) << errore.toStdString();
+        EXPECT_FALSE(QFile::exists(stato));
+        EXPECT_EQ(leggi(cartella.filePath(atteso)), "stato");
+        for (const QString& p : presi)
+            EXPECT_EQ(leggi(cartella.filePath(p)), "preso");
+    }
+    // No state file: no restore point, and why.
+    QString errore;
+    EXPECT_EQ(statisalvati::archivia(file("K58Pres_1.~json"), punto, &errore), "");
+    EXPECT_TRUE(errore.contains("file o cartella inesistente")) << errore.toStdString();
+}
+
+TEST_F(StatiSalvati, TwoOrphansOfAMonthWrittenInOneSecondBothBecomeRestorePoints) {
+    TJson primo = febbraio();
+    TJson secondo = febbraio();
+    secondo["dipendenti"][0]["comunicazioni"] = "il secondo";
+    const std::tuple<const char*, TJson, int> orfani[] = {
+        {"K58Pres_4535600000.~json", primo, 100}, {"K58Pres_4535600001.~json", secondo, 800}};
+    for (const auto& [nome, doc, ms] : orfani) {
+        scrivi(file(nome), QByteArray::fromStdString(doc.dump()));
+        QFile f(file(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(kMomento.addMSecs(ms), QFileDevice::FileModificationTime));
+    }
+    const QString punto = "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709";
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)));
+    QStringList problemi;
+    EXPECT_EQ(mia.recuperaOrfani(&problemi), QStringList({punto + ".~json", punto + "_2.~json"}));
+    EXPECT_TRUE(problemi.isEmpty()) << problemi.join('\n').toStdString();
+    // Both listed, the first one made first; each holds its own document.
+    const QStringList punti = statisalvati::puntiDiRipristino(FCartella, febbraio());
+    EXPECT_EQ(punti, QStringList({file(punto + ".~json"), file(punto + "_2.~json")}));
+    EXPECT_EQ(leggi(file(punto + ".~json")), QByteArray::fromStdString(primo.dump()));
+    EXPECT_EQ(leggi(file(punto + "_2.~json")), QByteArray::fromStdString(secondo.dump()));
+}
+
+// File errors reach the user in Italian, with the system's error number when there is one.
+TEST_F(StatiSalvati, FileErrorsAreToldInItalianWithTheSystemsNumber) {
+    scrivi(file("un-file"), "x");
+    QDir(FCartella).mkdir("una-cartella.~json");
+    const auto leggiPunto = [this](const QString& nome) {
+        QString errore;
+        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), errore));
+        return errore;
+    };
+    const auto salva = [](const QString& nome) {
+        TLocalOption store;
+        store.setFileName(nome);
+        store.setData(std::make_shared<TJson>(TJson::object()));
+        try {
+            store.Save();
+        } catch (const TError& e) {
+            return e.text();
+        }
+        return QString();
+    };
+    const std::tuple<const char*, QString, QString> casi[] = {
+        {"punto mancante", leggiPunto("manca.~json"),
+         QStringLiteral(": file o cartella inesistente (errore di sistema %1).").arg(ENOENT)},
+        {"punto che è una cartella", leggiPunto("una-cartella.~json"),
+         QStringLiteral(": al suo posto c'è una cartella.")},
+        {"opzioni al posto di una cartella", salva("una-cartella.~json"),
+         QStringLiteral(": al suo posto c'è una cartella.")},
+        {"opzioni sotto un file", salva("un-file/opzioni.json"),
+         QStringLiteral(": un elemento del percorso non è una cartella (errore di sistema %1).")
+             .arg(ENOTDIR)},
+        {"nome troppo lungo", salva(QString(300, 'x')),
+         QStringLiteral(": nome del file troppo lungo (errore di sistema %1).").arg(ENAMETOOLONG)},
+    };
+    for (const auto& [nome, messaggio, causa] : casi) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(messaggio.startsWith("Impossibile ")) << messaggio.toStdString();
+        EXPECT_TRUE(messaggio.endsWith(causa)) << messaggio.toStdString();
+    }
 }

@@ -1,5 +1,6 @@
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/testoverifica.h"
 #include "presenze/model/verificapresenze.h"
 
 #include <QCoreApplication>
@@ -260,14 +261,8 @@ TEST(Verifica, EachAnomalyIsFoundOnASmallEmployee) {
          }),
          kMarzo,
          {{TTipo::NessunaOra, 0, 0, 0}}},
-        {"nessuna ora, con i giorni dovuti",
-         con([&](TJson& d) {
-             senzaOre(d);
-             for (int g = 1; g <= 31; ++g)
-                 d["hlv"][g - 1]["h"] = g == 4 ? 8 : 0;
-         }),
-         kMarzo,
-         {{TTipo::NessunaOra, 0, 0, 0}, {TTipo::OreNonQuadrate, 4, 0, 8}}},
+        // Once for the month, not once per day due as well.
+        {"nessuna ora, con i giorni dovuti", con(senzaOre), kMarzo, {{TTipo::NessunaOra, 0, 0, 0}}},
         {"nessuna ora ma mai in forza",
          con([&](TJson& d) {
              senzaOre(d);
@@ -352,6 +347,21 @@ TEST(Verifica, AnomalyTexts) {
 }
 
 // --- TVerificaPresenze --------------------------------------------------------------
+
+// An employee in force with no hours at all is one line of the review.
+TEST(Verifica, AnEmployeeWithoutHoursIsOneLineOfTheReview) {
+    TJson senzaOre = fixture::dipendente();
+    senzaOre["codice"] = 102;
+    senzaOre["cognome"] = "Bianchi";
+    TDocumentoPresenze documento;
+    documento.carica(fixture::documento({inRegola(), senzaOre}), kMese);
+    const TVerificaPresenze verifica(documento);
+    QStringList anomalie;
+    for (const TRigaVerifica& r : righeVerifica(verifica, documento, {}))
+        if (r.sezione == TRigaVerifica::Sezione::Anomalia)
+            anomalie << r.chi + QStringLiteral(": ") + r.testo;
+    EXPECT_EQ(anomalie, QStringList({"Bianchi Anna (102): nessuna ora nel mese"}));
+}
 
 // Employee 0 balances, 1 has hours, 2 has an unbalanced day 5 and is the one anomaly.
 TJson treDipendenti() {
