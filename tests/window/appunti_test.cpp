@@ -176,7 +176,10 @@ TEST_F(AccessibilitaTest, ADayCellSaysWhoseDayItIsAndWhatItsColoursMean) {
 TEST_F(AccessibilitaTest, TabFollowsTheReadingOrderOfTheWindow) {
     // The controls Tab reaches with a month loaded (the period and the company are locked),
     // from the month's pick list round to it again: the toolbar rows, the upper grid, the
-    // employee's particulars and grid, the panel's buttons.
+    // employee's particulars and grid, the panel's buttons (undo and redo each with a step).
+    modifica(1);
+    modifica(2);
+    window->btUndoClick();
     QStringList catena;
     QWidget* inizio = window->findChild<QComboBox*>("cbMese");
     QWidget* w = inizio;
