@@ -171,7 +171,7 @@ bool TcliService::ViewPDF(const QString& request) {
 }
 
 bool TcliService::_getPDF(const QString& request, const QString& filePDF) {
-    const std::unique_ptr<THTTPSend> http = HttpCreate(QString(), QString(), false);
+    const std::unique_ptr<THTTPSend> http = HttpCreate(QString(), QString(), false, kLimiteStampa);
     bool obtained = false;
     {
         const TWaitCursor wait;

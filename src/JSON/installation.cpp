@@ -26,3 +26,12 @@ std::optional<int> InstallationTimeout() {
     const int timeout = InstallationSetting(QStringLiteral("Timeout")).toInt(&ok);
     return ok && timeout > 0 ? std::optional<int>(timeout) : std::nullopt;
 }
+
+qint64 InstallationLimit(const TLimite& limite) {
+    constexpr qint64 kMB = 1024 * 1024;
+    // Beyond a terabyte is no bound at all.
+    constexpr qint64 kMaxMB = 1024 * 1024;
+    bool ok = false;
+    const qint64 mb = InstallationSetting(QLatin1String(limite.chiave)).trimmed().toLongLong(&ok);
+    return (ok && mb > 0 && mb <= kMaxMB ? mb : qint64(limite.mbPredefiniti)) * kMB;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 // A setting of the installation: the environment variable PRESENZE_<KEY> (upper case) when
@@ -11,3 +12,20 @@ QString InstallationSetting(const QString& key);
 // "Timeout": the seconds each network operation may wait; none when not set or not a
 // positive number.
 std::optional<int> InstallationTimeout();
+
+// A bound on what one transfer may bring in: the installation setting that changes it (whole
+// MB) and the MB it has when the setting is missing or not a positive number.
+struct TLimite {
+    const char* chiave;
+    int mbPredefiniti;
+};
+
+// Any reply of the web service; a month of 5,000 employees is about 14 MB.
+inline constexpr TLimite kLimiteRisposta{"MaxRisposta", 256};
+// A downloaded print-out; a month of 5,000 employees prints to about 2 MB.
+inline constexpr TLimite kLimiteStampa{"MaxStampa", 64};
+// A downloaded installer or its signature.
+inline constexpr TLimite kLimiteAggiornamento{"MaxAggiornamento", 512};
+
+// The bound in bytes that the installation gives `limite`.
+qint64 InstallationLimit(const TLimite& limite);

@@ -4,15 +4,21 @@
 #include "JSON/trace.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QUrl>
 #include <cerrno>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <utility>
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
+constexpr qint64 kMB = 1024 * 1024;
+// What a reply's status line and headers may take, whatever the bound of its body (below
+// libcurl's own 300 KB, where the libcurl has one, so that the message is always ours).
+constexpr qint64 kMaxHeaderBytes = 256 * 1024;
 
 // libcurl is initialised once per process, before the first handle.
 void ensureCurlGlobal() {
@@ -91,6 +97,19 @@ QString TransportErrorText(int curlCode, long osErrno, int timeoutSeconds) {
     }
 }
 
+QString TooLargeText(qint64 limit, const QString& setting, qint64 announced) {
+    const QString bound = QStringLiteral("il limite di %1 MB (impostazione %2 dell'installazione)")
+                              .arg(limit / kMB)
+                              .arg(setting);
+    if (announced > 0)
+        return QStringLiteral("Risposta del server troppo grande: annunciati %1, oltre %2")
+            .arg(QLocale(QLocale::Italian, QLocale::Italy)
+                     .formattedDataSize(announced, 1, QLocale::DataSizeTraditionalFormat),
+                 bound);
+    return QStringLiteral("Risposta del server troppo grande: lettura interrotta oltre %1")
+        .arg(bound);
+}
+
 namespace {
 
 // The scheme a URL is sent with: a URL without one goes over plain HTTP.
@@ -114,11 +133,6 @@ QString redirectRefusal(const QString& from, const QString& to) {
     return {};
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 } // namespace
 
 struct THTTPSend::Impl {
@@ -127,13 +141,40 @@ struct THTTPSend::Impl {
     QByteArray replyBody;
     QList<QByteArray> replyHeaders;
     QByteArray statusLine;
+    qint64 limit = 0;
+    qint64 headerBytes = 0;
+    qint64 announced = 0; // the reply's Content-Length, 0 when none
+    // Set when the reply passed a bound and the transfer was stopped.
+    bool tooLarge = false;
+    bool headersTooLarge = false;
     QByteArray caFile;
     TTrace trace;
 
     explicit Impl(quint32 id) : trace(id) {}
 
+    // A reply past the bound is not kept: returning short stops the transfer at once.
+    static size_t onBody(char* data, size_t size, size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const qint64 n = qint64(size * count);
+        if (self->replyBody.size() + n > self->limit) {
+            self->tooLarge = true;
+            self->replyBody = QByteArray();
+            return 0;
+        }
+        if (self->replyBody.isEmpty() && self->announced > 0)
+            self->replyBody.reserve(qsizetype(self->announced)); // within the limit, by now
+        self->replyBody.append(data, qsizetype(n));
+        return size * count;
+    }
+
     static size_t onHeader(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
+        self->headerBytes += qint64(size * count);
+        if (self->headerBytes > kMaxHeaderBytes) {
+            self->headersTooLarge = true;
+            self->replyHeaders.clear();
+            return 0;
+        }
         QByteArray line(data, qsizetype(size * count));
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
@@ -141,7 +182,11 @@ struct THTTPSend::Impl {
             // A new reply (after an interim 1xx): start its header list again.
             self->statusLine = line;
             self->replyHeaders.clear();
+            self->announced = 0;
         } else if (!line.isEmpty()) {
+            if (line.size() > 15 &&
+                line.left(15).compare("Content-Length:", Qt::CaseInsensitive) == 0)
+                self->announced = line.mid(15).trimmed().toLongLong();
             self->replyHeaders.append(line);
         }
         return size * count;
@@ -207,6 +252,11 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
     FImpl->replyBody.clear();
     FImpl->replyHeaders.clear();
     FImpl->statusLine.clear();
+    FImpl->limit = FLimit;
+    FImpl->headerBytes = 0;
+    FImpl->announced = 0;
+    FImpl->tooLarge = false;
+    FImpl->headersTooLarge = false;
     FImpl->errorBuffer[0] = 0;
     FImpl->caFile = QFile::encodeName(FExtraCa);
 
@@ -228,8 +278,10 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(FTimeout));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, FImpl->errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &FImpl->replyBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, FImpl.get());
+    // A length announced past the bound is refused before the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(FLimit));
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, FImpl.get());
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
@@ -279,7 +331,17 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
         SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
-        SockLastErrorDesc = TransportErrorText(int(rc), osErrno, FTimeout);
+        if (rc == CURLE_FILESIZE_EXCEEDED) {
+            SockLastErrorDesc = TooLargeText(FLimit, FLimitSetting, FImpl->announced);
+        } else if (FImpl->tooLarge) {
+            SockLastErrorDesc = TooLargeText(FLimit, FLimitSetting, 0);
+        } else if (FImpl->headersTooLarge) {
+            SockLastErrorDesc = QStringLiteral("Risposta del server troppo grande: "
+                                               "intestazioni oltre %1 KB")
+                                    .arg(kMaxHeaderBytes / 1024);
+        } else {
+            SockLastErrorDesc = TransportErrorText(int(rc), osErrno, FTimeout);
+        }
         if (FTraced)
             FImpl->trace.event(
                 "Errore " + QByteArray::number(int(rc)) + ": " +
@@ -287,6 +349,8 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         ResultCode = 500;
         Headers.clear();
         Document.clear();
+        FImpl->replyBody = QByteArray();
+        FImpl->replyHeaders.clear();
         return false;
     }
 
@@ -294,8 +358,8 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
     // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
     const QList<QByteArray> parts = FImpl->statusLine.split(' ');
     ResultString = parts.size() > 2 ? QString::fromLatin1(parts.mid(2).join(' ')) : QString();
-    Headers = FImpl->replyHeaders;
-    Document = FImpl->replyBody;
+    Headers = std::exchange(FImpl->replyHeaders, {});
+    Document = std::exchange(FImpl->replyBody, {});
     return true;
 }
 
@@ -334,9 +398,10 @@ QByteArray EncodeURL(const QString& url) {
     return out;
 }
 
-std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password,
-                                      bool traced) {
+std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password, bool traced,
+                                      const TLimite& limite) {
     auto http = std::make_unique<THTTPSend>(userName, password, traced);
+    http->setLimit(InstallationLimit(limite), QLatin1String(limite.chiave));
     http->setExtraCaFile(InstallationSetting(QStringLiteral("CAFile")));
     if (const std::optional<int> timeout = InstallationTimeout())
         http->setTimeoutSeconds(*timeout);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JSON/installation.h"
 #include "JSON/jsonconst.h"
 
 #include <QByteArray>
@@ -36,7 +37,8 @@ public:
     // Sends one request to the already encoded `url` (http or https only). True when a
     // whole reply was read; false on a transport failure, also one after the status line
     // (connection dropped, body shorter than announced, time-out): then ResultCode is 500
-    // and SockLastError / SockLastErrorDesc tell why, in Italian.
+    // and SockLastError / SockLastErrorDesc tell why, in Italian. A reply whose body passes
+    // the limit, or announces a length past it, is such a failure: it is read no further.
     bool HTTPMethod(const QByteArray& method, const QByteArray& url);
     // Empties body, headers and content type.
     void Clear();
@@ -46,12 +48,21 @@ public:
     int timeoutSeconds() const { return FTimeout; }
     // An extra CA bundle (PEM) trusted besides the system's.
     void setExtraCaFile(const QString& path) { FExtraCa = path; }
+    // The most bytes a reply's body may have, and the installation setting that gives it
+    // (named in the message); kLimiteRisposta's default until set.
+    void setLimit(qint64 bytes, const QString& setting) {
+        FLimit = bytes;
+        FLimitSetting = setting;
+    }
+    qint64 limit() const { return FLimit; }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> FImpl;
     int FTimeout = 90;
     QString FExtraCa;
+    qint64 FLimit = qint64(kLimiteRisposta.mbPredefiniti) * 1024 * 1024;
+    QString FLimitSetting = QLatin1String(kLimiteRisposta.chiave);
     bool FTraced;
 };
 
@@ -59,6 +70,10 @@ private:
 // the CURLcode, `osErrno` the system's error number of the connection (0 when none),
 // `timeoutSeconds` the wait that ran out.
 QString TransportErrorText(int curlCode, long osErrno, int timeoutSeconds);
+// The user's reading of a reply or download stopped at its bound of `limit` bytes, given by
+// the installation setting `setting`; `announced` is the length the server announced, or 0
+// when the transfer passed the bound while it was read.
+QString TooLargeText(qint64 limit, const QString& setting, qint64 announced);
 
 // Status classes.
 bool IsSuccess(int code);
@@ -71,10 +86,10 @@ bool IsServerError(int code);
 QByteArray EncodeURL(const QString& url);
 
 // A client with Basic credentials (none when userName is empty), traced unless asked
-// otherwise, with the installation's settings: "CAFile" (an extra trusted CA bundle) and
-// "Timeout" (seconds each network operation may wait).
+// otherwise, with the installation's settings: "CAFile" (an extra trusted CA bundle),
+// "Timeout" (seconds each network operation may wait) and the bound `limite` of a reply.
 std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& password,
-                                      bool traced = true);
+                                      bool traced = true, const TLimite& limite = kLimiteRisposta);
 
 // One exchange, following redirects (at most 10). `url` holds the URL that answered.
 // A redirect to a scheme other than http and https, or from https to http (the

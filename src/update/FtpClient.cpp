@@ -20,15 +20,33 @@ struct TTrasferimento {
     QFile* file = nullptr;
     const std::function<bool(qint64, qint64)>* progresso = nullptr;
     qint64 iniziali = 0; // bytes already there when resuming
+    qint64 limite = 0;
+    qint64 ricevuti = 0;
+    qint64 annunciati = 0; // the size the server gave in its reply to SIZE
     bool erroreScrittura = false;
+    bool troppoGrande = false;
 };
 
 size_t scrivi(char* dati, size_t, size_t n, void* utente) {
     auto* t = static_cast<TTrasferimento*>(utente);
+    // Past the bound the transfer stops at once.
+    if (t->iniziali + t->ricevuti + qint64(n) > t->limite) {
+        t->troppoGrande = true;
+        return 0;
+    }
+    t->ricevuti += qint64(n);
     if (t->file->write(dati, qint64(n)) != qint64(n)) {
         t->erroreScrittura = true;
         return 0;
     }
+    return n;
+}
+
+// The server's replies: "213 <bytes>" answers SIZE.
+size_t risposta(char* dati, size_t, size_t n, void* utente) {
+    const QByteArray riga = QByteArray(dati, qsizetype(n)).trimmed();
+    if (riga.startsWith("213 "))
+        static_cast<TTrasferimento*>(utente)->annunciati = riga.mid(4).toLongLong();
     return n;
 }
 
@@ -65,7 +83,7 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
     const std::unique_ptr<CURL, TLiberaCurl> curl(curl_easy_init());
     if (!curl)
         throw TError(QStringLiteral("Client FTP non disponibile."));
-    TTrasferimento t{&out, &OnProgress, iniziali, false};
+    TTrasferimento t{&out, &OnProgress, iniziali, Limite};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, indirizzo.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -81,6 +99,10 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(Timeout));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, scrivi);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, risposta);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    // A size announced past the bound is refused before the transfer.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Limite));
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progresso);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -92,6 +114,13 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
         return;
     if (rc == CURLE_ABORTED_BY_CALLBACK)
         throw TFtpAnnullato(QStringLiteral("Scaricamento dell'aggiornamento annullato."));
+    if (rc == CURLE_FILESIZE_EXCEEDED || t.troppoGrande) {
+        throw TFtpErrore(
+            QStringLiteral("Scaricamento dell'aggiornamento non riuscito (%1): %2.")
+                .arg(Host, TooLargeText(Limite, LimiteChiave,
+                                        rc == CURLE_FILESIZE_EXCEEDED ? t.annunciati : 0)),
+            false);
+    }
     if (t.erroreScrittura)
         throw TFtpErrore(QStringLiteral("Impossibile scrivere il file %1: %2")
                              .arg(destinazione, out.errorString()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JSON/errors.h"
+#include "JSON/installation.h"
 
 #include <QString>
 #include <functional>
@@ -34,6 +35,10 @@ public:
     bool Passive = true;
     // Seconds a connection or a stalled transfer may wait.
     int Timeout = 90;
+    // The most bytes the file may have, and the installation setting that gives it (named in
+    // the message); a file announced or found larger is a failure, fetched no further.
+    qint64 Limite = qint64(kLimiteAggiornamento.mbPredefiniti) * 1024 * 1024;
+    QString LimiteChiave = QLatin1String(kLimiteAggiornamento.chiave);
     // Progress of a transfer: bytes so far and in all (0 while unknown); false cancels it.
     std::function<bool(qint64 fatti, qint64 totale)> OnProgress;
 

@@ -121,6 +121,7 @@ QString TUpdateService::Download(const QString& ADirectory) {
     ftp.OnProgress = OnDownload;
     if (const std::optional<int> timeout = InstallationTimeout())
         ftp.Timeout = *timeout;
+    ftp.Limite = InstallationLimit(kLimiteAggiornamento);
 
     QString dir = ADirectory;
     if (!dir.endsWith(QLatin1Char('/')))

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -190,6 +191,12 @@ const char* TFaultProxy::name(Fault fault) {
         return "404 with HTML";
     case Fault::Status500:
         return "500";
+    case Fault::EndlessBody:
+        return "endless body";
+    case Fault::EndlessHeaders:
+        return "endless headers";
+    case Fault::HugeLength:
+        return "announced length over the bound";
     }
     return "?";
 }
@@ -254,6 +261,19 @@ void TFaultProxy::waitForClose(int client) const {
     }
 }
 
+void TFaultProxy::sendEndless(int client, const std::string& head, const std::string& piece) const {
+    if (!sendAll(client, head))
+        return;
+    for (std::size_t sent = head.size(); sent < kEndlessCap && !FStop; sent += piece.size()) {
+        // The client stops reading once it gives up: never block on a full socket.
+        pollfd p{client, POLLOUT, 0};
+        while (!FStop && ::poll(&p, 1, kPollMs) == 0) {
+        }
+        if (FStop || (p.revents & (POLLERR | POLLHUP)) != 0 || !sendAll(client, piece))
+            return;
+    }
+}
+
 void TFaultProxy::serve(int client) {
     Request req;
     if (!readRequest(client, FStop, req)) {
@@ -313,6 +333,26 @@ void TFaultProxy::serve(int client) {
         break;
     case Fault::Status500:
         sendAll(client, reply("500 Internal Server Error", "text/plain", ""));
+        break;
+    case Fault::EndlessBody: {
+        std::string items;
+        while (items.size() < 60000)
+            items += R"({"cau":"ORD","gg":[8,8,8,8,8]},)";
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", items.size());
+        sendEndless(client,
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+                    "chunked\r\nConnection: close\r\n\r\n1\r\n[\r\n",
+                    size + items + "\r\n");
+        break;
+    }
+    case Fault::EndlessHeaders:
+        sendEndless(client, "HTTP/1.1 200 OK\r\n",
+                    "X-Riempitivo: " + std::string(1000, 'r') + "\r\n");
+        break;
+    case Fault::HugeLength:
+        sendAll(client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                        "53687091200\r\nConnection: close\r\n\r\n[{\"cau\":");
         break;
     }
     ::close(client);

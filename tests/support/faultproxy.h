@@ -22,7 +22,13 @@ public:
         Status401,    // 401 with a JSON error object, as the server sends it
         Html404,      // 404 with an HTML page
         Status500,    // 500 with no body
+        // Replies that never end (up to kEndlessCap bytes, then the connection is closed):
+        EndlessBody,    // 200, chunked, a JSON list that goes on and on
+        EndlessHeaders, // 200 and header after header
+        HugeLength,     // 200 announcing a body of 50 GB, of which a few bytes come
     };
+    // What an endless reply sends at most before it gives up: far past any bound a test sets.
+    static constexpr std::size_t kEndlessCap = std::size_t(64) << 20;
 
     // `belowTenThousand`: a port the login dialog's port field can hold.
     explicit TFaultProxy(int upstreamPort, bool belowTenThousand = false);
@@ -55,6 +61,9 @@ private:
     bool findRule(const std::string& method, const std::string& target, Fault& fault) const;
     std::string forward(const std::string& request) const;
     void waitForClose(int client) const;
+    // Sends `head`, then `piece` again and again (each wrapped by `wrap`) until the client
+    // goes away, the proxy stops or kEndlessCap bytes have gone.
+    void sendEndless(int client, const std::string& head, const std::string& piece) const;
 
     int FUpstream;
     int FListen = -1;

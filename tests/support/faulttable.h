@@ -1,6 +1,7 @@
 #pragma once
 
 #include "faultproxy.h"
+#include "impostazione.h"
 
 #include <QString>
 #include <optional>
@@ -16,11 +17,21 @@ inline const std::optional<TFaultProxy::Fault> kFaults[] = {
     TFaultProxy::Fault::Status401,
     TFaultProxy::Fault::Html404,
     TFaultProxy::Fault::Status500,
+    TFaultProxy::Fault::EndlessBody,
+    TFaultProxy::Fault::EndlessHeaders,
+    TFaultProxy::Fault::HugeLength,
 };
 
 inline const char* faultName(std::optional<TFaultProxy::Fault> fault) {
     return fault ? TFaultProxy::name(*fault) : "refused";
 }
+
+// Bounds of 2 MB for replies and print-outs while the object lives, so that the endless
+// replies of the table are stopped within a few MB.
+struct TLimitiPiccoli {
+    TImpostazione risposta{"PRESENZE_MAXRISPOSTA", QStringLiteral("2")};
+    TImpostazione stampa{"PRESENZE_MAXSTAMPA", QStringLiteral("2")};
+};
 
 // What the message about a request whose JSON reply met `fault` must say.
 inline QString faultText(std::optional<TFaultProxy::Fault> fault) {
@@ -43,6 +54,10 @@ inline QString faultText(std::optional<TFaultProxy::Fault> fault) {
         return QStringLiteral("404 Not Found");
     case F::Status500:
         return QStringLiteral("500 Internal Server Error");
+    case F::EndlessBody:
+    case F::EndlessHeaders:
+    case F::HugeLength:
+        return QStringLiteral("Risposta del server troppo grande");
     }
     return {};
 }

@@ -20,6 +20,7 @@ TEST(LoginFaults, EveryFaultIsOneMessageAndNoSession) {
     TDevServer server;
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     qputenv("PRESENZE_TIMEOUT", "1"); // a stalled server is given up after one second
+    const TLimitiPiccoli limiti;
     for (const auto& fault : kFaults) {
         SCOPED_TRACE(faultName(fault));
         TTestUserInterface ui;

@@ -105,6 +105,7 @@ protected:
     // One cell of the table: the operation runs against a proxy breaking it with `fault`.
     void run(Op op, std::optional<F> fault);
 
+    TLimitiPiccoli limiti;
     TWindowEnv env;
     TJSONServerConnection conn;
     TTestUserInterface ui;

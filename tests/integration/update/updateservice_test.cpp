@@ -257,6 +257,7 @@ TEST_F(UpdateTest, InstallStartsTheInstallerOrLeavesNothingBehind) {
         const char* passwordServer = kPassword; // the FTP account's password on the server
         bool installer = true;                  // the installer lies on the server
         bool inAscolto = true;                  // an FTP server listens on the port
+        bool oltreIlLimite = false; // the installer is 2 MB and the installation allows 1
     };
     const Caso casi[] = {
         {.nome = "signed for the offered version", .esito = Esito::Avviato},
@@ -290,7 +291,14 @@ TEST_F(UpdateTest, InstallStartsTheInstallerOrLeavesNothingBehind) {
          .messaggio = "Scaricamento dell'aggiornamento non riuscito (127.0.0.1): Connessione "
                       "rifiutata",
          .inAscolto = false},
+        {.nome = "installer over its bound",
+         .esito = Esito::Errore,
+         .messaggio = "Scaricamento dell'aggiornamento non riuscito (127.0.0.1): Risposta del "
+                      "server troppo grande: annunciati 2,0 MB, oltre il limite di 1 MB "
+                      "(impostazione MaxAggiornamento dell'installazione).",
+         .oltreIlLimite = true},
     };
+    const QByteArray grande = kInstaller.leftJustified(2 * 1024 * 1024, '#');
     avvia();
     int portaChiusa = 0;
     {
@@ -301,13 +309,17 @@ TEST_F(UpdateTest, InstallStartsTheInstallerOrLeavesNothingBehind) {
         SCOPED_TRACE(c.nome);
         TFtpServer server(kUtente, c.passwordServer);
         ASSERT_TRUE(server.started()) << server.error().toStdString();
+        const QByteArray& installer = c.oltreIlLimite ? grande : kInstaller;
         if (c.installer) {
-            ASSERT_TRUE(server.metti("setup/PresenzeSetup.sh", kInstaller));
+            ASSERT_TRUE(server.metti("setup/PresenzeSetup.sh", installer));
         }
         if (c.versioneFirmata) {
             ASSERT_TRUE(
-                server.metti("setup/PresenzeSetup.sh.sig", firma(kInstaller, c.versioneFirmata)));
+                server.metti("setup/PresenzeSetup.sh.sig", firma(installer, c.versioneFirmata)));
         }
+        std::optional<TImpostazione> limite;
+        if (c.oltreIlLimite)
+            limite.emplace("PRESENZE_MAXAGGIORNAMENTO", QStringLiteral("1"));
         portaFtp(c.inAscolto ? server.port() : portaChiusa);
         ui.opened.clear();
         ui.shown.clear();
@@ -438,6 +450,20 @@ TEST(FtpClient, WrongPasswordAndMissingFileAreToldWithoutTheCredentials) {
     // An existing file is not replaced unless allowed; cancelling stops the transfer.
     EXPECT_THROW(c.Get("", "a.bin", dir.filePath("a.bin"), false, false), TError);
     ASSERT_TRUE(ftp.metti("b.bin", QByteArray(4 << 20, 'b')));
+    // A file past the bound is refused on its announced size, before any byte comes.
+    c.Limite = 3 << 20;
+    try {
+        c.Get("", "b.bin", dir.filePath("b.bin"), true, false);
+        ADD_FAILURE();
+    } catch (const TFtpErrore& e) {
+        EXPECT_TRUE(e.text().contains("Risposta del server troppo grande: annunciati 4,0 MB, "
+                                      "oltre il limite di 3 MB (impostazione MaxAggiornamento"))
+            << e.text().toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath("b.bin")).size(), 0);
+    }
+    c.Limite = 4 << 20; // exactly the bound
+    c.Get("", "b.bin", dir.filePath("b.bin"), true, false);
+    EXPECT_EQ(QFileInfo(dir.filePath("b.bin")).size(), 4 << 20);
     c.OnProgress = [](qint64 fatti, qint64) { return fatti < 1024; };
     EXPECT_THROW(c.Get("", "b.bin", dir.filePath("b.bin"), true, false), TFtpAnnullato);
 }
