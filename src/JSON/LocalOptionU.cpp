@@ -1,14 +1,16 @@
 #include "JSON/LocalOptionU.h"
 
 #include "JSON/errors.h"
+#include "JSON/letturafile.h"
 #include "JSON/localpaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 
-TLocalOption::TLocalOption() : lInitialDir(getInitialDir()) {}
+TLocalOption::TLocalOption() : lInitialDir(getInitialDir()), lLimite(LimiteFileOpzioni()) {}
 
 QString TLocalOption::getInitialDir() {
     return localpaths::perUserFolder();
@@ -16,12 +18,18 @@ QString TLocalOption::getInitialDir() {
 
 bool TLocalOption::Load() {
     lData.reset();
-    if (lFileName.trimmed().isEmpty())
+    lRifiuto.clear();
+    if (lFileName.trimmed().isEmpty() || !QFileInfo::exists(filePath()))
         return false;
-    QFile file(filePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    QString causa;
+    std::optional<QByteArray> letto = leggiFileLimitato(filePath(), lLimite, causa);
+    if (!letto) {
+        lRifiuto = QStringLiteral("Il file %1 non è stato letto: %2. Si usano i valori "
+                                  "predefiniti e il file resta com'è.")
+                       .arg(QDir::toNativeSeparators(filePath()), causa);
         return false;
-    QByteArray text = file.readAll();
+    }
+    QByteArray text = std::move(*letto);
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
     TJson value = TJson::parse(text.cbegin(), text.cend(), nullptr, false);
@@ -35,7 +43,7 @@ bool TLocalOption::Load() {
 }
 
 void TLocalOption::Save() {
-    if (lFileName.trimmed().isEmpty() || !lData)
+    if (lFileName.trimmed().isEmpty() || !lData || !lRifiuto.isEmpty())
         return;
     const std::string text = lData->dump(-1, ' ', true);
     QSaveFile file(filePath());

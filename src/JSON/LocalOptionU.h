@@ -16,10 +16,11 @@ public:
     static QString getInitialDir();
 
     // Reads the file into Data; true when Data is set afterwards. Text that is not JSON
-    // gives false; JSON that is not an object raises TError.
+    // gives false; JSON that is not an object raises TError. A file that cannot be read, is
+    // not a regular file or exceeds Limite() is refused: false, with the message in Rifiuto().
     bool Load();
     // Writes Data atomically (temporary file, then rename), readable by the user only;
-    // nothing without Data or name.
+    // nothing without Data or name, nor over a file the last Load refused.
     // Raises TError when the file cannot be written.
     void Save();
     // Renames the file to `flArchivia` in the same folder; does nothing when that fails.
@@ -36,8 +37,16 @@ public:
 
     QString filePath() const { return lInitialDir + lFileName; }
 
+    // The largest file Load reads; LimiteFileOpzioni() unless set.
+    qint64 Limite() const { return lLimite; }
+    void setLimite(qint64 limite) { lLimite = limite; }
+    // Why the last Load refused the file, in Italian, naming it; empty when it did not.
+    QString Rifiuto() const { return lRifiuto; }
+
 private:
     QString lFileName;
     QString lInitialDir;
     std::shared_ptr<TJson> lData;
+    qint64 lLimite;
+    QString lRifiuto;
 };

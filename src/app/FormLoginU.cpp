@@ -3,6 +3,7 @@
 #include "app/Accessibilita.h"
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
+#include "app/FormatKeyU.h"
 #include "JSON/errors.h"
 
 #include <QCheckBox>
@@ -171,6 +172,9 @@ void TFormLogin::FormCreate() {
     } catch (const TError&) {
         // JSON that is not an object: start again from the defaults.
     }
+    // Not read (a device, a pipe, too large): the defaults, and the file stays as it is.
+    if (!lAuth.Rifiuto().isEmpty())
+        WarningMsgBox(lAuth.Rifiuto());
     if (!loaded)
         lAuth.setData(std::make_shared<TJson>(TSavedLogins::defaults()));
     lLogins = TSavedLogins(lAuth.Data());

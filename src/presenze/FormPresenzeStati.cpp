@@ -5,6 +5,7 @@
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/errors.h"
+#include "JSON/letturafile.h"
 #include "JSON/userinterface.h"
 
 #include <QAction>
@@ -33,6 +34,11 @@ void TFormPresenze::installaStati() {
     FScritturaStati = new TScritturaStati(this);
     connect(FScritturaStati, &TScritturaStati::scritturaFallita, this,
             [this](const QString& messaggio) { log(messaggio); });
+    FLetturaRipristino = new TLetturaRipristino(
+        [this](TLetturaRipristino::Esito esito) {
+            puntoDiRipristinoLetto(esito.percorso, std::move(esito.documento), esito.errore);
+        },
+        this);
     connect(tmSalvaStato, &QTimer::timeout, this, &TFormPresenze::tmSalvaStatoTimer);
     connect(btCaricaRipristino, &QAction::triggered, this,
             &TFormPresenze::btCaricaPuntoRipristinoClick);
@@ -112,21 +118,35 @@ void TFormPresenze::btCaricaPuntoRipristinoClick() {
 }
 
 void TFormPresenze::ripristinaPuntoDiSalvataggio(const QString& fljson) {
-    TUserInterface& ui = TUserInterface::current();
-    const int answer = ui.messageBox(TUserInterface::Kind::Confirmation,
-                                     QStringLiteral("Ripristino il punto di salvataggio ") +
-                                         fljson + QStringLiteral(" ? "),
-                                     TUserInterface::Yes | TUserInterface::No);
+    if (FLetturaRipristino->inCorso())
+        return; // the button is off meanwhile
+    const int answer = TUserInterface::current().messageBox(
+        TUserInterface::Kind::Confirmation,
+        QStringLiteral("Ripristino il punto di salvataggio ") + fljson + QStringLiteral(" ? "),
+        TUserInterface::Yes | TUserInterface::No);
     if (answer != TUserInterface::Yes || !FDocumento->isCaricato())
         return;
-    QString errore;
-    std::optional<TJson> doc = statisalvati::leggiDocumento(fljson, errore);
-    if (doc && !stessoMese(*doc, FDocumento->documento()))
+    FAttesaRipristino = std::make_unique<TWaitCursor>();
+    btCaricaRipristino->setEnabled(false);
+    FLetturaRipristino->leggi(fljson, LimiteFileDocumento());
+}
+
+void TFormPresenze::puntoDiRipristinoLetto(const QString& fljson, std::optional<TJson> doc,
+                                           QString errore) {
+    FAttesaRipristino.reset();
+    btCaricaRipristino->setEnabled(true);
+    // The month may have been put away or changed while the file was read.
+    if (doc && !FDocumento->isCaricato())
+        errore = QStringLiteral("Il punto di ripristino %1 non è stato caricato: nel frattempo "
+                                "il mese è stato chiuso.")
+                     .arg(fljson);
+    else if (doc && !stessoMese(*doc, FDocumento->documento()))
         errore = QStringLiteral("Il punto di ripristino %1 è di un'altra azienda, unità "
                                 "produttiva o periodo: non caricato.")
                      .arg(fljson);
     if (!errore.isEmpty()) {
-        ui.messageBox(TUserInterface::Kind::Error, errore, TUserInterface::Ok);
+        TUserInterface::current().messageBox(TUserInterface::Kind::Error, errore,
+                                             TUserInterface::Ok);
         return;
     }
     FDocumento->sostituisci(std::move(*doc));
@@ -145,4 +165,8 @@ void TFormPresenze::dxBarButton1Click() {
 
 void TFormPresenze::attendiSalvataggi() {
     FScritturaStati->attendi();
+}
+
+void TFormPresenze::attendiRipristino() {
+    FLetturaRipristino->attendi();
 }

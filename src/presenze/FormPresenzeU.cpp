@@ -15,6 +15,7 @@
 #include "JSON/jsonapi.h"
 #include "JSON/memtable.h"
 #include "JSON/memtablemodel.h"
+#include "JSON/userinterface.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -140,6 +141,9 @@ void TFormPresenze::caricaOpzioniLocali() {
     } catch (const TError&) {
         loaded = false; // a file that is not an object is replaced by the defaults
     }
+    if (!ol->Rifiuto().isEmpty())
+        TUserInterface::current().messageBox(TUserInterface::Kind::Warning, ol->Rifiuto(),
+                                             TUserInterface::Ok);
     if (!loaded) {
         ol->setData(std::make_shared<TJson>(TJson{{"MesePresenze", "Gennaio"},
                                                   {"AnnoPresenze", std::to_string(year)},

@@ -32,6 +32,8 @@ class TErroriRichieste;
 class TFileStato;
 class TGrigliaDipendenteModel;
 class TScritturaStati;
+class TLetturaRipristino;
+class TWaitCursor;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
 class TObjCausale;
@@ -142,6 +144,8 @@ public:
     // Auto-saved states and restore points (FormPresenzeStati.cpp).
     void tmSalvaStatoTimer();
     void btCaricaPuntoRipristinoClick();
+    // Asks, then reads the file on a worker with the wait cursor on; the document is replaced
+    // when the reading is done, the window answering meanwhile.
     void ripristinaPuntoDiSalvataggio(const QString& fljson);
     // "Salva Stato", never shown: the document to krv584100PresenzeDATI.json.
     void dxBarButton1Click();
@@ -149,6 +153,8 @@ public:
     QString fileSalvaStato() const { return flSalvaStato; }
     // Returns when the auto-saves asked so far are on disk.
     void attendiSalvataggi();
+    // Returns when the restore point asked is read and handled.
+    void attendiRipristino();
 
     // Per-employee grid (FormPresenzeDipendente.cpp). The employee of a row of the
     // per-causale grid is shown in the panel below it.
@@ -404,6 +410,7 @@ private:
     void caricaPuntiDiRipristino();
     void archiviaStato();
     void btRipristinoClick(bool down);
+    void puntoDiRipristinoLetto(const QString& fljson, std::optional<TJson> doc, QString errore);
 
     void log(const QString& s) const;
 
@@ -426,6 +433,8 @@ private:
     std::unique_ptr<TListaCircolare> jListaUndo;
     std::unique_ptr<TFileStato> FFileStato;
     TScritturaStati* FScritturaStati = nullptr;
+    TLetturaRipristino* FLetturaRipristino = nullptr;
+    std::unique_ptr<TWaitCursor> FAttesaRipristino;
     TVerificaPresenze* FVerifica = nullptr;
     TPannelloVerifica* FPannelloVerifica = nullptr;
     QDockWidget* dkVerifica = nullptr;

@@ -1,9 +1,11 @@
 #include "app/FormLoginU.h"
 #include "app/PasswordVault.h"
+#include "impostazione.h"
 #include "logindriver.h"
 #include "printers.h"
 #include "shellfixtures.h"
 #include "testui.h"
+#include "vocispeciali.h"
 #include "JSON/errors.h"
 #include "JSON/trace.h"
 
@@ -11,11 +13,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -104,6 +108,58 @@ TEST_F(FormLogin, FirstStartShowsDefaultsAndCreatesTheFileAtLogin) {
     EXPECT_EQ(again.user->currentText(), "operatore");
     EXPECT_EQ(again.password->text(), "segreta");
     EXPECT_EQ(again.port->value(), server.port());
+}
+
+// A saved logins file that is not a regular file within its bound is not read: one warning
+// naming it, the dialog starts from the defaults, the login works, and the file stays as it was.
+TEST_F(FormLogin, ASavedLoginsFileThatCannotBeReadIsToldAndLeftAlone) {
+    const QString percorso = appData.userFile(AuthFile);
+    const QByteArray salvati =
+        R"({"auth":[],"lastGroup":"studio","lastHost":"altro","lastPort":"81","lastUser":"x"})";
+    const TImpostazione limite("PRESENZE_LIMITEFILEOPZIONI", QString::number(salvati.size() - 1));
+    struct Case {
+        const char* name;
+        std::optional<TVoceSpeciale> voce; // otherwise `salvati`, one byte past the bound
+        const char* causa;
+    };
+    const Case cases[] = {
+        {"a FIFO", TVoceSpeciale::Fifo, "non è un file ordinario"},
+        {"a link to /dev/zero", TVoceSpeciale::Dispositivo, "non è un file ordinario"},
+        {"a directory", TVoceSpeciale::Cartella, "al suo posto c'è una cartella"},
+        {"past the bound", std::nullopt, "il file supera il limite di"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(percorso);
+        QDir(percorso).removeRecursively();
+        if (c.voce) {
+            ASSERT_TRUE(QDir().mkpath(appData.path() + "/Quorvenda"));
+            ASSERT_TRUE(creaVoce(*c.voce, percorso));
+        } else {
+            appData.write(AuthFile, salvati);
+        }
+        ui.shown.clear();
+        {
+            LoginDriver d(secrets, conn);
+            ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join('|').toStdString();
+            EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
+            EXPECT_TRUE(ui.shown[0].text.startsWith(
+                "Il file " + QDir::toNativeSeparators(percorso) + " non è stato letto: " + c.causa))
+                << ui.shown[0].text.toStdString();
+            EXPECT_EQ(d.host->text(), "localHost");
+            EXPECT_EQ(d.group->currentText(), "");
+        }
+        ui.shown.clear();
+        EXPECT_TRUE(loginWith("studio", "demo", "demo", false));
+        const QFileInfo dopo(percorso);
+        EXPECT_TRUE(dopo.exists());
+        EXPECT_EQ(dopo.isFile(), !c.voce);
+        EXPECT_EQ(dopo.isSymLink(), c.voce == TVoceSpeciale::Dispositivo);
+        EXPECT_EQ(dopo.isDir(), c.voce == TVoceSpeciale::Cartella);
+        if (!c.voce) {
+            EXPECT_EQ(appData.read(AuthFile), salvati);
+        }
+    }
 }
 
 TEST_F(FormLogin, EmptyUserAddsNoUserEntryNorPassword) {

@@ -1,3 +1,4 @@
+#include "impostazione.h"
 #include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
@@ -5,6 +6,7 @@
 #include "presenze/PannelloOre.h"
 #include "presenze/model/documentopresenze.h"
 #include "testui.h"
+#include "vocispeciali.h"
 #include "windowenv.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/memtable.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -23,6 +26,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -195,6 +199,61 @@ TEST_F(FormPresenzeTest, OptionsFileCases) {
             EXPECT_EQ(saved.value("FiltroTipoCausale").toString(), "01");
         }
     }
+}
+
+// An options file that is not a regular file within its bound is not read: one warning naming
+// it, the window opens with the defaults, and closing it leaves the file as it was.
+TEST_F(FormPresenzeTest, AnOptionsFileThatCannotBeReadIsToldAndLeftAlone) {
+    const QString percorso = home.filePath("Quorvenda/krv584100Presenze-default.json");
+    const QByteArray marzo = R"({"MesePresenze":"Marzo","AnnoPresenze":")" +
+                             QByteArray::number(kYear - 1) + R"(","Azienda":"30"})";
+    const TImpostazione limite("PRESENZE_LIMITEFILEOPZIONI", QString::number(marzo.size() - 1));
+    struct Case {
+        const char* name;
+        std::optional<TVoceSpeciale> voce; // otherwise `marzo`, one byte past the bound
+        const char* causa;
+    };
+    const Case cases[] = {
+        {"a FIFO", TVoceSpeciale::Fifo, "non è un file ordinario"},
+        {"a link to /dev/zero", TVoceSpeciale::Dispositivo, "non è un file ordinario"},
+        {"a directory", TVoceSpeciale::Cartella, "al suo posto c'è una cartella"},
+        {"past the bound", std::nullopt, "il file supera il limite di"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(percorso);
+        QDir(percorso).removeRecursively();
+        if (c.voce) {
+            ASSERT_TRUE(QDir().mkpath(home.filePath("Quorvenda")));
+            ASSERT_TRUE(creaVoce(*c.voce, percorso));
+        } else {
+            writeOptions(marzo);
+        }
+        ui.shown.clear();
+        TFormPresenze& w = open();
+        ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join('|').toStdString();
+        EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Warning);
+        EXPECT_TRUE(ui.shown[0].text.startsWith("Il file " + QDir::toNativeSeparators(percorso) +
+                                                " non è stato letto: " + c.causa))
+            << ui.shown[0].text.toStdString();
+        EXPECT_EQ(w.Mese_presenze(), 1);
+        EXPECT_EQ(w.Anno_presenze(), kYear);
+        EXPECT_EQ(w.TBAziende().FieldByName("CODICE_AZIENDA").AsInteger(), 12);
+        EXPECT_TRUE(w.close());
+        window.release(); // deletes itself once closed
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QFileInfo dopo(percorso);
+        EXPECT_TRUE(dopo.exists());
+        EXPECT_EQ(dopo.isFile(), !c.voce);
+        EXPECT_EQ(dopo.isSymLink(), c.voce == TVoceSpeciale::Dispositivo);
+        EXPECT_EQ(dopo.isDir(), c.voce == TVoceSpeciale::Cartella);
+        if (!c.voce) {
+            QFile f(percorso);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), marzo);
+        }
+    }
+    QFile::remove(percorso);
 }
 
 TEST_F(FormPresenzeTest, PeriodBounds) {

@@ -1,8 +1,10 @@
+#include "impostazione.h"
 #include "mesetest.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
+#include "vocispeciali.h"
 #include "JSON/LocalOptionU.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -39,6 +42,11 @@ protected:
     void autoSalva() {
         window->tmSalvaStatoTimer();
         window->attendiSalvataggi();
+    }
+    // "Carica punto di ripristino" and the reading it starts, handled.
+    void caricaPunto() {
+        window->btCaricaPuntoRipristinoClick();
+        window->attendiRipristino();
     }
 };
 
@@ -73,6 +81,11 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_FALSE(window->isDatiModificati());
 
     window->btCaricaPuntoRipristinoClick();
+    // Read on the worker: the window answers meanwhile, with the wait cursor on.
+    EXPECT_EQ(cella(), "2,00");
+    EXPECT_EQ(ui.waitDepth, 1);
+    window->attendiRipristino();
+    EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_EQ(cella(), "1,00");
     EXPECT_TRUE(log.contains("Undo file " + punto + " "));
     EXPECT_EQ(window->documento().documento(), leggi(punto));
@@ -172,7 +185,7 @@ TEST_F(RipristinoTest, AValueEnteredThenMovingAroundIsAutoSavedAndOutlivesTheWin
     carica();
     EXPECT_EQ(cella(), "8,00"); // as the server has it
     ASSERT_EQ(lista().count(), 1);
-    window->btCaricaPuntoRipristinoClick(); // confirmed
+    caricaPunto(); // confirmed
     EXPECT_EQ(cella(), "5,00");
     EXPECT_EQ(window->documento().documento(), modificato);
 }
@@ -190,15 +203,106 @@ TEST_F(RipristinoTest, AnUnusableRestorePointIsToldAndChangesNothing) {
     carica();
     ASSERT_EQ(lista().count(), 1);
 
-    window->btCaricaPuntoRipristinoClick();
+    caricaPunto();
     lista().setEditText(estraneo); // typed by hand
-    window->btCaricaPuntoRipristinoClick();
+    caricaPunto();
     ASSERT_EQ(ui.shown.size(), 4);
     EXPECT_EQ(ui.shown[1].kind, TUserInterface::Kind::Error);
     EXPECT_TRUE(ui.shown[1].text.contains(QDir::toNativeSeparators(rotto)))
         << ui.shown[1].text.toStdString();
     EXPECT_TRUE(ui.shown[3].text.contains(estraneo)) << ui.shown[3].text.toStdString();
     EXPECT_EQ(window->documento().documento(), caricato);
+    EXPECT_FALSE(window->isDatiModificati());
+}
+
+// Only a regular file within the bound of a month's document is read; anything else is one
+// message naming it, at once, and the month stays as it was.
+TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
+    carica();
+    modifica(6);
+    const QByteArray testo = QByteArray::fromStdString(window->documento().documento().dump());
+    ui.queueAnswer(TUserInterface::No); // discarded: the 6 hours are only in the files
+    window->btAnnullaModificheClick();
+    const QDir dir(cartella());
+    const QString punto =
+        dir.filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_0800.~json");
+    scrivi(punto, testo);
+    const QString grande = dir.filePath("grande.~json");
+    scrivi(grande, testo + ' '); // valid, one byte past the bound
+    const QString collegamento = dir.filePath("collegamento.~json");
+    ASSERT_TRUE(QFile::link(punto, collegamento));
+    carica();
+    ASSERT_EQ(lista().count(), 1);
+    const TJson caricato = window->documento().documento();
+    const TImpostazione limite("PRESENZE_LIMITEFILEDOCUMENTO", QString::number(testo.size()));
+
+    struct Caso {
+        const char* nome;
+        QString percorso;
+        std::optional<TVoceSpeciale> voce; // made at `percorso` first
+        const char* causa;                 // empty: loaded
+    };
+    const Caso casi[] = {
+        {"a FIFO", dir.filePath("fifo.~json"), TVoceSpeciale::Fifo, "non è un file ordinario"},
+        {"the device typed by hand", "/dev/zero", std::nullopt, "non è un file ordinario"},
+        {"a link to a device", dir.filePath("zero.~json"), TVoceSpeciale::Dispositivo,
+         "non è un file ordinario"},
+        {"a directory", dir.filePath("cartella.~json"), TVoceSpeciale::Cartella,
+         "al suo posto c'è una cartella"},
+        {"a file past the bound", grande, std::nullopt, "il file supera il limite di"},
+        // A link to a regular file is read as that file; exactly at the bound is within it.
+        {"a link to a point at the bound", collegamento, std::nullopt, ""},
+    };
+    window->findChild<QAction*>("btRipristino")->setChecked(true);
+    QAction* bottone = window->findChild<QAction*>("btCaricaRipristino");
+    ASSERT_TRUE(bottone->isEnabled());
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.voce) {
+            ASSERT_TRUE(creaVoce(*c.voce, c.percorso));
+        }
+        ui.shown.clear();
+        lista().setEditText(c.percorso);
+        window->btCaricaPuntoRipristinoClick();
+        EXPECT_FALSE(bottone->isEnabled()); // one reading at a time
+        window->attendiRipristino();
+        EXPECT_TRUE(bottone->isEnabled());
+        EXPECT_EQ(ui.waitDepth, 0);
+        if (*c.causa == '\0') {
+            EXPECT_EQ(ui.shown.size(), 1) << ui.texts().join('|').toStdString();
+            EXPECT_EQ(cella(), "6,00");
+            EXPECT_TRUE(window->isDatiModificati());
+            continue;
+        }
+        ASSERT_EQ(ui.shown.size(), 2);
+        const TTestUserInterface::Shown& messaggio = ui.shown[1];
+        EXPECT_EQ(messaggio.kind, TUserInterface::Kind::Error);
+        EXPECT_EQ(messaggio.waitDepth, 0);
+        EXPECT_TRUE(messaggio.text.startsWith("Impossibile leggere il punto di ripristino " +
+                                              QDir::toNativeSeparators(c.percorso) + ": " +
+                                              c.causa))
+            << messaggio.text.toStdString();
+        EXPECT_EQ(window->documento().documento(), caricato);
+        EXPECT_FALSE(window->isDatiModificati());
+    }
+}
+
+// The month put away while its restore point is read: the point is not loaded into nothing.
+TEST_F(RipristinoTest, AMonthClosedWhileItsRestorePointIsReadStaysClosed) {
+    carica();
+    const QString punto =
+        QDir(cartella()).filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_080000.~json");
+    scrivi(punto, QByteArray::fromStdString(window->documento().documento().dump()));
+    carica();
+    ASSERT_EQ(lista().count(), 1);
+    window->btCaricaPuntoRipristinoClick();
+    window->btAnnullaModificheClick(); // nothing modified: closed without a question
+    ASSERT_FALSE(window->documento().isCaricato());
+    window->attendiRipristino();
+    ASSERT_EQ(ui.shown.size(), 2) << ui.texts().join('|').toStdString();
+    EXPECT_EQ(ui.shown[1].text, "Il punto di ripristino " + punto +
+                                    " non è stato caricato: nel frattempo il mese è stato chiuso.");
+    EXPECT_FALSE(window->documento().isCaricato());
     EXPECT_FALSE(window->isDatiModificati());
 }
 

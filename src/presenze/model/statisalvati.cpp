@@ -4,6 +4,7 @@
 #include "JSON/LocalOptionU.h"
 #include "JSON/errors.h"
 #include "JSON/jsonutils.h"
+#include "JSON/letturafile.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,16 +107,15 @@ QString archivia(const QString& percorso, const QString& punto, QString* errore)
     return {};
 }
 
-std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore) {
-    QFile file(percorso);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int numero = errno;
+std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QString& errore) {
+    QString causa;
+    std::optional<QByteArray> letto = leggiFileLimitato(percorso, limite, causa);
+    if (!letto) {
         errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: %2.")
-                     .arg(QDir::toNativeSeparators(percorso), causaErroreFile(file, numero));
+                     .arg(QDir::toNativeSeparators(percorso), causa);
         return std::nullopt;
     }
-    QByteArray testo = file.readAll();
+    QByteArray testo = std::move(*letto);
     if (testo.startsWith("\xEF\xBB\xBF"))
         testo.remove(0, 3);
     TJson doc = TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
@@ -171,6 +171,58 @@ void TScritturaStati::attendi() {
     FPool.waitForDone();
 }
 
+TLetturaRipristino::TLetturaRipristino(TLetto letto, QObject* parent)
+    : QObject(parent), FLetto(std::move(letto)) {
+    FPool.setMaxThreadCount(1);
+}
+
+TLetturaRipristino::~TLetturaRipristino() {
+    FPool.waitForDone();
+}
+
+bool TLetturaRipristino::leggi(const QString& percorso, qint64 limite) {
+    if (FInCorso)
+        return false;
+    FInCorso = true;
+    FPool.start([this, percorso, limite] {
+        Esito esito{percorso, std::nullopt, {}};
+        try {
+            esito.documento = statisalvati::leggiDocumento(percorso, limite, esito.errore);
+        } catch (const std::bad_alloc&) {
+            esito.errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: "
+                                          "memoria insufficiente.")
+                               .arg(QDir::toNativeSeparators(percorso));
+        } catch (const std::exception&) {
+            esito.errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: "
+                                          "errore imprevisto.")
+                               .arg(QDir::toNativeSeparators(percorso));
+        }
+        {
+            const std::lock_guard lock(FMutex);
+            FEsito = std::move(esito);
+        }
+        QMetaObject::invokeMethod(this, &TLetturaRipristino::consegna, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TLetturaRipristino::attendi() {
+    FPool.waitForDone();
+    consegna();
+}
+
+void TLetturaRipristino::consegna() {
+    std::optional<Esito> esito;
+    {
+        const std::lock_guard lock(FMutex);
+        esito.swap(FEsito);
+    }
+    if (!esito)
+        return; // delivered already by attendi
+    FInCorso = false;
+    FLetto(std::move(*esito));
+}
+
 namespace {
 
 // The lock of a state file; none when another window holds it or it cannot be made.
@@ -200,6 +252,7 @@ TFileStato::~TFileStato() = default;
 
 QStringList TFileStato::recuperaOrfani(QStringList* problemi) const {
     QStringList fatti;
+    const qint64 limite = LimiteFileDocumento();
     const QDir dir(FCartella);
     for (const QString& nome :
          dir.entryList({QStringLiteral("K58Pres_*.~json")}, QDir::Files, QDir::Name)) {
@@ -210,7 +263,7 @@ QStringList TFileStato::recuperaOrfani(QStringList* problemi) const {
         if (!lock)
             continue; // a window still works on it
         QString errore;
-        const auto doc = statisalvati::leggiDocumento(percorso, errore);
+        const auto doc = statisalvati::leggiDocumento(percorso, limite, errore);
         if (!doc)
             continue; // kept as it is: never deleted
         const QString punto =

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The files that keep a month's work on the user's disk, all in the per-user folder:
@@ -36,9 +38,10 @@ QString archivia(const QString& percorso, const QString& punto, QString* errore 
 // The restore points of `doc`'s company, unit and period in `cartella`: full paths, by name
 // (a point with a suffix after the one of the same second without).
 QStringList puntiDiRipristino(const QString& cartella, const TJson& doc);
-// Reads a restore point or state file. Returns the document, or sets `errore` to an Italian
-// message naming the file and returns nothing.
-std::optional<TJson> leggiDocumento(const QString& percorso, QString& errore);
+// Reads a restore point or state file of at most `limite` bytes (see leggiFileLimitato).
+// Returns the document, or sets `errore` to an Italian message naming the file and returns
+// nothing.
+std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QString& errore);
 
 } // namespace statisalvati
 
@@ -63,6 +66,43 @@ Q_SIGNALS:
 
 private:
     QThreadPool FPool;
+};
+
+// Reads a restore point on a worker thread, so that a large file does not hold up the
+// window; one reading at a time. The result is handed to `letto` on the object's thread.
+class TLetturaRipristino : public QObject {
+    Q_OBJECT
+public:
+    struct Esito {
+        QString percorso;
+        std::optional<TJson> documento;
+        // Why there is no document: an Italian message naming the file.
+        QString errore;
+    };
+
+    using TLetto = std::function<void(Esito)>;
+
+    explicit TLetturaRipristino(TLetto letto, QObject* parent = nullptr);
+    // Waits for the reading asked; its result is not delivered.
+    ~TLetturaRipristino() override;
+
+    // Starts reading `percorso` (statisalvati::leggiDocumento with `limite`); false, and
+    // nothing started, while another reading runs.
+    bool leggi(const QString& percorso, qint64 limite);
+    // From leggi until the result has been handed over.
+    bool inCorso() const { return FInCorso; }
+    // Waits for the reading asked and delivers its result before returning.
+    void attendi();
+
+private:
+    // Hands the result over, if it is there and not handed over yet.
+    void consegna();
+
+    TLetto FLetto;
+    QThreadPool FPool;
+    std::mutex FMutex;
+    std::optional<Esito> FEsito; // guarded by FMutex
+    bool FInCorso = false;
 };
 
 // The state file of one window: its name, and a lock that tells the other windows and

@@ -15,6 +15,8 @@
 namespace {
 
 const QDateTime kMomento(QDate(2024, 3, 5), QTime(14, 7, 9));
+// Well above the documents written here.
+constexpr qint64 kLimite = qint64(1) << 20;
 
 TJson febbraio(TJson azienda = 12, TJson unita = 3) {
     TJson doc = fixture::documento({fixture::dipendente(29)}, "2024-02-01", "2024-02-29");
@@ -102,11 +104,11 @@ TEST_F(StatiSalvati, AnUnusableRestorePointIsNamedInItsMessage) {
     scrivi(file("buono.~json"), QByteArray::fromStdString(febbraio().dump()));
     for (const char* nome : {"manca.~json", "rotto.~json", "vuoto.~json"}) {
         QString errore;
-        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), errore)) << nome;
+        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), kLimite, errore)) << nome;
         EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(file(nome)))) << errore.toStdString();
     }
     QString errore;
-    const auto doc = statisalvati::leggiDocumento(file("buono.~json"), errore);
+    const auto doc = statisalvati::leggiDocumento(file("buono.~json"), kLimite, errore);
     ASSERT_TRUE(doc);
     EXPECT_EQ(*doc, febbraio());
     EXPECT_TRUE(errore.isEmpty());
@@ -228,7 +230,7 @@ TEST_F(StatiSalvati, FileErrorsAreToldInItalianWithTheSystemsNumber) {
     QDir(FCartella).mkdir("una-cartella.~json");
     const auto leggiPunto = [this](const QString& nome) {
         QString errore;
-        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), errore));
+        EXPECT_FALSE(statisalvati::leggiDocumento(file(nome), kLimite, errore));
         return errore;
     };
     const auto salva = [](const QString& nome) {
