@@ -13,8 +13,8 @@ QString InstallationSetting(const QString& key);
 // positive number.
 std::optional<int> InstallationTimeout();
 
-// A bound on what one transfer may bring in: the installation setting that changes it (whole
-// MB) and the MB it has when the setting is missing or not a positive number.
+// A bound on what one transfer or one local file may bring in: the installation setting that
+// changes it (whole MB) and the MB it has when the setting is missing or not a positive number.
 struct TLimite {
     const char* chiave;
     int mbPredefiniti;
@@ -26,6 +26,10 @@ inline constexpr TLimite kLimiteRisposta{"MaxRisposta", 256};
 inline constexpr TLimite kLimiteStampa{"MaxStampa", 64};
 // A downloaded installer or its signature.
 inline constexpr TLimite kLimiteAggiornamento{"MaxAggiornamento", 512};
+// A restore point or state file read back: one month's document, as large as a reply.
+inline constexpr TLimite kLimiteFileDocumento{"MaxFileDocumento", 256};
+// Saved logins and options; those of a whole office take a few kilobytes.
+inline constexpr TLimite kLimiteFileOpzioni{"MaxFileOpzioni", 4};
 
 // The bound in bytes that the installation gives `limite`.
 qint64 InstallationLimit(const TLimite& limite);

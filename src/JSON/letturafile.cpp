@@ -11,18 +11,6 @@
 
 namespace {
 
-// A month of the largest companies is some tens of megabytes as JSON; the bound leaves room
-// for growth and is of the same order as the bound of a server reply.
-constexpr qint64 kLimiteDocumento = qint64(256) << 20;
-// The saved logins of a whole office or the options of a window take a few kilobytes.
-constexpr qint64 kLimiteOpzioni = qint64(4) << 20;
-
-qint64 limite(const char* chiave, qint64 predefinito) {
-    bool ok = false;
-    const qint64 valore = InstallationSetting(QLatin1String(chiave)).toLongLong(&ok);
-    return ok && valore > 0 ? valore : predefinito;
-}
-
 QString dimensione(qint64 byte) {
     return QLocale(QLocale::Italian).formattedDataSize(byte, 0, QLocale::DataSizeTraditionalFormat);
 }
@@ -34,11 +22,11 @@ QString oltreIlLimite(qint64 limite) {
 } // namespace
 
 qint64 LimiteFileDocumento() {
-    return limite("LimiteFileDocumento", kLimiteDocumento);
+    return InstallationLimit(kLimiteFileDocumento);
 }
 
 qint64 LimiteFileOpzioni() {
-    return limite("LimiteFileOpzioni", kLimiteOpzioni);
+    return InstallationLimit(kLimiteFileOpzioni);
 }
 
 std::optional<QByteArray> leggiFileLimitato(const QString& percorso, qint64 limite,

@@ -8,11 +8,9 @@
 // (or links to one) are opened, and never more than the bound plus one byte is read, so a
 // device, a pipe or a file grown without end cannot freeze the program or exhaust memory.
 
-// Restore points and state files: one month's document. The installation setting
-// "LimiteFileDocumento" (bytes) when it is a positive number, otherwise 256 MB.
+// Restore points and state files: one month's document (kLimiteFileDocumento).
 qint64 LimiteFileDocumento();
-// Saved logins and options: the installation setting "LimiteFileOpzioni" (bytes) when it is
-// a positive number, otherwise 4 MB.
+// Saved logins and options (kLimiteFileOpzioni).
 qint64 LimiteFileOpzioni();
 
 // The whole content of `percorso` when it is a regular file of at most `limite` bytes.

@@ -114,9 +114,10 @@ TEST_F(FormLogin, FirstStartShowsDefaultsAndCreatesTheFileAtLogin) {
 // naming it, the dialog starts from the defaults, the login works, and the file stays as it was.
 TEST_F(FormLogin, ASavedLoginsFileThatCannotBeReadIsToldAndLeftAlone) {
     const QString percorso = appData.userFile(AuthFile);
-    const QByteArray salvati =
+    QByteArray salvati =
         R"({"auth":[],"lastGroup":"studio","lastHost":"altro","lastPort":"81","lastUser":"x"})";
-    const TImpostazione limite("PRESENZE_LIMITEFILEOPZIONI", QString::number(salvati.size() - 1));
+    salvati.append((qsizetype(1) << 20) + 1 - salvati.size(), ' ');
+    const TImpostazione limite("PRESENZE_MAXFILEOPZIONI", QStringLiteral("1"));
     struct Case {
         const char* name;
         std::optional<TVoceSpeciale> voce; // otherwise `salvati`, one byte past the bound

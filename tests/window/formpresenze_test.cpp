@@ -205,9 +205,10 @@ TEST_F(FormPresenzeTest, OptionsFileCases) {
 // it, the window opens with the defaults, and closing it leaves the file as it was.
 TEST_F(FormPresenzeTest, AnOptionsFileThatCannotBeReadIsToldAndLeftAlone) {
     const QString percorso = home.filePath("Quorvenda/krv584100Presenze-default.json");
-    const QByteArray marzo = R"({"MesePresenze":"Marzo","AnnoPresenze":")" +
-                             QByteArray::number(kYear - 1) + R"(","Azienda":"30"})";
-    const TImpostazione limite("PRESENZE_LIMITEFILEOPZIONI", QString::number(marzo.size() - 1));
+    QByteArray marzo = R"({"MesePresenze":"Marzo","AnnoPresenze":")" +
+                       QByteArray::number(kYear - 1) + R"(","Azienda":"30"})";
+    marzo.append((qsizetype(1) << 20) + 1 - marzo.size(), ' ');
+    const TImpostazione limite("PRESENZE_MAXFILEOPZIONI", QStringLiteral("1"));
     struct Case {
         const char* name;
         std::optional<TVoceSpeciale> voce; // otherwise `marzo`, one byte past the bound

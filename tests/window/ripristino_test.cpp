@@ -220,7 +220,11 @@ TEST_F(RipristinoTest, AnUnusableRestorePointIsToldAndChangesNothing) {
 TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
     carica();
     modifica(6);
-    const QByteArray testo = QByteArray::fromStdString(window->documento().documento().dump());
+    // The document written out to exactly the bound of 1 MB (blanks after it are JSON too).
+    constexpr qsizetype kMB = qsizetype(1) << 20;
+    QByteArray testo = QByteArray::fromStdString(window->documento().documento().dump());
+    ASSERT_LT(testo.size(), kMB);
+    testo.append(kMB - testo.size(), ' ');
     ui.queueAnswer(TUserInterface::No); // discarded: the 6 hours are only in the files
     window->btAnnullaModificheClick();
     const QDir dir(cartella());
@@ -234,7 +238,7 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
     carica();
     ASSERT_EQ(lista().count(), 1);
     const TJson caricato = window->documento().documento();
-    const TImpostazione limite("PRESENZE_LIMITEFILEDOCUMENTO", QString::number(testo.size()));
+    const TImpostazione limite("PRESENZE_MAXFILEDOCUMENTO", QStringLiteral("1"));
 
     struct Caso {
         const char* nome;
