@@ -262,7 +262,7 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
 
     if (!curl) {
         SockLastError = CURLE_FAILED_INIT;
-        SockLastErrorDesc = QStringLiteral("HTTP client not available");
+        SockLastErrorDesc = QStringLiteral("client HTTP non disponibile");
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "update/FtpClient.h"
 
+#include "JSON/errors.h"
 #include "JSON/jsonhttp.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -24,6 +26,7 @@ struct TTrasferimento {
     qint64 ricevuti = 0;
     qint64 annunciati = 0; // the size the server gave in its reply to SIZE
     bool erroreScrittura = false;
+    int numeroErrore = 0; // errno of the failed write
     bool troppoGrande = false;
 };
 
@@ -35,8 +38,10 @@ size_t scrivi(char* dati, size_t, size_t n, void* utente) {
         return 0;
     }
     t->ricevuti += qint64(n);
+    errno = 0;
     if (t->file->write(dati, qint64(n)) != qint64(n)) {
         t->erroreScrittura = true;
+        t->numeroErrore = errno;
         return 0;
     }
     return n;
@@ -76,9 +81,12 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
 
     QFile out(destinazione);
     const qint64 iniziali = riprendi && out.exists() ? out.size() : 0;
-    if (!out.open(iniziali > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+    errno = 0;
+    if (!out.open(iniziali > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const int numero = errno;
         throw TError(QStringLiteral("Impossibile scrivere il file %1: %2")
-                         .arg(destinazione, out.errorString()));
+                         .arg(destinazione, causaErroreFile(out, numero)));
+    }
 
     const std::unique_ptr<CURL, TLiberaCurl> curl(curl_easy_init());
     if (!curl)
@@ -123,7 +131,7 @@ void TFtpClient::Get(const QString& cartella, const QString& file, const QString
     }
     if (t.erroreScrittura)
         throw TFtpErrore(QStringLiteral("Impossibile scrivere il file %1: %2")
-                             .arg(destinazione, out.errorString()),
+                             .arg(destinazione, causaErroreFile(out, t.numeroErrore)),
                          false);
     // libcurl's English text (it may quote the server's reply) is not shown.
     long osErrno = 0;
