@@ -1,11 +1,11 @@
 #include "app/FormLoginU.h"
 #include "app/PasswordVault.h"
+#include "fileirregolari.h"
 #include "impostazione.h"
 #include "logindriver.h"
 #include "printers.h"
 #include "shellfixtures.h"
 #include "testui.h"
-#include "vocispeciali.h"
 #include "JSON/errors.h"
 #include "JSON/trace.h"
 
@@ -118,27 +118,9 @@ TEST_F(FormLogin, ASavedLoginsFileThatCannotBeReadIsToldAndLeftAlone) {
         R"({"auth":[],"lastGroup":"studio","lastHost":"altro","lastPort":"81","lastUser":"x"})";
     salvati.append((qsizetype(1) << 20) + 1 - salvati.size(), ' ');
     const TImpostazione limite("PRESENZE_MAXFILEOPZIONI", QStringLiteral("1"));
-    struct Case {
-        const char* name;
-        std::optional<TVoceSpeciale> voce; // otherwise `salvati`, one byte past the bound
-        const char* causa;
-    };
-    const Case cases[] = {
-        {"a FIFO", TVoceSpeciale::Fifo, "non è un file ordinario"},
-        {"a link to /dev/zero", TVoceSpeciale::Dispositivo, "non è un file ordinario"},
-        {"a directory", TVoceSpeciale::Cartella, "al suo posto c'è una cartella"},
-        {"past the bound", std::nullopt, "il file supera il limite di"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(percorso);
-        QDir(percorso).removeRecursively();
-        if (c.voce) {
-            ASSERT_TRUE(QDir().mkpath(appData.path() + "/Quorvenda"));
-            ASSERT_TRUE(creaVoce(*c.voce, percorso));
-        } else {
-            appData.write(AuthFile, salvati);
-        }
+    for (const TFileRifiutato& c : kFileRifiutati) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(preparaFileRifiutato(c, percorso, salvati));
         ui.shown.clear();
         {
             LoginDriver d(secrets, conn);
@@ -152,14 +134,7 @@ TEST_F(FormLogin, ASavedLoginsFileThatCannotBeReadIsToldAndLeftAlone) {
         }
         ui.shown.clear();
         EXPECT_TRUE(loginWith("studio", "demo", "demo", false));
-        const QFileInfo dopo(percorso);
-        EXPECT_TRUE(dopo.exists());
-        EXPECT_EQ(dopo.isFile(), !c.voce);
-        EXPECT_EQ(dopo.isSymLink(), c.voce == TVoceSpeciale::Dispositivo);
-        EXPECT_EQ(dopo.isDir(), c.voce == TVoceSpeciale::Cartella);
-        if (!c.voce) {
-            EXPECT_EQ(appData.read(AuthFile), salvati);
-        }
+        verificaFileIntatto(c, percorso, salvati);
     }
 }
 

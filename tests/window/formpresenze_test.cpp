@@ -1,3 +1,4 @@
+#include "fileirregolari.h"
 #include "impostazione.h"
 #include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
@@ -6,7 +7,6 @@
 #include "presenze/PannelloOre.h"
 #include "presenze/model/documentopresenze.h"
 #include "testui.h"
-#include "vocispeciali.h"
 #include "windowenv.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/memtable.h"
@@ -209,27 +209,9 @@ TEST_F(FormPresenzeTest, AnOptionsFileThatCannotBeReadIsToldAndLeftAlone) {
                        QByteArray::number(kYear - 1) + R"(","Azienda":"30"})";
     marzo.append((qsizetype(1) << 20) + 1 - marzo.size(), ' ');
     const TImpostazione limite("PRESENZE_MAXFILEOPZIONI", QStringLiteral("1"));
-    struct Case {
-        const char* name;
-        std::optional<TVoceSpeciale> voce; // otherwise `marzo`, one byte past the bound
-        const char* causa;
-    };
-    const Case cases[] = {
-        {"a FIFO", TVoceSpeciale::Fifo, "non è un file ordinario"},
-        {"a link to /dev/zero", TVoceSpeciale::Dispositivo, "non è un file ordinario"},
-        {"a directory", TVoceSpeciale::Cartella, "al suo posto c'è una cartella"},
-        {"past the bound", std::nullopt, "il file supera il limite di"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(percorso);
-        QDir(percorso).removeRecursively();
-        if (c.voce) {
-            ASSERT_TRUE(QDir().mkpath(home.filePath("Quorvenda")));
-            ASSERT_TRUE(creaVoce(*c.voce, percorso));
-        } else {
-            writeOptions(marzo);
-        }
+    for (const TFileRifiutato& c : kFileRifiutati) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_NO_FATAL_FAILURE(preparaFileRifiutato(c, percorso, marzo));
         ui.shown.clear();
         TFormPresenze& w = open();
         ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join('|').toStdString();
@@ -243,16 +225,7 @@ TEST_F(FormPresenzeTest, AnOptionsFileThatCannotBeReadIsToldAndLeftAlone) {
         EXPECT_TRUE(w.close());
         window.release(); // deletes itself once closed
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QFileInfo dopo(percorso);
-        EXPECT_TRUE(dopo.exists());
-        EXPECT_EQ(dopo.isFile(), !c.voce);
-        EXPECT_EQ(dopo.isSymLink(), c.voce == TVoceSpeciale::Dispositivo);
-        EXPECT_EQ(dopo.isDir(), c.voce == TVoceSpeciale::Cartella);
-        if (!c.voce) {
-            QFile f(percorso);
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.readAll(), marzo);
-        }
+        verificaFileIntatto(c, percorso, marzo);
     }
     QFile::remove(percorso);
 }

@@ -1,10 +1,10 @@
+#include "fileirregolari.h"
 #include "impostazione.h"
 #include "mesetest.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
-#include "vocispeciali.h"
 #include "JSON/LocalOptionU.h"
 
 #include <QAction>
@@ -243,15 +243,15 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
     struct Caso {
         const char* nome;
         QString percorso;
-        std::optional<TVoceSpeciale> voce; // made at `percorso` first
-        const char* causa;                 // empty: loaded
+        std::optional<TVoceIrregolare> voce; // made at `percorso` first
+        const char* causa;                   // empty: loaded
     };
     const Caso casi[] = {
-        {"a FIFO", dir.filePath("fifo.~json"), TVoceSpeciale::Fifo, "non è un file ordinario"},
+        {"a FIFO", dir.filePath("fifo.~json"), TVoceIrregolare::Fifo, "non è un file ordinario"},
         {"the device typed by hand", "/dev/zero", std::nullopt, "non è un file ordinario"},
-        {"a link to a device", dir.filePath("zero.~json"), TVoceSpeciale::Dispositivo,
+        {"a link to a device", dir.filePath("zero.~json"), TVoceIrregolare::Dispositivo,
          "non è un file ordinario"},
-        {"a directory", dir.filePath("cartella.~json"), TVoceSpeciale::Cartella,
+        {"a directory", dir.filePath("cartella.~json"), TVoceIrregolare::Cartella,
          "al suo posto c'è una cartella"},
         {"a file past the bound", grande, std::nullopt, "il file supera il limite di"},
         // A link to a regular file is read as that file; exactly at the bound is within it.
