@@ -70,6 +70,7 @@ void TFormPresenze::impostaOrePredefinite() {
 
 void TFormPresenze::impostaListaUndo() {
     jListaUndo = std::make_unique<TListaCircolare>(20);
+    connect(jListaUndo.get(), &TListaCircolare::cambiata, this, &TFormPresenze::aggiornaAzioni);
     tmSalvaStato->setInterval(120000);
     impostaFileStato();
 }

@@ -127,14 +127,14 @@ void TFormPresenze::ripristinaPuntoDiSalvataggio(const QString& fljson) {
     if (answer != TUserInterface::Yes || !FDocumento->isCaricato())
         return;
     FAttesaRipristino = std::make_unique<TWaitCursor>();
-    btCaricaRipristino->setEnabled(false);
+    aggiornaAzioni();
     FLetturaRipristino->leggi(fljson, LimiteFileDocumento());
 }
 
 void TFormPresenze::puntoDiRipristinoLetto(const QString& fljson, std::optional<TJson> doc,
                                            QString errore) {
     FAttesaRipristino.reset();
-    btCaricaRipristino->setEnabled(true);
+    aggiornaAzioni();
     // The month may have been put away or changed while the file was read.
     if (doc && !FDocumento->isCaricato())
         errore = QStringLiteral("Il punto di ripristino %1 non è stato caricato: nel frattempo "

@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace {
 
@@ -320,32 +321,9 @@ void TFormPresenze::buildBody() {
     installaStati();
 }
 
-void TFormPresenze::setGrigliaAccessibile(bool value) {
-    cbMese->setEnabled(!value);
-    cbAnno->setEnabled(!value);
-    SelAziende->setEnabled(!value);
-    btApri->setEnabled(!value);
-    btChiusuraLavori->setEnabled(!value);
-    btStampaPresenze->setEnabled(!value);
-    btMostraTipoCausale->setEnabled(value);
-    btRipristino->setEnabled(value);
-    btCauPrior->setEnabled(value);
-    btCauNext->setEnabled(value);
-    TipoCausale->setEnabled(value);
-    btAnnullaModifiche->setEnabled(value);
-    btVerifica->setEnabled(value);
-}
-
 void TFormPresenze::setModificaPossibile(bool value) {
     FModificaPossibile = value;
-    gr->setEditTriggers(value
-                            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                  QAbstractItemView::AnyKeyPressed
-                            : QAbstractItemView::NoEditTriggers);
-    FGrModel->setModificabile(value);
-    btIncollaRiga->setEnabled(value);
-    btIncollaColonna->setEnabled(value);
-    FPannelloOre->setEnabled(isGrDipWithFocus() || value);
+    aggiornaAzioni();
 }
 
 void TFormPresenze::salvaStatoEnable() {
@@ -358,52 +336,83 @@ void TFormPresenze::salvaStatoDisable() {
     tmSalvaStato->stop();
 }
 
+namespace {
+
+// No month is open in these states.
+bool isMeseChiuso(TStatoForm stato) {
+    return stato == sfIniziale || stato == sfSalvaEdEsci || stato == sfAnnulla;
+}
+
+} // namespace
+
 void TFormPresenze::setToolBar(TStatoForm stato) {
     FStato = stato;
-    // Both by state alone: the panel that holds them may be disabled meanwhile.
-    const bool causali = stato != sfSelezioneTipologia;
-    btInsCau->setEnabled(causali);
-    btDelCau->setEnabled(causali);
     if (stato == sfIniziale) {
         const int total = FSplitter->height();
         const int lower = qRound(total * 0.3);
         FSplitter->setSizes({total - lower, lower});
     }
     const bool typeZero = tipoCausaleText() == QLatin1String("0");
-    switch (stato) {
-    case sfIniziale:
-    case sfSalvaEdEsci:
-    case sfAnnulla:
+    if (isMeseChiuso(stato)) {
         FPannelloOre->SetUpBtCausali();
-        btSalva->setEnabled(false);
-        setGrigliaAccessibile(false);
-        setModificaPossibile(false);
+        FModificaPossibile = false;
         salvaStatoDisable();
-        break;
-    case sfSelezioneAzienda:
-    case sfSelezioneDipendente:
-    case sfSelezioneTipologia:
-    case sfModifica:
-        btSalva->setEnabled(true);
-        setGrigliaAccessibile(true);
-        setModificaPossibile(!typeZero);
-        break;
-    case sfSalvato:
-        btSalva->setEnabled(false);
+    } else if (stato == sfSalvato) {
         salvaStatoDisable();
-        break;
+    } else {
+        // Typing goes to the grid unless it only chooses employees.
+        FModificaPossibile = !typeZero;
     }
     if (typeZero)
         FPannelloOre->SetUpBtCausali();
-    aggiornaUndoRedo();
+    aggiornaAzioni();
     altezzaGrDipAut();
 }
 
-void TFormPresenze::aggiornaUndoRedo() {
+void TFormPresenze::documentoModificato() {
+    // Any edit of an open month is the editing state.
+    if (isMeseChiuso(FStato) || FStato == sfModifica)
+        return;
+    FStato = sfModifica;
+    aggiornaAzioni();
+}
+
+void TFormPresenze::aggiornaAzioni() {
+    if (btSalva == nullptr || FPannelloOre == nullptr)
+        return; // still being built
+    const bool aperto = !isMeseChiuso(FStato);
+    // Typed values and pasted rows and columns go to the per-causale grid.
+    const bool digitabile = aperto && FModificaPossibile;
+
+    // Choosing a month, and what needs none open; what needs one.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbMese, cbAnno, SelAziende})
+        w->setEnabled(!aperto);
+    for (QAction* a : {btApri, btChiusuraLavori, btStampaPresenze})
+        a->setEnabled(!aperto);
+    for (QAction* a :
+         {btMostraTipoCausale, btRipristino, btCauPrior, btCauNext, btAnnullaModifiche, btVerifica})
+        a->setEnabled(aperto);
+    TipoCausale->setEnabled(aperto);
+    btSalva->setEnabled(aperto && FStato != sfSalvato);
+    // A restore point is not asked for again while one is being read.
+    btCaricaRipristino->setEnabled(FAttesaRipristino == nullptr);
+
+    gr->setEditTriggers(digitabile
+                            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+    FGrModel->setModificabile(digitabile);
+    btIncollaRiga->setEnabled(digitabile);
+    btIncollaColonna->setEnabled(digitabile);
+    // The hour buttons serve the per-employee grid whenever it has the focus.
+    FPannelloOre->setEnabled(isGrDipWithFocus() || digitabile);
+    // Both by state alone: the panel that holds them may be disabled meanwhile.
+    const bool causali = FStato != sfSelezioneTipologia;
+    btInsCau->setEnabled(causali);
+    btDelCau->setEnabled(causali);
     // Undo and redo are on when the list has a step to take; with no month open both are off.
-    const bool chiuso = FStato == sfIniziale || FStato == sfSalvaEdEsci || FStato == sfAnnulla;
-    btUndo->setEnabled(!chiuso && jListaUndo != nullptr && jListaUndo->puoIndietro());
-    btRedo->setEnabled(!chiuso && jListaUndo != nullptr && jListaUndo->puoAvanti());
+    btUndo->setEnabled(aperto && jListaUndo != nullptr && jListaUndo->puoIndietro());
+    btRedo->setEnabled(aperto && jListaUndo != nullptr && jListaUndo->puoAvanti());
 }
 
 void TFormPresenze::setPresenzeModificate(bool isModificato) {

@@ -63,6 +63,12 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
         makeApi("jdListaCausali", QStringLiteral("Elenco delle causali non ricevuto dal server."));
 
     FDocumento = new TDocumentoPresenze(this);
+    connect(FDocumento, &TDocumentoPresenze::oreGiornoModificate, this,
+            &TFormPresenze::documentoModificato);
+    connect(FDocumento, &TDocumentoPresenze::causaliDipendenteModificate, this,
+            &TFormPresenze::documentoModificato);
+    connect(FDocumento, &TDocumentoPresenze::datiDipendenteModificati, this,
+            &TFormPresenze::documentoModificato);
     createTBAziende();
     buildToolbar();
     buildBody();

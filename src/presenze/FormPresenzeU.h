@@ -276,7 +276,11 @@ private:
     void buildBody();
     QAction* addButton(QToolBar* bar, const QString& name, const QString& caption,
                        bool separatorBefore);
-    void setGrigliaAccessibile(bool value);
+    // Every enabled state of the toolbar rows and the panels, from the state, the document
+    // and the undo list; re-run on their changes.
+    void aggiornaAzioni();
+    // An edit announced by the document's owner.
+    void documentoModificato();
     void salvaStatoEnable();
     void salvaStatoDisable();
 
@@ -402,7 +406,6 @@ private:
     void RipristinaDaListaUndo();
     // One step back (undo) or forward (redo) in the list, then the grid shown again.
     void passoUndo(bool indietro);
-    void aggiornaUndoRedo();
 
     // Saved states (FormPresenzeStati.cpp).
     void installaStati();

@@ -12,8 +12,6 @@ void TFormPresenze::pushStato() {
     // A cheap copy: only the employees changed since the last one are encoded again.
     if (FDocumento->isCaricato())
         jListaUndo->add(FDocumento->scattaStato());
-    // The buttons show the list as it is now, not as it was before the push.
-    aggiornaUndoRedo();
     log(QStringLiteral("SalvaStatoUndo : Len %1  Index %2 ")
             .arg(jListaUndo->count())
             .arg(jListaUndo->itemIndex()));

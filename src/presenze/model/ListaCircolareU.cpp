@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-TListaCircolare::TListaCircolare(int mkitems) : fmaxItems(std::max(1, mkitems)) {
+TListaCircolare::TListaCircolare(int mkitems, QObject* parent)
+    : QObject(parent), fmaxItems(std::max(1, mkitems)) {
     clear();
 }
 
@@ -25,6 +26,7 @@ void TListaCircolare::add(const TStatoPresenze& item) {
     }
     feol = false;
     fbol = false;
+    Q_EMIT cambiata();
 }
 
 void TListaCircolare::prior() {
@@ -37,6 +39,7 @@ void TListaCircolare::prior() {
         fbol = true;
     }
     feol = false;
+    Q_EMIT cambiata();
 }
 
 void TListaCircolare::next() {
@@ -49,6 +52,7 @@ void TListaCircolare::next() {
         feol = false;
     }
     fbol = false;
+    Q_EMIT cambiata();
 }
 
 void TListaCircolare::clear() {
@@ -58,6 +62,7 @@ void TListaCircolare::clear() {
     feol = true;
     while (!items.empty())
         items.pop_back();
+    Q_EMIT cambiata();
 }
 
 void TListaCircolare::Delete(int Index) {

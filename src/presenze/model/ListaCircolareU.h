@@ -2,15 +2,17 @@
 
 #include "presenze/model/statopresenze.h"
 
+#include <QObject>
 #include <vector>
 
 // The undo list: a bounded history of copies of the document with a cursor. A new entry
 // after the cursor drops what lay beyond it (the redo history); a full list drops its
 // oldest entry. `bol` and `eol` tell that the last step backwards or forwards found no
-// further entry.
-class TListaCircolare {
+// further entry. Every change is announced (cambiata), so that undo and redo follow it.
+class TListaCircolare : public QObject {
+    Q_OBJECT
 public:
-    explicit TListaCircolare(int mkitems);
+    explicit TListaCircolare(int mkitems, QObject* parent = nullptr);
 
     bool isEmpty() const { return items.empty(); }
     int count() const { return int(items.size()); }
@@ -28,6 +30,10 @@ public:
     void next();
     void prior();
     void clear();
+
+Q_SIGNALS:
+    // Entries or the cursor changed.
+    void cambiata();
 
 private:
     void Delete(int Index);
