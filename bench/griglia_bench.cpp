@@ -5,6 +5,7 @@
 #include "devserverprocess.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
@@ -170,7 +171,7 @@ struct TFinestra {
         w->btApriClick();
         auto* filtro = w->findChild<QComboBox*>(QStringLiteral("TipoCausale"));
         filtro->setCurrentIndex(filtro->findData(QString::fromLatin1(tipo)));
-        w->grMouseMove(); // typing on
+        w->gestiGriglia().mouseMove(); // typing on
         QCoreApplication::processEvents();
         return w->documento().isCaricato();
     }
@@ -237,7 +238,8 @@ void BM_RiempiGiorno(benchmark::State& state, int n) {
     int giorno = 0;
     for (auto _ : state) {
         f.w->PannelloOre().button(8)->SetDown(true);
-        f.w->grDblClickCell(1, TGrigliaPresenzeModel::colonnaGiorno(1 + giorno++ % 28));
+        f.w->gestiGriglia().dblClickCell(1,
+                                         TGrigliaPresenzeModel::colonnaGiorno(1 + giorno++ % 28));
         f.ridipingiTutto();
     }
     state.counters["lookups"] =
@@ -255,7 +257,7 @@ void BM_RiempiRiga(benchmark::State& state, int n) {
     int riga = 2;
     for (auto _ : state) {
         f.w->PannelloOre().button(16)->SetDown(true);
-        f.w->grDblClickCell(riga, 3);
+        f.w->gestiGriglia().dblClickCell(riga, 3);
         f.ridipingiTutto();
         riga = riga + 1 < righe ? riga + 1 : 2;
     }
@@ -285,7 +287,7 @@ void BM_IncollaBlocco(benchmark::State& state, int n) {
         f.w->griglia().setCurrentIndex(
             f.w->grigliaModel().index(2, TGrigliaPresenzeModel::colonnaGiorno(1)));
         state.ResumeTiming();
-        f.w->incollaTesto(blocco);
+        f.w->gestiGriglia().incollaTesto(blocco);
         // The turn that follows: the review catches up with every employee.
         f.dipingi();
         f.ridipingiTutto();
@@ -325,7 +327,7 @@ void BM_AnteprimaIncolla(benchmark::State& state, int n) {
         f.w->grigliaModel().index(2, TGrigliaPresenzeModel::colonnaGiorno(1)));
     const std::uint64_t generazione = f.w->documento().generazione();
     for (auto _ : state)
-        f.w->incollaTesto(blocco);
+        f.w->gestiGriglia().incollaTesto(blocco);
     if (f.w->isDatiModificati() || f.w->documento().generazione() != generazione)
         state.SkipWithError("the preview wrote");
 }

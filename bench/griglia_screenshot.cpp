@@ -12,6 +12,7 @@
 #include "presenze/CausalButton.h"
 #include "presenze/FormDBFindRecord.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
@@ -81,17 +82,17 @@ int main(int argc, char** argv) {
         using M = TGrigliaPresenzeModel;
         auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
         filtro->setCurrentIndex(filtro->findData(QStringLiteral("1")));
-        w.grMouseMove();
+        w.gestiGriglia().mouseMove();
         w.grCellValidate(M::colonnaGiorno(2), 2, QStringLiteral("7.5"));
         w.PannelloOre().button(12)->SetDown(true); // 6,0
-        w.grMouseDown(M::colonnaGiorno(8), 2);
-        w.grMouseUp(M::colonnaGiorno(10), 4);
+        w.gestiGriglia().mouseDown(M::colonnaGiorno(8), 2);
+        w.gestiGriglia().mouseUp(M::colonnaGiorno(10), 4);
         w.griglia().setCurrentIndex(w.grigliaModel().index(2, M::colonnaGiorno(2)));
-        w.btCopiaClick();
+        w.gestiGriglia().btCopiaClick();
         w.griglia().setCurrentIndex(w.grigliaModel().index(5, M::colonnaGiorno(2)));
-        w.btIncollaRigaClick();
+        w.gestiGriglia().btIncollaRigaClick();
         w.PannelloOre().button(99)->SetDown(true);
-        w.grDblClickCell(1, M::colonnaGiorno(17));
+        w.gestiGriglia().dblClickCell(1, M::colonnaGiorno(17));
     }
 
     if (modo == "--verifica") {

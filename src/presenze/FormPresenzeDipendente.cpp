@@ -115,22 +115,15 @@ QWidget* TFormPresenze::buildPannelloDipendente(QWidget* parent) {
     // The editor is always there: typing, F2 or a double click open it.
     grDip->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-    FGrDipModel->setScrittura([this](int ARow, int ACol, const QVariant& valore) {
-        grDipCellValidate(ACol, ARow, valore.toString());
-    });
+    FGrDipModel->setScrittura(
+        [this](int ARow, int ACol, const QVariant& valore, TGrigliaModel::TModoScrittura modo) {
+            if (modo == TGrigliaModel::TModoScrittura::Digitata)
+                grDipCellValidate(ACol, ARow, valore.toString());
+            else
+                setOreToCellDip(ACol, ARow, valore.toDouble());
+        });
     connect(grDip->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { setModificaPossibile(!isSelezioneDipendente()); });
-    connect(grDip, &TGrigliaPresenzeView::copiaRichiesta, this, &TFormPresenze::copiaSelezioneDip);
-    connect(grDip, &TGrigliaPresenzeView::incollaRichiesta, this,
-            &TFormPresenze::incollaAppuntiDip);
-    connect(grDip, &TGrigliaPresenzeView::cancellaRichiesta, this,
-            &TFormPresenze::cancellaSelezioneDip);
-    grDip->setRiempimento([this] { return riempiSelezioneDip(); });
-    for (QTableView* v : {static_cast<QTableView*>(grDip), grDip->vistaRigheFisse(),
-                          grDip->vistaColonneFisse(), grDip->vistaAngolo()}) {
-        v->viewport()->installEventFilter(this);
-        v->viewport()->setMouseTracking(true);
-    }
     layout->addWidget(grDip, 1);
     // Where the grid is hidden, the header stays on top.
     layout->addStretch(0);
@@ -283,41 +276,7 @@ bool TFormPresenze::eventoPannelloDipendente(QObject* watched, QEvent* event) {
             lbCOMUNICAZIONIExit();
         return false;
     }
-    if (grDip == nullptr || !watched->isWidgetType() ||
-        !grDip->isAncestorOf(static_cast<QWidget*>(watched)))
-        return false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QModelIndex i = grDip->cellaSotto(e->globalPosition().toPoint());
-        if (e->button() == Qt::LeftButton && i.isValid())
-            grDipMouseDown(i.column(), i.row());
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton || StartDipRow < 0)
-            break;
-        QModelIndex i = grDip->cellaSotto(e->globalPosition().toPoint());
-        if (!i.isValid())
-            i = grDip->currentIndex();
-        if (i.isValid())
-            grDipMouseUp(i.column(), i.row());
-        break;
-    }
-    case QEvent::MouseMove:
-        grDipMouseMove();
-        break;
-    default:
-        break;
-    }
     return false;
-}
-
-void TFormPresenze::grDipMouseMove() {
-    if (!isGrDipWithFocus())
-        grDip->setFocus();
-    setModificaPossibile(!isSelezioneDipendente());
 }
 
 void TFormPresenze::lbCOMUNICAZIONIExit() {

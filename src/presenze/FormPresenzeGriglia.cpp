@@ -1,5 +1,6 @@
 // Attendance window: the per-causale grid, its causale-type filter and its row changes.
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
@@ -35,8 +36,7 @@ void TFormPresenze::mostraGrigliaPerCausale() {
 
 void TFormPresenze::mostraTipoCausale() {
     mostraGrigliaPerCausale();
-    SelRow = -1;
-    SelCol = -1;
+    FGestiGr->dimenticaCopia();
 }
 
 void TFormPresenze::TipoCausaleChange() {

@@ -141,36 +141,3 @@ void TFormPresenze::sincHlvDipJson(int ACol, double Ore) {
         oc->aggiungiGiorno(giorno, [this](int causale) { return cdcCoDatore(causale); });
     setToolBar(sfModifica);
 }
-
-// --- An hour button over a range ---------------------------------------------------
-
-void TFormPresenze::grDipMouseDown(int ACol, int ARow) {
-    StartDipCol = ACol;
-    StartDipRow = ARow;
-}
-
-void TFormPresenze::grDipMouseUp(int ACol, int ARow) {
-    const double Ore = OreSelezionate();
-    if (Ore < 0 || StartDipRow < 0 || StartDipCol < 0)
-        return;
-    const int c1 = std::min(StartDipCol, ACol);
-    const int c2 = std::max(StartDipCol, ACol);
-    const int r1 = std::min(StartDipRow, ARow);
-    const int r2 = std::max(StartDipRow, ARow);
-    // A range is a one-shot fill; a single cell keeps the button down for the next click.
-    if (c1 != c2 || r1 != r2)
-        SetUpBtCausali();
-    bool scritto = false;
-    {
-        const TGesto gesto(*this);
-        for (int c = std::max(c1, int(D::kColonneFisse)); c <= c2; ++c) {
-            for (int r = std::max(r1, fixedRowDip()); r <= r2; ++r) {
-                setOreToCellDip(c, r, Ore);
-                scritto = true;
-            }
-        }
-    }
-    // The whole range is one step of the undo list.
-    if (scritto)
-        pushStato();
-}

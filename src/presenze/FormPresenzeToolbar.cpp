@@ -174,9 +174,6 @@ void TFormPresenze::buildToolbar() {
         addButton(row4, QStringLiteral("btIncollaRiga"), QStringLiteral("Incolla riga"), false);
     btIncollaColonna = addButton(row4, QStringLiteral("btIncollaColonna"),
                                  QStringLiteral("Incolla colonna"), false);
-    connect(btCopia, &QAction::triggered, this, &TFormPresenze::btCopiaClick);
-    connect(btIncollaRiga, &QAction::triggered, this, &TFormPresenze::btIncollaRigaClick);
-    connect(btIncollaColonna, &QAction::triggered, this, &TFormPresenze::btIncollaColonnaClick);
     btDip = addButton(row4, QStringLiteral("btDip"), QStringLiteral("Dipendente"), true);
     btDip->setCheckable(true);
     btDip->setChecked(true);
@@ -226,14 +223,14 @@ void TFormPresenze::buildBody() {
                 grRowChanging(previous.row(), current.row());
             });
     connect(gr, &TGrigliaPresenzeView::tastoRilasciato, this, &TFormPresenze::grKeyUp);
-    connect(gr, &TGrigliaPresenzeView::copiaRichiesta, this, &TFormPresenze::copiaSelezione);
-    connect(gr, &TGrigliaPresenzeView::incollaRichiesta, this, &TFormPresenze::incollaAppunti);
-    connect(gr, &TGrigliaPresenzeView::cancellaRichiesta, this, &TFormPresenze::cancellaSelezione);
-
-    FGrModel->setScrittura([this](int ARow, int ACol, const QVariant& valore) {
-        grCellValidate(ACol, ARow, valore.toString());
-    });
-    installaGesti();
+    // Typed hours as typed; filled ones by the rules of fills.
+    FGrModel->setScrittura(
+        [this](int ARow, int ACol, const QVariant& valore, TGrigliaModel::TModoScrittura modo) {
+            if (modo == TGrigliaModel::TModoScrittura::Digitata)
+                grCellValidate(ACol, ARow, valore.toString());
+            else
+                setOreToCell(ACol, ARow, 0, valore.toDouble());
+        });
     FPanelDip = buildPannelloDipendente(FSplitter);
     FSplitter->addWidget(gr);
     FSplitter->addWidget(FPanelDip);
@@ -307,7 +304,7 @@ void TFormPresenze::buildBody() {
         tastoOre(FPannelloOre->buttons()[i], QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
     tastoOre(FPannelloOre->button(0), QKeySequence(Qt::ALT | Qt::Key_0));
     tastoOre(FPannelloOre->button(99), QKeySequence(Qt::ALT | Qt::Key_M));
-    gr->setRiempimento([this] { return riempiSelezione(); });
+    installaGesti();
     btInsCau->setText(QStringLiteral("+"));
     btDelCau->setText(QStringLiteral("-"));
     layout->addWidget(FPannelloOre);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QItemSelectionModel;
@@ -31,6 +32,7 @@ class TCompanySelector;
 class TErroriRichieste;
 class TFileStato;
 class TGrigliaDipendenteModel;
+class TGestiGriglia;
 class TScritturaStati;
 class TLetturaRipristino;
 class TWaitCursor;
@@ -198,14 +200,8 @@ public:
     bool IsEditableDay(int ADay) const;
     // The column of the per-causale grid that shows the day of column `grDipCol`.
     static int getColGr(int grDipCol);
-    void grDipMouseDown(int ACol, int ARow);
-    void grDipMouseUp(int ACol, int ARow);
-    void grDipMouseMove();
     // The notes box lost the focus: its text becomes the employee's "comunicazioni".
     void lbCOMUNICAZIONIExit();
-    // Copy source of the per-causale grid, -1 when none.
-    int selRow() const { return SelRow; }
-    int selCol() const { return SelCol; }
 
     // Writing hours into the per-causale grid (FormPresenzeScrittura.cpp). Every path ends
     // in setOreToCell, which checks, marks and writes through the document's owner; the
@@ -215,36 +211,11 @@ public:
     void grCellValidate(int ACol, int ARow, const QString& Value);
     void setOreToCell(int ACol, int ARow, int ricalcolo, double Ore);
     double getOreFromCell(int ACol, int ARow) const;
-    void btCopiaClick();
-    void btIncollaRigaClick();
-    void btIncollaColonnaClick();
 
-    // Blocks of hours through the clipboard (FormPresenzeAppunti.cpp). Ctrl+C copies the
-    // selected cells as tab-separated text (decimal comma) and as an HTML table; Ctrl+V
-    // pastes tab-separated text from the current cell: every cell through the write path
-    // as a paste does, the cells that cannot be taken listed first, one undo step.
-    void copiaSelezione();
-    void incollaAppunti();
-    void incollaTesto(const QString& testo);
-    // Delete over a selection: its hours emptied, one gesture and one undo step.
-    void cancellaSelezione();
-    // Space or Enter with an hour button down: the selection filled as a drag would fill it.
-    bool riempiSelezione();
-    // The same on the per-employee grid: causale rows (and the workable hours where they
-    // may be typed) by day; every cell through setOreToCellDip.
-    void copiaSelezioneDip();
-    void incollaAppuntiDip();
-    void incollaTestoDip(const QString& testo);
-    void cancellaSelezioneDip();
-    bool riempiSelezioneDip();
-
-    // Hour buttons and the mouse on the per-causale grid (FormPresenzeGesti.cpp).
-    double OreSelezionate() const;
-    void SetUpBtCausali();
-    void grMouseDown(int ACol, int ARow);
-    void grMouseUp(int ACol, int ARow);
-    void grDblClickCell(int aRow, int aCol);
-    void grMouseMove();
+    // The gestures of each grid: mouse and hour buttons, clipboard, Delete, and the copy of
+    // a cell over a row or a column (GestiGriglia.h).
+    TGestiGriglia& gestiGriglia() const { return *FGestiGr; }
+    TGestiGriglia& gestiGrigliaDipendente() const { return *FGestiDip; }
 
     // The review of the loaded month (FormPresenzeVerifica.cpp): "Verifica" (Ctrl+Shift+V)
     // shows it in a dock that follows the edits; a line activated selects the cell it names
@@ -313,31 +284,6 @@ private:
     void grKeyUp(int Key);
     void impostaTipoCausale(int valore);
 
-    // The selection's rectangle to the clipboard, as text and HTML (FormPresenzeAppunti.cpp).
-    void copiaCelle(const QItemSelectionModel& selezione,
-                    const std::function<QString(int, int)>& testo);
-    // Why `ore` pasted may not go into day `giorno` of employee `o` (not editable, day
-    // outside `periodo`, the document's, hours on a day without contract); empty when they
-    // may.
-    QString motivoNonIncollabile(const TObjDipendente& o, int giorno, double ore,
-                                 const std::optional<TPeriodoModificabile>& periodo) const;
-    // The selected cells that hold hours (`conOre`, by row and column) emptied by `svuota`:
-    // one gesture and one undo step.
-    void svuotaCelle(const QItemSelectionModel& selezione,
-                     const std::function<bool(int, int)>& conOre,
-                     const std::function<void(int, int)>& svuota);
-    // A tab-separated block pasted from cell `da`: each cell placed and sorted (`fuori`:
-    // where it lands, by row and column; `regole`: the editing rules for its hours), the
-    // refused ones listed (`dove` names a cell) before the question, the others written by
-    // `scrivi` as one gesture and one undo step, but for those whose hours (`oreCella`) are
-    // already the pasted ones; the count of taken and refused cells in the status bar.
-    void incollaBlocco(const QString& testo, const QModelIndex& da,
-                       const std::function<QString(int, int)>& fuori,
-                       const std::function<QString(int, int, double)>& regole,
-                       const std::function<QString(int, int)>& dove,
-                       const std::function<double(int, int)>& oreCella,
-                       const std::function<void(int, int, double)>& scrivi);
-
     // Write path (FormPresenzeScrittura.cpp).
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,
     // when the outermost gesture ends, however many cells it touched.
@@ -395,9 +341,8 @@ private:
     void sincHlvDipJson(int ACol, double Ore);
     void sincCellDipJson(int ACol, int ARow, double Ore);
 
-    // Mouse gestures (FormPresenzeGesti.cpp).
+    // The grids' gestures wired to the window (FormPresenzeGesti.cpp).
     void installaGesti();
-    QModelIndex cellaSotto(const QPoint& globalPos) const;
     bool isSelezioneDipendente() const;
 
     // Undo list (FormPresenzeUndo.cpp).
@@ -445,16 +390,11 @@ private:
     int FID = 1;
     int LastIDParent = -1;
     int tipoCausaleSel = 0;
-    int SelRow = -1;
-    int SelCol = -1;
-    int StartCol = -1;
-    int StartRow = -1;
-    int StartDipCol = -1;
-    int StartDipRow = -1;
     // Nesting of write gestures, and the first lookup failure of the current one.
     int FGesti = 0;
     QString FErroreGesto;
-    QStringList FCausaliMancanti; // lookups that failed in this gesture
+    QStringList FCausaliMancanti;                      // lookups that failed in this gesture
+    std::vector<std::unique_ptr<TGesto>> FGestiAperti; // opened by the grids' gestures
     // A filter value reached by stepping that has no entry in the list (-1: none).
     int FTipoCausaleSenzaVoce = -1;
     bool FRicostruzione = false;
@@ -502,6 +442,8 @@ private:
     QWidget* PnlAna = nullptr;
     TGrigliaPresenzeView* grDip = nullptr;
     TGrigliaDipendenteModel* FGrDipModel = nullptr;
+    TGestiGriglia* FGestiGr = nullptr;
+    TGestiGriglia* FGestiDip = nullptr;
     QLineEdit* lbCOGNOME = nullptr;
     QLineEdit* lbNOME = nullptr;
     QLineEdit* lbCODICE = nullptr;

@@ -266,6 +266,30 @@ TObjCausale* TGrigliaDipendenteModel::getOCau(int ARow) {
     return i >= 0 && i < numeroCausali() ? &FCau[std::size_t(i)] : nullptr;
 }
 
+std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaDipendenteModel::indirizzo(int ARow,
+                                                                                 int ACol) const {
+    if (!FODip || !isRigaOre(ARow) || IsFixedRowDip(ARow) || !isColonnaGiorno(ACol))
+        return std::nullopt;
+    const int causale =
+        IsHlvRowDip(ARow) ? 0 : FCau[std::size_t(ARow - kPrimaRigaCausale)].getCodice();
+    return TIndirizzoCella{int(FODip->indice()), causale, giornoColonna(ACol)};
+}
+
+QString TGrigliaDipendenteModel::motivoFuori(int ARow, int ACol) const {
+    if (ARow >= rowCount() || ARow < kRigaOreLavorabili || !isColonnaGiorno(ACol))
+        return QStringLiteral("fuori dalla griglia");
+    if (IsFixedRowDip(ARow))
+        return QStringLiteral("ore lavorabili non modificabili");
+    return {};
+}
+
+QString TGrigliaDipendenteModel::nomeCella(int ARow, int ACol) const {
+    const QString riga = ARow < rowCount() ? testoCella(ARow, 3).trimmed()
+                                           : QStringLiteral("oltre l'ultima causale");
+    return (riga.isEmpty() ? QStringLiteral("riga %1").arg(ARow + 1) : riga) +
+           QStringLiteral(", ") + posizioneColonna(ACol);
+}
+
 bool TGrigliaDipendenteModel::isCellaModificabile(int ARow, int ACol) const {
     if (!FODip || !isRigaOre(ARow) || IsFixedRowDip(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
         return false;

@@ -85,7 +85,10 @@ public:
     QString nomeAccessibile(int ARow, int ACol) const override;
     QString descrizioneCella(int ARow, int ACol) const override;
 
-    QString testoCella(int ARow, int ACol) const;
+    QString testoCella(int ARow, int ACol) const override;
+    std::optional<TIndirizzoCella> indirizzo(int ARow, int ACol) const override;
+    QString motivoFuori(int ARow, int ACol) const override;
+    QString nomeCella(int ARow, int ACol) const override;
     // Hours of a day cell (0 when empty), as it shows them.
     double getOreFromCell(int ACol, int ARow) const;
     bool isCellaModificabile(int ARow, int ACol) const;

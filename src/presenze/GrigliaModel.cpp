@@ -83,8 +83,39 @@ bool TGrigliaModel::setData(const QModelIndex& index, const QVariant& value, int
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
         !(flags(index) & Qt::ItemIsEditable) || !FScrittura)
         return false;
-    FScrittura(index.row(), index.column(), value);
+    FScrittura(index.row(), index.column(), value, TModoScrittura::Digitata);
     return true;
+}
+
+void TGrigliaModel::scriviOre(int ARow, int ACol, double ore) {
+    if (FScrittura && indirizzo(ARow, ACol))
+        FScrittura(ARow, ACol, ore, TModoScrittura::Riempita);
+}
+
+QString TGrigliaModel::motivoRifiuto(int ARow, int ACol, double ore) const {
+    const std::optional<TIndirizzoCella> a = indirizzo(ARow, ACol);
+    std::optional<TObjDipendente> o =
+        a && FDocumento != nullptr ? FDocumento->dipendente(a->dipendente) : std::nullopt;
+    if (!o)
+        return QStringLiteral("fuori dalla griglia");
+    if (!o->isModificabile())
+        return QStringLiteral("dipendente non modificabile");
+    const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
+    const QDate data = FDocumento->mese().inizio.addDays(a->giorno - 1);
+    if (!periodo || !o->isGiornoModificabile(data, *periodo))
+        return QStringLiteral("giorno fuori dal periodo modificabile");
+    // Hours on a day without contract are not stored: told, not lost silently.
+    if (ore > 0 && o->getCCNL(a->giorno) == 0)
+        return QStringLiteral("giorno senza contratto");
+    return {};
+}
+
+QString TGrigliaModel::posizioneColonna(int ACol) const {
+    if (ACol >= columnCount())
+        return QStringLiteral("oltre l'ultimo giorno");
+    if (ACol >= colonneFisse())
+        return QStringLiteral("giorno %1").arg(ACol - colonneFisse() + 1);
+    return QStringLiteral("colonna %1").arg(ACol + 1);
 }
 
 void TGrigliaModel::setDocumento(TDocumentoPresenze* documento) {

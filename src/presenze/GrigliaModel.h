@@ -49,10 +49,36 @@ public:
     // Empties the grid: no rows, no columns.
     virtual void clear() = 0;
 
-    // The window's write path for a typed value: row, column and the value as typed (text)
-    // or as a number of hours.
-    using TScrittura = std::function<void(int ARow, int ACol, const QVariant& valore)>;
+    // How hours reach a cell: typed into it, or filled (hour buttons, fills, paste, Delete).
+    enum class TModoScrittura { Digitata, Riempita };
+    // The write path: row, column, the value (the text typed, or the hours of a fill) and
+    // how it came.
+    using TScrittura =
+        std::function<void(int ARow, int ACol, const QVariant& valore, TModoScrittura modo)>;
     void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
+
+    // --- Cells as gestures and the clipboard address them ---------------------------------
+    // What a cell that takes hours is: employee (in document order), causale code (0 for
+    // the workable hours, and for a row that shows no causale yet) and day.
+    struct TIndirizzoCella {
+        int dipendente = -1;
+        int causale = 0;
+        int giorno = 0;
+    };
+    // None for the cells that take no hours (headers, totals, fixed rows).
+    virtual std::optional<TIndirizzoCella> indirizzo(int ARow, int ACol) const = 0;
+    virtual QString testoCella(int ARow, int ACol) const = 0;
+    // The hours of a cell that holds hours; none for the others.
+    virtual std::optional<double> oreCella(int ARow, int ACol) const = 0;
+    // Why hours cannot land on a cell, by where it lies; empty when they can.
+    virtual QString motivoFuori(int ARow, int ACol) const = 0;
+    // Why `ore` may not be written into a cell: its employee, its day, its contract; empty
+    // when they may.
+    QString motivoRifiuto(int ARow, int ACol, double ore) const;
+    // The cell as a message names it ("Rossi Mario, giorno 7").
+    virtual QString nomeCella(int ARow, int ACol) const = 0;
+    // Hours filled into a cell, through the write path (which refuses what it must).
+    void scriviOre(int ARow, int ACol, double ore);
 
     // Every role from cella(); the edit role of an hours cell is the number of hours; the
     // accessible text from nomeAccessibile(), the accessible description and the tooltip
@@ -103,8 +129,8 @@ protected:
 
     TDocumentoPresenze* FDocumento = nullptr;
 
-    // The hours of a cell that holds hours; none for the others.
-    virtual std::optional<double> oreCella(int ARow, int ACol) const = 0;
+    // Where column `ACol` lies, for a message: "giorno 7", "colonna 2", "oltre l'ultimo giorno".
+    QString posizioneColonna(int ACol) const;
     bool haScrittura() const { return bool(FScrittura); }
     const QFont& fontNormale() const { return FFont; }
     const QFont& fontGrassetto() const { return FFontGrassetto; }

@@ -231,6 +231,27 @@ int TGrigliaPresenzeModel::columnCount(const QModelIndex& parent) const {
     return kColonneFisse + FGiorni;
 }
 
+std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaPresenzeModel::indirizzo(int ARow,
+                                                                               int ACol) const {
+    if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
+        return std::nullopt;
+    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
+    return TIndirizzoCella{int(o.indice()), o.getCausale(), giornoColonna(ACol)};
+}
+
+QString TGrigliaPresenzeModel::motivoFuori(int ARow, int ACol) const {
+    return isRigaDipendente(ARow) && isColonnaGiorno(ACol) ? QString()
+                                                           : QStringLiteral("fuori dalla griglia");
+}
+
+QString TGrigliaPresenzeModel::nomeCella(int ARow, int ACol) const {
+    const QString chi =
+        isRigaDipendente(ARow)
+            ? QString(testoCella(ARow, 3) + QLatin1Char(' ') + testoCella(ARow, 4)).trimmed()
+            : QStringLiteral("oltre l'ultimo dipendente");
+    return chi + QStringLiteral(", ") + posizioneColonna(ACol);
+}
+
 bool TGrigliaPresenzeModel::isCellaModificabile(int ARow, int ACol) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
         return false;

@@ -74,7 +74,10 @@ public:
     void evidenziaDipendente(int ARow);
 
     // Cells. The value of a day cell is what it shows: hours to two decimals, 0 when empty.
-    QString testoCella(int ARow, int ACol) const;
+    QString testoCella(int ARow, int ACol) const override;
+    std::optional<TIndirizzoCella> indirizzo(int ARow, int ACol) const override;
+    QString motivoFuori(int ARow, int ACol) const override;
+    QString nomeCella(int ARow, int ACol) const override;
     double getOreFromCell(int ACol, int ARow) const;
     // The day cell may be typed into (see setModificabile).
     bool isCellaModificabile(int ARow, int ACol) const;

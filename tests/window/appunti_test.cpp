@@ -1,5 +1,6 @@
 #include "mesetest.h"
 #include "presenze/CausalButton.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
@@ -40,7 +41,7 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
     const QString blocco = "1,5\t2.5\t\"3\"\tabc\t4\r\n1\t1\t1\t1\t1\r\n2\t2\r\n";
     vaiA(5, 28);
     ui.queueAnswer(TUserInterface::No);
-    window->incollaTesto(blocco);
+    window->gestiGriglia().incollaTesto(blocco);
     ASSERT_EQ(ui.shown.size(), 1);
     const QString anteprima = ui.shown[0].text;
     EXPECT_TRUE(
@@ -57,7 +58,7 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
     EXPECT_EQ(window->listaUndo()->count(), stati);
 
     ui.queueAnswer(TUserInterface::Yes);
-    window->incollaTesto(blocco);
+    window->gestiGriglia().incollaTesto(blocco);
     EXPECT_EQ(testo(5, 28), "1,50");
     EXPECT_EQ(testo(5, 29), "2,50");
     EXPECT_EQ(testo(5, 30), "3,00");
@@ -76,7 +77,7 @@ TEST_F(AppuntiTest, TextsThatAreNotADaysHoursAreListedAsRefused) {
     // From Rossi's Monday the 11th: three texts that are not a day's hours, "Max" and 24.
     vaiA(2, 11);
     ui.queueAnswer(TUserInterface::Yes);
-    window->incollaTesto("1e307\t30\t24,5\t99\t24\n");
+    window->gestiGriglia().incollaTesto("1e307\t30\t24,5\t99\t24\n");
     ASSERT_EQ(ui.shown.size(), 1);
     const QString anteprima = ui.shown[0].text;
     EXPECT_TRUE(
@@ -98,7 +99,7 @@ TEST_F(AppuntiTest, HoursOnADayWithoutContractAreListedNotLostSilently) {
     // empty cell there writes nothing and is no refusal.
     vaiA(4, 12);
     ui.queueAnswer(TUserInterface::Yes);
-    window->incollaTesto("6\t8\t\n");
+    window->gestiGriglia().incollaTesto("6\t8\t\n");
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ui.shown[0].text,
               "1 celle non possono essere incollate. Incollo le altre 2 celle?\n\n"
@@ -134,10 +135,10 @@ TEST_F(AppuntiTest, CopyThenPasteCarriesARectangle) {
 TEST_F(AppuntiTest, InEmployeeSelectionModeNothingIsPasted) {
     auto* filtro = window->findChild<QComboBox*>("TipoCausale");
     filtro->setCurrentIndex(filtro->findData("0"));
-    window->grMouseMove();
+    window->gestiGriglia().mouseMove();
     const TJson prima = window->documento().documento();
     vaiA(2, 5);
-    window->incollaTesto("1\t2\n");
+    window->gestiGriglia().incollaTesto("1\t2\n");
     EXPECT_EQ(window->documento().documento(), prima);
     EXPECT_EQ(stato(), "Scegliere una tipologia di causale per incollare le ore.");
 }
@@ -307,7 +308,7 @@ TEST_F(TastieraTest, HourButtonsFromTheKeyboardFillTheSelectionWithSpace) {
     EXPECT_TRUE(b->toolTip().endsWith("(Alt+4)")) << b->toolTip().toStdString();
     QTest::keyClick(&g, Qt::Key_4, Qt::AltModifier);
     ASSERT_TRUE(b->Down());
-    EXPECT_EQ(window->OreSelezionate(), 2.0);
+    EXPECT_EQ(window->PannelloOre().OreSelezionate(), 2.0);
     // Space over a selection fills it as a drag would: one step.
     const int stati = window->listaUndo()->count();
     g.selectionModel()->select(

@@ -1,4 +1,5 @@
 #include "grigliadipendentetest.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/StatusBar.h"
 #include "printers.h"
 
@@ -39,7 +40,7 @@ TEST_F(AppuntiDipendenteTest, ABlockListsTheCellsItCannotTakeThenPastesTheRestAs
     const QString blocco = "9\t9\r\n7\t6.5\r\n8\tdue\r\n1\t1\r\n3\t3\r\n";
     vaiA(Ore, 4);
     ui.queueAnswer(TUserInterface::No);
-    window->incollaTestoDip(blocco);
+    window->gestiGrigliaDipendente().incollaTesto(blocco);
     ASSERT_EQ(ui.shown.size(), 1);
     const QString anteprima = ui.shown[0].text;
     EXPECT_TRUE(
@@ -54,7 +55,7 @@ TEST_F(AppuntiDipendenteTest, ABlockListsTheCellsItCannotTakeThenPastesTheRestAs
     EXPECT_EQ(window->documento().documento(), prima);
 
     ui.queueAnswer(TUserInterface::Yes);
-    window->incollaTestoDip(blocco);
+    window->gestiGrigliaDipendente().incollaTesto(blocco);
     // Ferie on the 4th already held 8: not written again, so no recalculation takes back
     // the ordinary hours pasted beside it; the day shows as unbalanced.
     EXPECT_EQ(testo(Ordinarie, 4), "7,00");
@@ -94,7 +95,7 @@ TEST_F(AppuntiDipendenteTest, CopyThenPasteCarriesARectangleAndALockedEmployeeTa
     window->documento().sostituisci(doc);
     scegli(Rossi);
     vaiA(Straordinario, 6);
-    window->incollaTestoDip("2\t2\n");
+    window->gestiGrigliaDipendente().incollaTesto("2\t2\n");
     EXPECT_EQ(ui.texts(), QStringList{"2 celle non possono essere incollate:\n"
                                       "Straordinario 15%, giorno 6: \"2\" (dipendente non "
                                       "modificabile)\n"
@@ -118,7 +119,7 @@ TEST_F(AppuntiDipendenteTest, DeleteAndAnHourButtonWithSpaceWorkOnTheSelection) 
 
     // Alt+4 (2,0 hours), then Space over the overtime of the 11th..13th: one step.
     QTest::keyClick(&grDip(), Qt::Key_4, Qt::AltModifier);
-    ASSERT_EQ(window->OreSelezionate(), 2.0);
+    ASSERT_EQ(window->PannelloOre().OreSelezionate(), 2.0);
     seleziona(Straordinario, 11, Straordinario, 13);
     grDip().selectionModel()->setCurrentIndex(d().index(Straordinario, col(11)),
                                               QItemSelectionModel::NoUpdate);
@@ -149,7 +150,7 @@ TEST_F(AppuntiDipendenteTest, CellsThatAlreadyHoldThePastedHoursAreNotWrittenAga
     // Ordinary hours 7,5 and an empty Ferie on the 5th, as a spreadsheet gives them: the
     // empty cell is no new absence, so the ordinary hours are not recalculated back to 8.
     vaiA(Ordinarie, 5);
-    window->incollaTestoDip("7,5\n0\n");
+    window->gestiGrigliaDipendente().incollaTesto("7,5\n0\n");
     EXPECT_EQ(testo(Ordinarie, 5), "7,50");
     EXPECT_EQ(testo(Ferie, 5), "");
     EXPECT_EQ(stato(), "2 celle incollate, 0 scartate");
@@ -158,7 +159,7 @@ TEST_F(AppuntiDipendenteTest, CellsThatAlreadyHoldThePastedHoursAreNotWrittenAga
     const TJson prima = window->documento().documento();
     const int stati = statiUndo();
     vaiA(Ordinarie, 4);
-    window->incollaTestoDip("\t7,50\n8\t\n");
+    window->gestiGrigliaDipendente().incollaTesto("\t7,50\n8\t\n");
     ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(window->documento().documento(), prima);
     EXPECT_EQ(statiUndo(), stati);

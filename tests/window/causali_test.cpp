@@ -1,5 +1,6 @@
 #include "dialogoricerca.h"
 #include "grigliadipendentetest.h"
+#include "presenze/GestiGriglia.h"
 #include "JSON/memtable.h"
 
 #include <QAbstractItemModelTester>
@@ -23,7 +24,7 @@ protected:
     QToolButton& pulsante(const char* nome) const {
         window->activateWindow();
         QCoreApplication::processEvents();
-        window->grDipMouseMove();
+        window->gestiGrigliaDipendente().mouseMove();
         return *window->findChild<QToolButton*>(nome);
     }
     QToolButton& piu() const { return pulsante("btInsCau"); }

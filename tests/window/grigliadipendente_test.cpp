@@ -1,6 +1,7 @@
 #include "grigliadipendentetest.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -418,7 +419,7 @@ TEST_F(GrigliaDipendenteTest, BooksHoursInEmployeeSelectionMode) {
     // The mouse over the grid gives it the focus, which keeps the hour buttons usable.
     window->activateWindow();
     QTest::mouseMove(grDip().viewport(), grDip().visualRect(d().index(Ferie, col(4))).center());
-    window->grDipMouseMove();
+    window->gestiGrigliaDipendente().mouseMove();
     EXPECT_TRUE(window->isGrDipWithFocus());
     EXPECT_TRUE(window->PannelloOre().isEnabled());
     window->PannelloOre().button(4)->SetDown(true);
@@ -515,7 +516,7 @@ TEST_F(GrigliaDipendenteTest, AFailedDescriptionIsToldOnce) {
 // same document shows.
 TEST_F(GrigliaDipendenteTest, EditsLeaveTheGridEqualToAFreshOne) {
     carica(12, "2");
-    window->grMouseMove();
+    window->gestiGriglia().mouseMove();
     m().setData(m().index(Rossi, M::colonnaGiorno(11)), "4");
     digita(Straordinario, 12, "3");
     premi(16);

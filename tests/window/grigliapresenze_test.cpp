@@ -335,7 +335,7 @@ TEST(GrigliaPresenzeModel, ModelTesterThroughRebuilds) {
     m.evidenziaDipendente(2);
     // Writes, added causali and particulars through the owner; a replaced document.
     m.setModificabile(true);
-    m.setScrittura([&m](int r, int c, const QVariant& v) {
+    m.setScrittura([&m](int r, int c, const QVariant& v, M::TModoScrittura) {
         m.getODip(r)->setOreVisCausale(c - M::kColonneFisse + 1, v.toDouble());
     });
     m.setData(m.index(2, col(12)), 4.5);
@@ -433,7 +433,7 @@ TEST(GrigliaPresenzeModel, TypedValuesGoToTheWritePathOnlyWhereEditable) {
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     g.mostra(doc, QDate(2024, 2, 1), 1);
     QStringList scritti;
-    m.setScrittura([&](int r, int c, const QVariant& v) {
+    m.setScrittura([&](int r, int c, const QVariant& v, M::TModoScrittura) {
         scritti << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(v.toString());
         m.getODip(r)->setOreVisCausale(c - M::kColonneFisse + 1, v.toDouble());
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "testui.h"
 #include "windowenv.h"
@@ -33,7 +34,7 @@ protected:
         w.btApriClick();
         auto* filtro = w.findChild<QComboBox*>("TipoCausale");
         filtro->setCurrentIndex(filtro->findData("1"));
-        w.grMouseMove();
+        w.gestiGriglia().mouseMove();
     }
     void carica() { carica(*window); }
     // Edit number k: k hours typed on the 7th of Rossi.

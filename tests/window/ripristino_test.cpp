@@ -2,6 +2,7 @@
 #include "impostazione.h"
 #include "mesetest.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
@@ -149,7 +150,7 @@ TEST_F(RipristinoTest, TheAutoSaveRunsFromTheFirstEditUntilTheWorkIsPutAway) {
 TEST_F(RipristinoTest, AValueEnteredThenMovingAroundIsAutoSavedAndOutlivesTheWindow) {
     carica();
     timer().setInterval(50);
-    window->grMouseMove(); // typing on, as the mouse over the grid does
+    window->gestiGriglia().mouseMove(); // typing on, as the mouse over the grid does
     TGrigliaPresenzeView& gr = window->griglia();
     gr.setFocus();
     gr.setCurrentIndex(window->grigliaModel().index(2, M::colonnaGiorno(7)));

@@ -1,6 +1,7 @@
 #include "dialogoricerca.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -147,7 +148,7 @@ TEST_F(ScritturaTest, TypedHours) {
 
 TEST_F(ScritturaTest, TypingThroughTheCellEditor) {
     carica(12, "1");
-    window->grMouseMove(); // typing on, as the mouse over the grid does
+    window->gestiGriglia().mouseMove(); // typing on, as the mouse over the grid does
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     gr->setFocus();
     gr->setCurrentIndex(m().index(Rossi, col(5)));
@@ -182,30 +183,30 @@ TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
     EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::red));
 
     premi(16); // 8,0
-    window->grMouseDown(col(7), Rossi);
-    window->grMouseUp(col(7), Rossi);
+    window->gestiGriglia().mouseDown(col(7), Rossi);
+    window->gestiGriglia().mouseUp(col(7), Rossi);
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
     EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{0}); // 8 - 2 - 6
     EXPECT_EQ(testo(Rossi, 7), "6,00");
     EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::white));
     EXPECT_TRUE(window->PannelloOre().button(16)->Down()); // a single cell keeps it down
 
-    window->grMouseDown(col(8), Rossi);
-    window->grMouseUp(col(8), Rossi);
+    window->gestiGriglia().mouseDown(col(8), Rossi);
+    window->gestiGriglia().mouseUp(col(8), Rossi);
     EXPECT_EQ(split(Rossi, 20, 8), std::vector<double>{0});
     EXPECT_EQ(testo(Rossi, 8), "");
 
     // "Max" by paste of a copied cell: capped the same way.
     premi(99);
-    window->grMouseDown(col(11), Rossi);
-    window->grMouseUp(col(11), Rossi);
+    window->gestiGriglia().mouseDown(col(11), Rossi);
+    window->gestiGriglia().mouseUp(col(11), Rossi);
     EXPECT_EQ(split(Rossi, 20, 11), std::vector<double>{8});
-    window->SetUpBtCausali();
+    window->PannelloOre().SetUpBtCausali();
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     gr->setCurrentIndex(m().index(Rossi, col(11)));
-    window->btCopiaClick();
+    window->gestiGriglia().btCopiaClick();
     gr->setCurrentIndex(m().index(Rossi, col(7)));
-    window->btIncollaColonnaClick();
+    window->gestiGriglia().btIncollaColonnaClick();
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
     EXPECT_EQ(gr->currentIndex().column(), col(8)); // the current column moves on
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
@@ -259,7 +260,7 @@ TEST_F(ScritturaTest, RefusedCellsAndDaysWithoutContract) {
     EXPECT_FALSE(m().flags(m().index(Colombo, col(4))) & Qt::ItemIsEditable);
     const TJson colombo = dip(Colombo);
     premi(14);
-    window->grDblClickCell(1, col(4));
+    window->gestiGriglia().dblClickCell(1, col(4));
     EXPECT_EQ(dip(Colombo), colombo);
     EXPECT_EQ(split(Rossi, 1, 4), std::vector<double>{7});
     EXPECT_EQ(window->Stato(), sfModifica);
@@ -273,7 +274,7 @@ TEST_F(ScritturaTest, EditablePeriodAndLockedEmployees) {
     premi(8); // 4,0
     // An employee's whole month: days 1-10 stay as they are, the 31st (last day) is written.
     const std::vector<double> giorno4 = split(2, 1, 4);
-    window->grDblClickCell(2, 3);
+    window->gestiGriglia().dblClickCell(2, 3);
     EXPECT_EQ(split(2, 1, 4), giorno4);
     EXPECT_EQ(split(2, 1, 11), std::vector<double>{4});
     EXPECT_EQ(split(2, 1, 31), std::vector<double>{4});
@@ -285,7 +286,7 @@ TEST_F(ScritturaTest, EditablePeriodAndLockedEmployees) {
     carica(20, "1"); // Greco is locked
     premi(8);
     const TJson greco = dip(2);
-    window->grDblClickCell(0, col(12));
+    window->gestiGriglia().dblClickCell(0, col(12));
     EXPECT_EQ(dip(2), greco);
     EXPECT_EQ(split(3, 1, 12), std::vector<double>{4});
     EXPECT_EQ(window->statusBar().panelText(0), "Dipendente bloccato: busta paga già emessa.");
@@ -296,23 +297,23 @@ TEST_F(ScritturaTest, CopyAndPaste) {
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     // Paste before any copy, and a copy from a fixed cell: nothing.
     gr->setCurrentIndex(m().index(Esposito, col(4)));
-    window->btIncollaRigaClick();
+    window->gestiGriglia().btIncollaRigaClick();
     gr->setCurrentIndex(m().index(Rossi, 2));
-    window->btCopiaClick();
-    EXPECT_EQ(window->selRow(), -1);
+    window->gestiGriglia().btCopiaClick();
+    EXPECT_EQ(window->gestiGriglia().selRow(), -1);
     EXPECT_FALSE(window->isDatiModificati());
 
     // Rossi's row onto Ferrari (the last editable row before Colombo): empty cells write 0.
     gr->setCurrentIndex(m().index(Rossi, col(4)));
-    window->btCopiaClick();
+    window->gestiGriglia().btCopiaClick();
     gr->setCurrentIndex(m().index(Ferrari, col(4)));
-    window->btIncollaRigaClick();
+    window->gestiGriglia().btIncollaRigaClick();
     for (int g = 1; g <= 31; ++g)
         EXPECT_EQ(testo(Ferrari, g), testo(Rossi, g)) << g;
     EXPECT_EQ(m().testoCella(Ferrari, 1), m().testoCella(Rossi, 1));
     EXPECT_EQ(gr->currentIndex().row(), Colombo);
     // Onto the last row: the current row stays.
-    window->btIncollaRigaClick();
+    window->gestiGriglia().btIncollaRigaClick();
     EXPECT_EQ(gr->currentIndex().row(), Colombo);
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }
@@ -338,9 +339,9 @@ TEST_F(ScritturaTest, MouseFillsARectangleOfNonFixedCells) {
 
     // Without a button the mouse only selects.
     const TJson prima = window->documento().documento();
-    window->grMouseDown(col(10), Rossi);
-    window->grMouseUp(col(12), Ferrari);
-    window->grDblClickCell(1, col(10));
+    window->gestiGriglia().mouseDown(col(10), Rossi);
+    window->gestiGriglia().mouseUp(col(12), Ferrari);
+    window->gestiGriglia().dblClickCell(1, col(10));
     EXPECT_EQ(window->documento().documento(), prima);
 
     // In employee-selection mode a button left down fills nothing in this grid.
@@ -348,9 +349,9 @@ TEST_F(ScritturaTest, MouseFillsARectangleOfNonFixedCells) {
     filtro->setCurrentIndex(filtro->findData("0"));
     window->PannelloOre().setEnabled(true);
     premi(4);
-    window->grMouseDown(col(10), Rossi);
-    window->grMouseUp(col(10), Rossi);
-    window->grDblClickCell(1, col(10));
+    window->gestiGriglia().mouseDown(col(10), Rossi);
+    window->gestiGriglia().mouseUp(col(10), Rossi);
+    window->gestiGriglia().dblClickCell(1, col(10));
     EXPECT_EQ(window->documento().documento(), prima);
 }
 
@@ -365,7 +366,7 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     ASSERT_EQ(ui.texts(), QStringList{"Causale 99 non trovata nel contratto 101"});
     ui.shown.clear();
     premi(16);
-    window->grDblClickCell(Rossi, 0);
+    window->gestiGriglia().dblClickCell(Rossi, 0);
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ui.shown[0].text, "Causale 99 non trovata nel contratto 101");
     EXPECT_EQ(testo(Rossi, 5), "8,00");
@@ -375,8 +376,8 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     EXPECT_EQ(richieste("contratti/101/causali/99", 2), 2);
     // Zero hours need no lookup: they are written.
     premi(0);
-    window->grMouseDown(col(5), Rossi);
-    window->grMouseUp(col(5), Rossi);
+    window->gestiGriglia().mouseDown(col(5), Rossi);
+    window->gestiGriglia().mouseUp(col(5), Rossi);
     EXPECT_EQ(testo(Rossi, 5), "");
     EXPECT_EQ(ui.shown.size(), 1);
 }
@@ -399,12 +400,12 @@ TEST_F(ScritturaTest, SavedHoursComeBackOnTheNextLoad) {
     carica(12, "1");
     digita(Rossi, 5, "7,5");
     premi(99);
-    window->grDblClickCell(Ferrari, 0);
+    window->gestiGriglia().dblClickCell(Ferrari, 0);
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     gr->setCurrentIndex(m().index(Rossi, col(5)));
-    window->btCopiaClick();
+    window->gestiGriglia().btCopiaClick();
     gr->setCurrentIndex(m().index(Esposito, col(5)));
-    window->btIncollaRigaClick();
+    window->gestiGriglia().btIncollaRigaClick();
     const TJson salvato = window->documento().documento();
     QStringList righe;
     for (int r = Rossi; r <= Colombo; ++r)
@@ -481,21 +482,23 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
             break;
         case 1:
             premi(bottoni[rnd.bounded(7)]);
-            window->grMouseDown(col(giorno), riga);
-            window->grMouseUp(col(std::min(31, giorno + int(rnd.bounded(3)))),
-                              std::min(6, riga + int(rnd.bounded(2))));
+            window->gestiGriglia().mouseDown(col(giorno), riga);
+            window->gestiGriglia().mouseUp(col(std::min(31, giorno + int(rnd.bounded(3)))),
+                                           std::min(6, riga + int(rnd.bounded(2))));
             break;
         case 2:
             premi(bottoni[rnd.bounded(7)]);
-            window->grDblClickCell(rnd.bounded(2) ? 1 : riga, rnd.bounded(2) ? col(giorno) : 2);
+            window->gestiGriglia().dblClickCell(rnd.bounded(2) ? 1 : riga,
+                                                rnd.bounded(2) ? col(giorno) : 2);
             break;
         case 3:
             gr->setCurrentIndex(m().index(riga, col(giorno)));
-            window->btCopiaClick();
+            window->gestiGriglia().btCopiaClick();
             break;
         case 4:
             gr->setCurrentIndex(m().index(riga, col(giorno)));
-            rnd.bounded(2) ? window->btIncollaRigaClick() : window->btIncollaColonnaClick();
+            rnd.bounded(2) ? window->gestiGriglia().btIncollaRigaClick()
+                           : window->gestiGriglia().btIncollaColonnaClick();
             break;
         case 5: {
             auto* filtro = window->findChild<QComboBox*>("TipoCausale");
@@ -529,7 +532,7 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
             rnd.bounded(3) ? window->btUndoClick() : window->btRedoClick();
             break;
         default:
-            window->SetUpBtCausali();
+            window->PannelloOre().SetUpBtCausali();
             break;
         }
         SCOPED_TRACE("passo " + std::to_string(passo));

@@ -1,6 +1,7 @@
 #include "mesetest.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
@@ -77,7 +78,7 @@ TEST_F(UndoTest, UndoOfADayFillRestoresEveryEmployee) {
     const TJson caricato = window->documento().documento();
     const QString totale = window->grigliaModel().testoCella(0, M::colonnaGiorno(12));
     window->PannelloOre().button(0)->SetDown(true); // "0": clears
-    window->grDblClickCell(1, M::colonnaGiorno(12));
+    window->gestiGriglia().dblClickCell(1, M::colonnaGiorno(12));
     for (int r = 2; r <= 5; ++r)
         EXPECT_EQ(window->grigliaModel().testoCella(r, M::colonnaGiorno(12)), "") << r;
     window->btUndoClick();

@@ -1,4 +1,5 @@
 #include "grigliadipendentetest.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/PannelloVerifica.h"
 #include "presenze/model/testoverifica.h"
 #include "presenze/model/verificapresenze.h"
@@ -61,7 +62,7 @@ TEST_F(VerificaTest, EachKindOfEditIsListedOnceWithItsOldAndNewValues) {
     // removed from Rossi.
     digita(Straordinario, 5, "1,5");
     vaiA(Straordinario, 6);
-    window->incollaTestoDip("3");
+    window->gestiGrigliaDipendente().incollaTesto("3");
     premi(4); // 2,0
     trascina(Straordinario, 11, Straordinario, 12);
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
