@@ -16,11 +16,13 @@
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLocale>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
@@ -168,7 +170,7 @@ struct TFinestra {
         if (!w->TBAziende().Locate(QStringLiteral("CODICE_AZIENDA"), 900))
             return false;
         w->impostaAziendaCorrente();
-        w->btApriClick();
+        w->findChild<QAction*>("btApri")->trigger();
         auto* filtro = w->findChild<QComboBox*>(QStringLiteral("TipoCausale"));
         filtro->setCurrentIndex(filtro->findData(QString::fromLatin1(tipo)));
         w->gestiGriglia().mouseMove(); // typing on
@@ -344,10 +346,12 @@ void BM_AnnullaRipeti(benchmark::State& state, int n) {
     m.setData(m.index(3, TGrigliaPresenzeModel::colonnaGiorno(6)), QStringLiteral("4"));
     bool indietro = true;
     for (auto _ : state) {
-        if (indietro)
-            f.w->btUndoClick();
-        else
-            f.w->btRedoClick();
+        auto* b = f.w->findChild<QToolButton*>(indietro ? "btUndo" : "btRedo");
+        if (!b->isEnabled()) {
+            state.SkipWithError("undo or redo is off");
+            return;
+        }
+        b->click();
         indietro = !indietro;
         f.ridipingiTutto();
     }
@@ -372,7 +376,7 @@ void BM_CaricaPresenze(benchmark::State& state, int n) {
     }
     w.impostaAziendaCorrente();
     for (auto _ : state) {
-        w.btApriClick();
+        w.findChild<QAction*>("btApri")->trigger();
         w.repaint();
         state.PauseTiming();
         w.btAnnullaModificheClick();

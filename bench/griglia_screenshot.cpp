@@ -68,14 +68,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     w.impostaAziendaCorrente();
-    w.btApriClick();
+    w.findChild<QAction*>("btApri")->trigger();
     if (modo == "--ripristino") {
         using M = TGrigliaPresenzeModel;
         w.grCellValidate(M::colonnaGiorno(3), 2, QStringLiteral("4"));
         w.tmSalvaStatoTimer();
         w.attendiSalvataggi();
         w.btSalvaClick();
-        w.btApriClick();
+        w.findChild<QAction*>("btApri")->trigger();
         w.findChild<QAction*>(QStringLiteral("btRipristino"))->setChecked(true);
     }
     if (modo == "--modifica" || modo == "--verifica") {

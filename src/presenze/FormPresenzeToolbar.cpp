@@ -258,19 +258,19 @@ void TFormPresenze::buildBody() {
     });
     connect(btInsCau, &QToolButton::clicked, this, &TFormPresenze::addCausaleDip);
     connect(btDelCau, &QToolButton::clicked, this, &TFormPresenze::delCausaleDip);
-    connect(btUndo, &QToolButton::clicked, this, &TFormPresenze::btUndoClick);
-    connect(btRedo, &QToolButton::clicked, this, &TFormPresenze::btRedoClick);
-    // Undo and redo from the keyboard, anywhere in the window but a cell being edited (the
-    // editor keeps its own). They follow the undo list, not the hour panel around their
-    // buttons: an undo puts the focus on the upper grid, which in employee selection mode
-    // switches the panel off, and the redo must still follow.
-    const auto tasto = [this](QList<QKeySequence> tasti, QToolButton* pulsante,
-                              void (TFormPresenze::*f)()) {
-        auto* s = new QShortcut(this);
-        s->setKeys(tasti);
-        connect(s, &QShortcut::activated, this, [this, pulsante, f] {
-            if (!pulsante->isEnabledTo(FPannelloOre))
-                return;
+    // Undo and redo are also actions of the window: their keys work anywhere in it but in a cell
+    // being edited (the editor keeps its own), whether or not the hour panel around their
+    // buttons is on (an undo puts the focus on the upper grid, which in employee selection
+    // mode switches the panel off, and the redo must still follow).
+    const auto azione = [this](const char* nome, const QString& testo, QList<QKeySequence> tasti,
+                               QToolButton* pulsante, void (TFormPresenze::*f)()) {
+        auto* a = new QAction(testo, this);
+        a->setObjectName(QLatin1String(nome));
+        a->setShortcuts(tasti);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(pulsante, &QToolButton::clicked, this, f);
+        connect(a, &QAction::triggered, this, [this, f] {
             // The step gives the focus to the upper grid; keys pressed in the per-employee
             // grid keep working there.
             const bool inGrDip = grDip->hasFocus();
@@ -278,13 +278,17 @@ void TFormPresenze::buildBody() {
             if (inGrDip && grDip->isVisible())
                 grDip->setFocus();
         });
+        return a;
     };
-    tasto(QKeySequence::keyBindings(QKeySequence::Undo), btUndo, &TFormPresenze::btUndoClick);
+    acUndo =
+        azione("acUndo", QStringLiteral("Annulla"), QKeySequence::keyBindings(QKeySequence::Undo),
+               btUndo, &TFormPresenze::btUndoClick);
     // Ctrl+Y as well as the platform's redo (Ctrl+Shift+Z), once.
     QList<QKeySequence> ripeti = QKeySequence::keyBindings(QKeySequence::Redo);
     if (!ripeti.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
         ripeti << QKeySequence(Qt::CTRL | Qt::Key_Y);
-    tasto(ripeti, btRedo, &TFormPresenze::btRedoClick);
+    acRedo =
+        azione("acRedo", QStringLiteral("Ripeti"), ripeti, btRedo, &TFormPresenze::btRedoClick);
     // The hour buttons from the keyboard: Alt+1 … Alt+9 the first nine, Alt+0 "0", Alt+M
     // "Max"; shown in their hints.
     const auto tastoOre = [this](TCausalButton* b, const QKeySequence& k) {
@@ -375,7 +379,7 @@ void TFormPresenze::documentoModificato() {
 }
 
 void TFormPresenze::aggiornaAzioni() {
-    if (btSalva == nullptr || FPannelloOre == nullptr)
+    if (btSalva == nullptr || acUndo == nullptr)
         return; // still being built
     const bool aperto = !isMeseChiuso(FStato);
     // Typed values and pasted rows and columns go to the per-causale grid.
@@ -408,8 +412,10 @@ void TFormPresenze::aggiornaAzioni() {
     btInsCau->setEnabled(causali);
     btDelCau->setEnabled(causali);
     // Undo and redo are on when the list has a step to take; with no month open both are off.
-    btUndo->setEnabled(aperto && jListaUndo != nullptr && jListaUndo->puoIndietro());
-    btRedo->setEnabled(aperto && jListaUndo != nullptr && jListaUndo->puoAvanti());
+    acUndo->setEnabled(aperto && jListaUndo != nullptr && jListaUndo->puoIndietro());
+    acRedo->setEnabled(aperto && jListaUndo != nullptr && jListaUndo->puoAvanti());
+    btUndo->setEnabled(acUndo->isEnabled());
+    btRedo->setEnabled(acRedo->isEnabled());
 }
 
 void TFormPresenze::setPresenzeModificate(bool isModificato) {

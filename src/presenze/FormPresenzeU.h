@@ -102,15 +102,10 @@ public:
     void impostaAziendaCorrente();
 
     // Month: load, save, discard, print, close of work.
-    void btApriClick();
     QString urlGetPresenze();
     QString urlGetPresenzePDF(bool email);
     bool SalvaPresenze();
     bool okPersistenzaDati();
-    void btSalvaClick();
-    void btAnnullaModificheClick();
-    void ChiusuraLavori();
-    void StampaPresenze();
     bool isAziendaCoDatoriale() const { return FCoDatori; }
     QDate fEditDal() const { return FEditDal; }
     QDate fEditAl() const { return FEditAl; }
@@ -123,10 +118,7 @@ public:
 
     // Per-causale grid (FormPresenzeGriglia.cpp).
     void mostraGrigliaPerCausale();
-    void mostraTipoCausale();
     void TipoCausaleChange();
-    void btCauPriorClick();
-    void btCauNextClick();
     int TipoCausaleSel() const { return tipoCausaleSel; }
     TGrigliaPresenzeView& griglia() const { return *gr; }
     TGrigliaPresenzeModel& grigliaModel() const { return *FGrModel; }
@@ -139,13 +131,10 @@ public:
     double RowSum(int ARow) const;
     double ColSum(int ACol) const;
     // Undo and redo (FormPresenzeUndo.cpp).
-    void btUndoClick();
-    void btRedoClick();
     const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
 
     // Auto-saved states and restore points (FormPresenzeStati.cpp).
     void tmSalvaStatoTimer();
-    void btCaricaPuntoRipristinoClick();
     // Asks, then reads the file on a worker with the wait cursor on; the document is replaced
     // when the reading is done, the window answering meanwhile.
     void ripristinaPuntoDiSalvataggio(const QString& fljson);
@@ -242,6 +231,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the toolbar's actions and the panel's buttons do.
+    void btApriClick();
+    void btSalvaClick();
+    void btAnnullaModificheClick();
+    void ChiusuraLavori();
+    void StampaPresenze();
+    void btCauPriorClick();
+    void btCauNextClick();
+    void mostraTipoCausale();
+    void btUndoClick();
+    void btRedoClick();
+    void btCaricaPuntoRipristinoClick();
+
     // Layout (FormPresenzeToolbar.cpp).
     void buildToolbar();
     void buildBody();
@@ -433,6 +435,8 @@ private:
     QAction* acOldJson = nullptr;
     QToolButton* btInsCau = nullptr;
     QToolButton* btDelCau = nullptr;
+    QAction* acUndo = nullptr;
+    QAction* acRedo = nullptr;
     QToolButton* btUndo = nullptr;
     QToolButton* btRedo = nullptr;
     QSplitter* FSplitter = nullptr;

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "mesetest.h"
 #include "presenze/CausalButton.h"
 #include "presenze/GestiGriglia.h"
@@ -67,7 +68,7 @@ TEST_F(AppuntiTest, ABlockFromASpreadsheetListsTheCellsItCannotTakeThenPastesThe
     EXPECT_EQ(window->listaUndo()->count(), stati + 1);
 
     // One undo step takes the whole paste back.
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(window->documento().documento()["dipendenti"][3]["cau"],
               prima["dipendenti"][3]["cau"]);
     EXPECT_EQ(testo(5, 28), "4,00");
@@ -169,7 +170,7 @@ TEST_F(AccessibilitaTest, ADayCellSaysWhoseDayItIsAndWhatItsColoursMean) {
     TJson doc = window->documento().documento();
     doc["dipendenti"][0]["stato"] = 2;
     window->documento().sostituisci(doc);
-    window->mostraTipoCausale();
+    EXPECT_TRUE(premi(*window, "btMostraTipoCausale"));
     EXPECT_EQ(ruolo(2, 5, Qt::ToolTipRole), "dipendente bloccato: busta paga già emessa");
     EXPECT_EQ(ruolo(2, 3, Qt::ToolTipRole), "dipendente bloccato: busta paga già emessa; domenica");
 }
@@ -180,7 +181,7 @@ TEST_F(AccessibilitaTest, TabFollowsTheReadingOrderOfTheWindow) {
     // employee's particulars and grid, the panel's buttons (undo and redo each with a step).
     modifica(1);
     modifica(2);
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     QStringList catena;
     QWidget* inizio = window->findChild<QComboBox*>("cbMese");
     QWidget* w = inizio;

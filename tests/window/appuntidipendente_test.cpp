@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/StatusBar.h"
@@ -69,7 +70,7 @@ TEST_F(AppuntiDipendenteTest, ABlockListsTheCellsItCannotTakeThenPastesTheRestAs
     // The upper grid shows the same day.
     EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(5)), "6,50");
 
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(window->documento().documento()["dipendenti"], prima["dipendenti"]);
     EXPECT_EQ(testo(Ordinarie, 5), "8,00");
 }
@@ -126,7 +127,7 @@ TEST_F(AppuntiDipendenteTest, DeleteAndAnHourButtonWithSpaceWorkOnTheSelection) 
     QTest::keyClick(&grDip(), Qt::Key_Space);
     for (int g = 11; g <= 13; ++g)
         EXPECT_EQ(testo(Straordinario, g), "2,00") << g;
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(window->documento().documento()["dipendenti"], prima["dipendenti"]);
 }
 
@@ -184,7 +185,7 @@ TEST_F(AppuntiDipendenteTest, InEmployeeSelectionTheKeyboardUndoesAndRedoesWhere
 
     // "Annulla" puts the focus on the upper grid, which in this mode switches off the hour
     // panel holding the undo and redo buttons; the keys still follow the undo list.
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "btUndo"));
     EXPECT_EQ(testo(Straordinario, 7), "");
     ASSERT_FALSE(window->PannelloOre().isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "dialogoricerca.h"
 #include "grigliadipendentetest.h"
 #include "presenze/GestiGriglia.h"
@@ -83,7 +84,7 @@ TEST_F(CausaliTest, ACausaleChosenInTheSearchIsAddedToTheEmployee) {
     EXPECT_EQ(richiesteLista(101), 1);
 
     // Saved and loaded again, the employee keeps them.
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
     ASSERT_FALSE(window->isDatiModificati());
     carica(12, "0");
     scegli(Rossi);
@@ -257,7 +258,7 @@ TEST_F(CausaliTest, UndoOfARemovalShowsTheFirstCausaleOfTheTypeAgain) {
     togli(Ferie); // asked, and confirmed
     ASSERT_EQ(m().getODip(Rossi)->getCausale(), 21);
 
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     ASSERT_EQ(codici(), (std::vector<int>{1, 20, 30, 21}));
     EXPECT_EQ(m().getODip(Rossi)->getCausale(), 20);
     EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(4)), "8,00");
@@ -265,31 +266,31 @@ TEST_F(CausaliTest, UndoOfARemovalShowsTheFirstCausaleOfTheTypeAgain) {
     EXPECT_EQ(split(Rossi, 20, 5), std::vector<double>{2});
     EXPECT_TRUE(split(Rossi, 21, 5).empty());
 
-    window->btUndoClick();
-    window->btRedoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
+    EXPECT_TRUE(premi(*window, "acRedo"));
     EXPECT_EQ(m().getODip(Rossi)->getCausale(), 20);
 }
 
 TEST_F(CausaliTest, UndoTakesBackAnAdditionAndARemoval) {
     aggiungi("don");
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     scegli(Rossi);
     EXPECT_EQ(codici(), (std::vector<int>{1, 20, 30}));
     EXPECT_EQ(d().rowCount(), 5);
-    window->btRedoClick();
+    EXPECT_TRUE(premi(*window, "acRedo"));
     scegli(Rossi);
     EXPECT_EQ(codici(), (std::vector<int>{1, 20, 30, 43}));
 
     ui.queueAnswer(TUserInterface::Yes);
     togli(Ferie);
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     scegli(Rossi);
     EXPECT_EQ(codici(), (std::vector<int>{1, 20, 30, 43}));
     EXPECT_EQ(testo(Ferie, 4), "8,00");
 }
 
 TEST_F(CausaliTest, HoursOfALockedEmployeeAreNotRemoved) {
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     carica(20, "0");
     scegli(2); // Greco: "stato" 2, 8 hours on causale 35
     const TJson prima = dip(2);

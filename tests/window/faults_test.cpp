@@ -2,6 +2,7 @@
 // that talks to it: the program never crashes, shows one clear Italian message with the
 // normal cursor, and keeps what the user typed. The contract server answers through a proxy
 // that breaks replies.
+#include "azioni.h"
 #include "faulttable.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
@@ -135,14 +136,14 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         TFormPresenze& w = open(proxy.port());
         choose(12, "Febbraio", 2024);
         breakIt();
-        w.btApriClick();
+        EXPECT_TRUE(caricaPresenze(w));
         EXPECT_EQ(w.Stato(), sfIniziale); // no month is open
         EXPECT_EQ(w.grigliaModel().rowCount(), 0);
         EXPECT_TRUE(w.findChild<QAction*>("btApri")->isEnabled());
     } else if (op == Op::Save) {
         TFormPresenze& w = open(proxy.port());
         choose(12, "Febbraio", 2024);
-        w.btApriClick();
+        EXPECT_TRUE(caricaPresenze(w));
         ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
         // An edit of the hours of the first employee that may be edited.
         int row = -1;
@@ -162,7 +163,7 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         const TStatoForm stato = w.Stato();
         const int rows = w.grigliaModel().rowCount();
         breakIt();
-        w.btSalvaClick();
+        EXPECT_TRUE(premi(w, "btSalva"));
         if (expected(op, fault)) {
             // Nothing typed is lost: the month stays open with its edit.
             EXPECT_TRUE(w.isDatiModificati());
@@ -180,7 +181,7 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         const QString local = TcliService::DocumentsFolder() + "Presenze_12_2024-01.pdf";
         QFile::remove(local);
         breakIt();
-        w.StampaPresenze();
+        EXPECT_TRUE(premi(w, "btStampaPresenze"));
         EXPECT_TRUE(ui.opened.isEmpty());
         EXPECT_FALSE(QFile::exists(local)); // never a partial print-out
     }

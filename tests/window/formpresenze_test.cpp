@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "fileirregolari.h"
 #include "impostazione.h"
 #include "presenze/CausalButton.h"
@@ -319,7 +320,7 @@ TEST_F(FormPresenzeTest, LoadSaveAndDiscard) {
     TFormPresenze& w = open();
     setPeriod("Febbraio", 2024);
     selectRow(12, -1);
-    w.btApriClick();
+    EXPECT_TRUE(caricaPresenze(w));
     ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
     EXPECT_EQ(w.fEditDal(), QDate(2024, 2, 1));
@@ -341,16 +342,16 @@ TEST_F(FormPresenzeTest, LoadSaveAndDiscard) {
 
     // No: nothing is sent, the month ends.
     ui.queueAnswer(TUserInterface::No);
-    w.btAnnullaModificheClick();
+    EXPECT_TRUE(premi(w, "btAnnullaModifiche"));
     EXPECT_EQ(requests("PUT", "/presenze"), 0);
     EXPECT_EQ(w.Stato(), sfAnnulla);
     EXPECT_FALSE(w.isDatiModificati());
     EXPECT_EQ(logLines.last(), "Presenze non modificate ...");
 
     // Load again and save.
-    w.btApriClick();
+    EXPECT_TRUE(caricaPresenze(w));
     w.setPresenzeModificate(true);
-    w.btSalvaClick();
+    EXPECT_TRUE(premi(w, "btSalva"));
     EXPECT_EQ(requests("PUT", "/presenze", 1), 1);
     EXPECT_EQ(w.Stato(), sfAnnulla);
     EXPECT_FALSE(w.isDatiModificati());
@@ -361,14 +362,14 @@ TEST_F(FormPresenzeTest, FailedSaveKeepsTheMonthOpen) {
     TFormPresenze& w = open();
     setPeriod("Marzo", 2024);
     selectRow(20, -1);
-    w.btApriClick();
+    EXPECT_TRUE(caricaPresenze(w));
     ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
     // A document the server refuses.
     TJson rifiutato = w.documento().documento();
     rifiutato.erase("codice_azienda");
     w.documento().sostituisci(std::move(rifiutato));
     w.setPresenzeModificate(true);
-    w.btSalvaClick();
+    EXPECT_TRUE(premi(w, "btSalva"));
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_TRUE(ui.shown[0].text.startsWith("Connessione non riuscita"));
     EXPECT_EQ(logLines.filter("> put Ko").size(), 1);
@@ -387,7 +388,7 @@ TEST_F(FormPresenzeTest, SaveGoesToTheLoadedMonthWhateverTheSelectorShows) {
     TFormPresenze& w = open();
     setPeriod("Marzo", 2024);
     selectRow(12, 3);
-    w.btApriClick();
+    EXPECT_TRUE(caricaPresenze(w));
     ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
     const TMesePresenze caricato = w.documento().mese();
     EXPECT_EQ(caricato, (TMesePresenze{12, 3, QDate(2024, 3, 1), QDate(2024, 3, 31)}));
@@ -396,7 +397,7 @@ TEST_F(FormPresenzeTest, SaveGoesToTheLoadedMonthWhateverTheSelectorShows) {
     selectRow(20, -1);
     setPeriod("Aprile", 2025);
     w.setPresenzeModificate(true);
-    w.btSalvaClick();
+    EXPECT_TRUE(premi(w, "btSalva"));
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(server.requests({"PUT ", "/aziende/12/presenze?dal=2024-03-01&al=2024-03-31&"
                                        "codice_unita_produttiva=3"},
@@ -411,7 +412,7 @@ TEST_F(FormPresenzeTest, ReplacedDocumentRebuildsTheShownGrid) {
     TFormPresenze& w = open();
     setPeriod("Aprile", 2024);
     selectRow(12, -1);
-    w.btApriClick();
+    EXPECT_TRUE(caricaPresenze(w));
     auto* gr = child<QTableView>("gr");
     TGrigliaPresenzeModel& m = w.grigliaModel();
     const int righe = m.rowCount();
@@ -442,14 +443,14 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     selectRow(12, 1);
 
     ui.queueAnswer(TUserInterface::No);
-    w.ChiusuraLavori();
+    EXPECT_TRUE(premi(w, "btChiusuraLavori"));
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ui.shown[0].text, "Confermi chiusura lavori ? ");
     EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Confirmation);
     EXPECT_EQ(requests("GET", "presenze.pdf"), 0);
 
     const int logged = logLines.size();
-    w.StampaPresenze();
+    EXPECT_TRUE(premi(w, "btStampaPresenze"));
     EXPECT_EQ(logLines.size(), logged + 2);
     EXPECT_TRUE(logLines.last().startsWith("< ok pdf ")) << logLines.last().toStdString();
     ASSERT_EQ(ui.opened.size(), 1);
@@ -460,7 +461,7 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     QFile::remove(ui.opened[0]);
 
     ui.queueAnswer(TUserInterface::Yes);
-    w.ChiusuraLavori();
+    EXPECT_TRUE(premi(w, "btChiusuraLavori"));
     EXPECT_TRUE(logLines.last().startsWith("< ok email ")) << logLines.last().toStdString();
     EXPECT_EQ(requests("GET", "email=true", 1), 1);
 }

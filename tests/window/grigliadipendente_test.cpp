@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
@@ -132,7 +133,7 @@ TEST_F(GrigliaDipendenteTest, DayColumnsFollowTheMonth) {
         carica(12, "1", c.mese, c.anno);
         EXPECT_EQ(d().columnCount(), 4 + c.giorni);
         EXPECT_EQ(d().testoCella(0, col(1)), c.primo);
-        window->btAnnullaModificheClick();
+        EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
         EXPECT_EQ(d().rowCount(), 0); // a closed month leaves the panel empty
         EXPECT_EQ(campo("lbCOGNOME"), "");
     }
@@ -247,7 +248,7 @@ TEST_F(GrigliaDipendenteTest, CellColoursInRuleOrder) {
 
     // A locked employee: grey on the menu colour before any other rule.
     window->setPresenzeModificate(false);
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     carica(20, "1", "Giugno");
     d().setColoriSistema(s);
     ASSERT_EQ(campo("lbCOGNOME"), "Greco");
@@ -303,7 +304,7 @@ TEST_F(GrigliaDipendenteTest, TypedHoursAndAbsencesCappedAtTheFreeHours) {
 TEST_F(GrigliaDipendenteTest, MaxButtonStoresTheWorkableHoursExceptOnTheirOwnRow) {
     carica(12, "1");
     scegli(Ferrari); // 4 workable hours a day, her own to edit
-    premi(99);
+    premiOre(99);
     trascina(Ore, 4, Ore, 4);
     EXPECT_EQ(lavorabili(Ferrari, 4), 4);
     EXPECT_EQ(testo(Ore, 4), "4,00");
@@ -379,7 +380,7 @@ TEST_F(GrigliaDipendenteTest, WorkableHoursKeepTheSplitsOfTheFirstCausale) {
 TEST_F(GrigliaDipendenteTest, DragFillsARangeAsOneUndoStep) {
     carica(12, "3"); // the upper grid shows overtime
     const int stati = statiUndo();
-    premi(4); // 2,0
+    premiOre(4); // 2,0
     // Thursday 7th to Saturday 9th, Ferie and overtime.
     trascina(Ferie, 7, Straordinario, 9);
     EXPECT_FALSE(window->PannelloOre().button(4)->Down()); // a range releases the button
@@ -400,7 +401,7 @@ TEST_F(GrigliaDipendenteTest, DragFillsARangeAsOneUndoStep) {
     EXPECT_EQ(d().testoCella(Straordinario, 0), "3");
 
     // One undo takes the whole range back.
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{});
     EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{8});
     EXPECT_EQ(testo(Straordinario, 7), "");
@@ -482,7 +483,7 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
 
     // A locked employee's notes are read only: leaving the box keeps the lock.
     window->setPresenzeModificate(false);
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     carica(20, "1");
     ASSERT_EQ(campo("lbCOGNOME"), "Greco");
     EXPECT_TRUE(note->isReadOnly());
@@ -500,13 +501,13 @@ TEST_F(GrigliaDipendenteTest, AFailedDescriptionIsToldOnce) {
     TJson doc = window->documento().documento();
     doc["dipendenti"][0]["cau"][2]["cod"] = 99;
     window->documento().sostituisci(doc);
-    window->mostraTipoCausale();
+    EXPECT_TRUE(premi(*window, "btMostraTipoCausale"));
     ASSERT_EQ(ui.texts(), QStringList{"Causale 99 non trovata nel contratto 101"});
     EXPECT_EQ(d().testoCella(Straordinario, 2), "99");
     EXPECT_EQ(d().testoCella(Straordinario, 3), "");
     EXPECT_EQ(d().testoCella(Ferie, 3), "Ferie");
     // Its hours cannot be booked: told once for the whole range, nothing written.
-    premi(4);
+    premiOre(4);
     trascina(Straordinario, 4, Straordinario, 6);
     ASSERT_EQ(ui.shown.size(), 2);
     EXPECT_EQ(split(Rossi, 99, 4), std::vector<double>{});
@@ -519,7 +520,7 @@ TEST_F(GrigliaDipendenteTest, EditsLeaveTheGridEqualToAFreshOne) {
     window->gestiGriglia().mouseMove();
     m().setData(m().index(Rossi, M::colonnaGiorno(11)), "4");
     digita(Straordinario, 12, "3");
-    premi(16);
+    premiOre(16);
     trascina(Ordinarie, 13, Ferie, 15);
     window->findChild<QToolButton*>("BtnHLvMc")->setChecked(true);
     digita(Ore, 18, "5,5");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "azioni.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaDipendenteModel.h"
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
                                          QVariantList{azienda, -1}));
         w.impostaAziendaCorrente();
-        w.btApriClick();
+        EXPECT_TRUE(caricaPresenze(w));
         ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
         auto* filtro = w.findChild<QComboBox*>("TipoCausale");
         filtro->setCurrentIndex(filtro->findData(tipo));
@@ -96,7 +97,7 @@ protected:
             << riga << " " << giorno;
         d().setData(d().index(riga, col(giorno)), t);
     }
-    void premi(int cod) {
+    void premiOre(int cod) {
         window->PannelloOre().setEnabled(true);
         window->PannelloOre().button(cod)->SetDown(true);
     }

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
@@ -695,7 +696,7 @@ protected:
         ASSERT_TRUE(t.Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
                              QVariantList{azienda, -1}));
         window->impostaAziendaCorrente();
-        window->btApriClick();
+        EXPECT_TRUE(caricaPresenze(*window));
         ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     }
     void scegli(const char* valore) { filtro->setCurrentIndex(filtro->findData(valore)); }
@@ -742,7 +743,7 @@ TEST_F(GrigliaFinestraTest, FilterZeroShowsOrdinaryHoursForEmployeeSelection) {
     EXPECT_EQ(window->getODip(1), nullptr);
 
     // Discarding the month empties the grid.
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.columnCount(), 0);
 }
@@ -765,22 +766,22 @@ TEST_F(GrigliaFinestraTest, HolidaysAndLockedEmployeeOfTheDemo) {
 TEST_F(GrigliaFinestraTest, FilterSteppingStopsAtBothEnds) {
     carica(12, "Febbraio", 2024);
     ASSERT_EQ(window->tipoCausaleText(), "0");
-    window->btCauPriorClick();
+    EXPECT_TRUE(premi(*window, "btCauPrior"));
     EXPECT_EQ(window->tipoCausaleText(), "0");
     EXPECT_EQ(window->Stato(), sfSelezioneDipendente);
 
     const QStringList attesi = {"1", "2", "3", "4", "4"};
     for (const QString& atteso : attesi) {
-        window->btCauNextClick();
+        EXPECT_TRUE(premi(*window, "btCauNext"));
         EXPECT_EQ(window->tipoCausaleText(), atteso);
         EXPECT_EQ(window->TipoCausaleSel(), atteso.toInt());
         EXPECT_EQ(filtro->currentData().toString(), atteso);
     }
     EXPECT_EQ(window->Stato(), sfSelezioneTipologia);
-    window->btCauPriorClick();
+    EXPECT_TRUE(premi(*window, "btCauPrior"));
     EXPECT_EQ(window->tipoCausaleText(), "3");
     for (int i = 0; i < 4; ++i)
-        window->btCauPriorClick();
+        EXPECT_TRUE(premi(*window, "btCauPrior"));
     EXPECT_EQ(window->tipoCausaleText(), "0");
     EXPECT_EQ(window->Stato(), sfSelezioneDipendente);
     EXPECT_EQ(window->TipoCausaleSel(), 1);
@@ -790,18 +791,18 @@ TEST_F(GrigliaFinestraTest, SteppingToATypeWithoutEntryShowsItsValue) {
     carica(12, "Febbraio", 2024);
     filtro->removeItem(filtro->findData("2"));
     scegli("1");
-    window->btCauNextClick();
+    EXPECT_TRUE(premi(*window, "btCauNext"));
     EXPECT_EQ(window->tipoCausaleText(), "2");
     EXPECT_EQ(filtro->currentIndex(), -1);
     EXPECT_EQ(filtro->placeholderText(), "2");
     EXPECT_EQ(window->TipoCausaleSel(), 2);
     EXPECT_EQ(window->grigliaModel().testoCella(2, col(2)), "8,00");
-    window->btCauNextClick(); // 2 < 4 entries - 1
+    EXPECT_TRUE(premi(*window, "btCauNext")); // 2 < 4 entries - 1
     EXPECT_EQ(window->tipoCausaleText(), "3");
     EXPECT_EQ(filtro->currentData().toString(), "3");
-    window->btCauPriorClick();
+    EXPECT_TRUE(premi(*window, "btCauPrior"));
     EXPECT_EQ(window->tipoCausaleText(), "2");
-    window->btCauPriorClick();
+    EXPECT_TRUE(premi(*window, "btCauPrior"));
     EXPECT_EQ(window->tipoCausaleText(), "1");
 }
 

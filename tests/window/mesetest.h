@@ -1,5 +1,6 @@
 #pragma once
 
+#include "azioni.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
                                          QVariantList{12, -1}));
         w.impostaAziendaCorrente();
-        w.btApriClick();
+        EXPECT_TRUE(caricaPresenze(w));
         auto* filtro = w.findChild<QComboBox*>("TipoCausale");
         filtro->setCurrentIndex(filtro->findData("1"));
         w.gestiGriglia().mouseMove();

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "fileirregolari.h"
 #include "impostazione.h"
 #include "mesetest.h"
@@ -46,8 +47,15 @@ protected:
     }
     // "Carica punto di ripristino" and the reading it starts, handled.
     void caricaPunto() {
-        window->btCaricaPuntoRipristinoClick();
+        premiCarica();
         window->attendiRipristino();
+    }
+    // "Carica punto di ripristino", shown first with "Ripristino" as the user does.
+    void premiCarica() {
+        if (!window->findChild<QAction*>("btRipristino")->isChecked()) {
+            EXPECT_TRUE(premi(*window, "btRipristino"));
+        }
+        EXPECT_TRUE(premi(*window, "btCaricaRipristino"));
     }
 };
 
@@ -59,7 +67,7 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     const QString stato = QDir(cartella()).filePath(window->fileSalvaStato());
     ASSERT_TRUE(QFile::exists(stato));
     modifica(2);
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
 
     // Named from the document; it holds the auto-save, not the last edit.
     const QStringList punti = puntiSulDisco();
@@ -76,12 +84,12 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_EQ(lista().currentText(), punto);
 
     ui.queueAnswer(TUserInterface::No);
-    window->btCaricaPuntoRipristinoClick();
+    premiCarica();
     ASSERT_EQ(ui.texts(), QStringList({"Ripristino il punto di salvataggio " + punto + " ? "}));
     EXPECT_EQ(cella(), "2,00");
     EXPECT_FALSE(window->isDatiModificati());
 
-    window->btCaricaPuntoRipristinoClick();
+    premiCarica();
     // Read on the worker: the window answers meanwhile, with the wait cursor on.
     EXPECT_EQ(cella(), "2,00");
     EXPECT_EQ(ui.waitDepth, 1);
@@ -92,7 +100,7 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_EQ(window->documento().documento(), leggi(punto));
     // To be saved like an edit; one undo takes it back.
     EXPECT_TRUE(window->isDatiModificati());
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(cella(), "2,00");
     EXPECT_EQ(ui.shown.size(), 2);
 }
@@ -100,11 +108,11 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
 TEST_F(RipristinoTest, WithoutAnAutoSaveNoRestorePointIsMade) {
     carica();
     modifica(1);
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
     EXPECT_TRUE(puntiSulDisco().isEmpty());
     carica();
     EXPECT_EQ(lista().count(), 0);
-    window->btCaricaPuntoRipristinoClick();
+    premiCarica();
     EXPECT_TRUE(ui.shown.isEmpty());
 }
 
@@ -124,7 +132,7 @@ TEST_F(RipristinoTest, TheAutoSaveRunsFromTheFirstEditUntilTheWorkIsPutAway) {
     filtro->setCurrentIndex(filtro->findData("0"));
     window->griglia().setCurrentIndex(window->grigliaModel().index(4, M::colonnaGiorno(3)));
     filtro->setCurrentIndex(filtro->findData("1"));
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(timer().timerId(), id);
 
     // The tick writes the document as it is and runs again.
@@ -134,14 +142,14 @@ TEST_F(RipristinoTest, TheAutoSaveRunsFromTheFirstEditUntilTheWorkIsPutAway) {
               window->documento().documento());
 
     // Saved: nothing is left to protect.
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
     EXPECT_FALSE(timer().isActive());
     carica();
     EXPECT_FALSE(timer().isActive());
     modifica(3);
     EXPECT_TRUE(timer().isActive());
     ui.queueAnswer(TUserInterface::No); // not saved: discarded
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     EXPECT_FALSE(timer().isActive());
 }
 
@@ -227,7 +235,7 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
     ASSERT_LT(testo.size(), kMB);
     testo.append(kMB - testo.size(), ' ');
     ui.queueAnswer(TUserInterface::No); // discarded: the 6 hours are only in the files
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     const QDir dir(cartella());
     const QString punto =
         dir.filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_0800.~json");
@@ -268,7 +276,7 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
         }
         ui.shown.clear();
         lista().setEditText(c.percorso);
-        window->btCaricaPuntoRipristinoClick();
+        premiCarica();
         EXPECT_FALSE(bottone->isEnabled()); // one reading at a time
         window->attendiRipristino();
         EXPECT_TRUE(bottone->isEnabled());
@@ -300,8 +308,9 @@ TEST_F(RipristinoTest, AMonthClosedWhileItsRestorePointIsReadStaysClosed) {
     scrivi(punto, QByteArray::fromStdString(window->documento().documento().dump()));
     carica();
     ASSERT_EQ(lista().count(), 1);
-    window->btCaricaPuntoRipristinoClick();
-    window->btAnnullaModificheClick(); // nothing modified: closed without a question
+    premiCarica();
+    EXPECT_TRUE(
+        premi(*window, "btAnnullaModifiche")); // nothing modified: closed without a question
     ASSERT_FALSE(window->documento().isCaricato());
     window->attendiRipristino();
     ASSERT_EQ(ui.shown.size(), 2) << ui.texts().join('|').toStdString();

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "dialogoricerca.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
@@ -52,7 +53,7 @@ protected:
         ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
                                          QVariantList{azienda, -1}));
         w.impostaAziendaCorrente();
-        w.btApriClick();
+        EXPECT_TRUE(caricaPresenze(w));
         ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
         auto* filtro = w.findChild<QComboBox*>("TipoCausale");
         filtro->setCurrentIndex(filtro->findData(tipo));
@@ -84,7 +85,7 @@ protected:
         ASSERT_TRUE(m().flags(m().index(riga, col(giorno))) & Qt::ItemIsEditable);
         m().setData(m().index(riga, col(giorno)), t);
     }
-    void premi(int cod) { window->PannelloOre().button(cod)->SetDown(true); }
+    void premiOre(int cod) { window->PannelloOre().button(cod)->SetDown(true); }
     // GET requests of the server's log holding `frammento`, awaited until `almeno`.
     int richieste(const QString& frammento, int almeno = 0) const {
         return env.server.requests({"GET ", frammento}, almeno);
@@ -182,7 +183,7 @@ TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
     EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{8}); // ordinary hours untouched
     EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::red));
 
-    premi(16); // 8,0
+    premiOre(16); // 8,0
     window->gestiGriglia().mouseDown(col(7), Rossi);
     window->gestiGriglia().mouseUp(col(7), Rossi);
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
@@ -197,7 +198,7 @@ TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
     EXPECT_EQ(testo(Rossi, 8), "");
 
     // "Max" by paste of a copied cell: capped the same way.
-    premi(99);
+    premiOre(99);
     window->gestiGriglia().mouseDown(col(11), Rossi);
     window->gestiGriglia().mouseUp(col(11), Rossi);
     EXPECT_EQ(split(Rossi, 20, 11), std::vector<double>{8});
@@ -259,7 +260,7 @@ TEST_F(ScritturaTest, RefusedCellsAndDaysWithoutContract) {
     // Colombo takes notes only: no cell of his is editable, and a fill leaves him alone.
     EXPECT_FALSE(m().flags(m().index(Colombo, col(4))) & Qt::ItemIsEditable);
     const TJson colombo = dip(Colombo);
-    premi(14);
+    premiOre(14);
     window->gestiGriglia().dblClickCell(1, col(4));
     EXPECT_EQ(dip(Colombo), colombo);
     EXPECT_EQ(split(Rossi, 1, 4), std::vector<double>{7});
@@ -271,7 +272,7 @@ TEST_F(ScritturaTest, EditablePeriodAndLockedEmployees) {
     carica(30, "1"); // days 1-10 closed
     EXPECT_FALSE(m().flags(m().index(2, col(10))) & Qt::ItemIsEditable);
     EXPECT_TRUE(m().flags(m().index(2, col(31))) & Qt::ItemIsEditable);
-    premi(8); // 4,0
+    premiOre(8); // 4,0
     // An employee's whole month: days 1-10 stay as they are, the 31st (last day) is written.
     const std::vector<double> giorno4 = split(2, 1, 4);
     window->gestiGriglia().dblClickCell(2, 3);
@@ -282,9 +283,9 @@ TEST_F(ScritturaTest, EditablePeriodAndLockedEmployees) {
     EXPECT_EQ(dip(2)["cau"][0]["gg"].back()["cdc"][0]["cod"], 70);
 
     window->setPresenzeModificate(false);
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     carica(20, "1"); // Greco is locked
-    premi(8);
+    premiOre(8);
     const TJson greco = dip(2);
     window->gestiGriglia().dblClickCell(0, col(12));
     EXPECT_EQ(dip(2), greco);
@@ -320,7 +321,7 @@ TEST_F(ScritturaTest, CopyAndPaste) {
 
 TEST_F(ScritturaTest, MouseFillsARectangleOfNonFixedCells) {
     carica(12, "3"); // overtime
-    premi(4);        // 2,0
+    premiOre(4);     // 2,0
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     // A real drag from the header of the 4th to Bianchi's 5th, through the grid's views.
     auto* righe = gr->vistaRigheFisse();
@@ -348,7 +349,7 @@ TEST_F(ScritturaTest, MouseFillsARectangleOfNonFixedCells) {
     auto* filtro = window->findChild<QComboBox*>("TipoCausale");
     filtro->setCurrentIndex(filtro->findData("0"));
     window->PannelloOre().setEnabled(true);
-    premi(4);
+    premiOre(4);
     window->gestiGriglia().mouseDown(col(10), Rossi);
     window->gestiGriglia().mouseUp(col(10), Rossi);
     window->gestiGriglia().dblClickCell(1, col(10));
@@ -361,11 +362,11 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     TJson doc = window->documento().documento();
     doc["dipendenti"][0]["cau"][0]["cod"] = 99;
     window->documento().sostituisci(doc);
-    window->mostraTipoCausale();
+    EXPECT_TRUE(premi(*window, "btMostraTipoCausale"));
     // The panel below could not describe it either: told once.
     ASSERT_EQ(ui.texts(), QStringList{"Causale 99 non trovata nel contratto 101"});
     ui.shown.clear();
-    premi(16);
+    premiOre(16);
     window->gestiGriglia().dblClickCell(Rossi, 0);
     ASSERT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ui.shown[0].text, "Causale 99 non trovata nel contratto 101");
@@ -375,7 +376,7 @@ TEST_F(ScritturaTest, AFailedLookupIsToldOncePerGestureAndWritesNothing) {
     // Asked for the panel's description, then once for the fill, not again for each day.
     EXPECT_EQ(richieste("contratti/101/causali/99", 2), 2);
     // Zero hours need no lookup: they are written.
-    premi(0);
+    premiOre(0);
     window->gestiGriglia().mouseDown(col(5), Rossi);
     window->gestiGriglia().mouseUp(col(5), Rossi);
     EXPECT_EQ(testo(Rossi, 5), "");
@@ -399,7 +400,7 @@ TEST_F(ScritturaTest, RemoveCausaleFollowsTheStateLikeAdd) {
 TEST_F(ScritturaTest, SavedHoursComeBackOnTheNextLoad) {
     carica(12, "1");
     digita(Rossi, 5, "7,5");
-    premi(99);
+    premiOre(99);
     window->gestiGriglia().dblClickCell(Ferrari, 0);
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     gr->setCurrentIndex(m().index(Rossi, col(5)));
@@ -412,7 +413,7 @@ TEST_F(ScritturaTest, SavedHoursComeBackOnTheNextLoad) {
         for (int c = 0; c < m().columnCount(); ++c)
             righe << m().testoCella(r, c);
 
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
     ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(window->Stato(), sfAnnulla);
     carica(12, "1");
@@ -481,13 +482,13 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
                 digita(riga, giorno, QString::number(rnd.bounded(100) / 8.0));
             break;
         case 1:
-            premi(bottoni[rnd.bounded(7)]);
+            premiOre(bottoni[rnd.bounded(7)]);
             window->gestiGriglia().mouseDown(col(giorno), riga);
             window->gestiGriglia().mouseUp(col(std::min(31, giorno + int(rnd.bounded(3)))),
                                            std::min(6, riga + int(rnd.bounded(2))));
             break;
         case 2:
-            premi(bottoni[rnd.bounded(7)]);
+            premiOre(bottoni[rnd.bounded(7)]);
             window->gestiGriglia().dblClickCell(rnd.bounded(2) ? 1 : riga,
                                                 rnd.bounded(2) ? col(giorno) : 2);
             break;
@@ -524,12 +525,13 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
                     d.index(prima + int(rnd.bounded(d.rowCount() - prima)), col(1)));
                 window->delCausaleDip();
                 if (rnd.bounded(2))
-                    window->btUndoClick(); // taken back at once
+                    (void)premi(*window, "acUndo"); // taken back at once
             }
             break;
         }
         case 8:
-            rnd.bounded(3) ? window->btUndoClick() : window->btRedoClick();
+            // A disabled button presses nothing, as for the user.
+            (void)premi(*window, rnd.bounded(3) ? "acUndo" : "acRedo");
             break;
         default:
             window->PannelloOre().SetUpBtCausali();

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "mesetest.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
@@ -10,6 +11,7 @@
 #include "JSON/memtable.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -45,10 +47,8 @@ TEST_F(UndoTest, UndoAndRedoWalkTheEditsBackToTheLoadedMonth) {
         const QString a = QString::fromLatin1(p.azione);
         if (a.startsWith('e'))
             modifica(a.mid(1).toInt());
-        else if (a == "u")
-            window->btUndoClick();
-        else
-            window->btRedoClick();
+        else // a button that is off presses nothing
+            (void)premi(*window, a == "u" ? "acUndo" : "acRedo");
         EXPECT_EQ(cella(), p.cella);
         EXPECT_EQ(undoAttivo(), p.undo);
         EXPECT_EQ(redoAttivo(), p.redo);
@@ -64,7 +64,7 @@ TEST_F(UndoTest, TwentyFiveEditsKeepTheLatestTwenty) {
         modifica(k > 12 ? k - 12 : k);
     QStringList visti;
     for (int i = 0; i < 25; ++i) {
-        window->btUndoClick();
+        EXPECT_EQ(bool(premi(*window, "acUndo")), i < 19); // then undo is off
         visti << cella();
     }
     EXPECT_EQ(visti[18], "6,00"); // 19 steps back
@@ -81,17 +81,20 @@ TEST_F(UndoTest, UndoOfADayFillRestoresEveryEmployee) {
     window->gestiGriglia().dblClickCell(1, M::colonnaGiorno(12));
     for (int r = 2; r <= 5; ++r)
         EXPECT_EQ(window->grigliaModel().testoCella(r, M::colonnaGiorno(12)), "") << r;
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(window->documento().documento(), caricato);
     EXPECT_EQ(window->grigliaModel().testoCella(2, M::colonnaGiorno(12)), "8,00");
     EXPECT_EQ(window->grigliaModel().testoCella(0, M::colonnaGiorno(12)), totale);
 }
 
 TEST_F(UndoTest, WithNoMonthUndoChangesNothing) {
-    window->btUndoClick();
-    window->btRedoClick();
-    EXPECT_TRUE(log.contains("Undo -1 "));
-    EXPECT_TRUE(log.contains("Redo -1 "));
+    EXPECT_FALSE(premi(*window, "acUndo"));
+    EXPECT_FALSE(premi(*window, "acRedo"));
+    // Nor from the keyboard.
+    QTest::keySequence(window.get(), QKeySequence::Undo);
+    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_FALSE(log.contains("Undo -1 "));
+    EXPECT_FALSE(log.contains("Redo -1 "));
     EXPECT_FALSE(undoAttivo());
     EXPECT_FALSE(window->documento().isCaricato());
 }

@@ -1,3 +1,4 @@
+#include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/PannelloVerifica.h"
@@ -63,7 +64,7 @@ TEST_F(VerificaTest, EachKindOfEditIsListedOnceWithItsOldAndNewValues) {
     digita(Straordinario, 5, "1,5");
     vaiA(Straordinario, 6);
     window->gestiGrigliaDipendente().incollaTesto("3");
-    premi(4); // 2,0
+    premiOre(4); // 2,0
     trascina(Straordinario, 11, Straordinario, 12);
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
     note->setPlainText("Rientro anticipato");
@@ -105,12 +106,12 @@ TEST_F(VerificaTest, AnUndoTakesTheLineAwayAndThePanelFollowsTheEdits) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->text(0), "giorno 5, 30 Straordinario 15%: 0,00 → 1,50");
 
-    window->btUndoClick();
+    EXPECT_TRUE(premi(*window, "acUndo"));
     QCoreApplication::processEvents();
     EXPECT_EQ(lista.topLevelItemCount(), 0);
     EXPECT_EQ(modifiche(), QStringList{});
     // Redo brings it back; a value typed back as it was takes it away again.
-    window->btRedoClick();
+    EXPECT_TRUE(premi(*window, "acRedo"));
     QCoreApplication::processEvents();
     EXPECT_EQ(lista.topLevelItemCount(), 2);
     digita(Straordinario, 5, "");
@@ -176,7 +177,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     ASSERT_EQ(titolo->text(), "Modifiche dal caricamento: 1 dipendenti");
     // Off (the default): the PUT goes at once, nothing asked.
     ASSERT_FALSE(window->isRivediPrimaDiSalvare());
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(put(1), 1);
     // The month is put away with its grids: the panel shows nothing of it.
@@ -191,7 +192,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     window->findChild<QCheckBox*>("cbRivediPrimaDiSalvare")->setChecked(true);
     digita(Straordinario, 5, "2");
     ui.queueAnswer(TUserInterface::No);
-    window->btSalvaClick();
+    EXPECT_TRUE(premi(*window, "btSalva"));
     ASSERT_EQ(ui.shown.size(), 1);
     const QString testo = ui.shown[0].text;
     EXPECT_TRUE(testo.startsWith("Verifica delle presenze prima del salvataggio.\n\n"
@@ -205,12 +206,12 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     // The close question's Yes asks too; "Salva comunque" saves.
     ui.queueAnswer(TUserInterface::Yes); // "Presenze non salvate. Salvo le modifiche ?"
     ui.queueAnswer(TUserInterface::No);  // back to the month
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     EXPECT_EQ(put(), 1);
     EXPECT_TRUE(window->documento().isCaricato());
     ui.queueAnswer(TUserInterface::Yes);
     ui.queueAnswer(TUserInterface::Yes);
-    window->btAnnullaModificheClick();
+    EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     EXPECT_EQ(put(2), 2);
     EXPECT_FALSE(window->isDatiModificati());
     EXPECT_EQ(ui.shown.size(), 5);
