@@ -69,6 +69,7 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
             &TFormPresenze::documentoModificato);
     connect(FDocumento, &TDocumentoPresenze::datiDipendenteModificati, this,
             &TFormPresenze::documentoModificato);
+    installaScrittura();
     createTBAziende();
     buildToolbar();
     buildBody();

@@ -2,12 +2,12 @@
 
 #include "JSON/jsonconst.h"
 
+#include "presenze/model/scritturaore.h"
 #include "JSON/jsonapi.h"
 
 #include <QDate>
 #include <QMainWindow>
 #include <QModelIndex>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -182,10 +182,11 @@ public:
 
     // Writing hours into the per-employee grid (FormPresenzeScritturaDip.cpp): typed into a
     // cell, or an hour button over a range of cells. Causale rows go to that causale, row 1
-    // to the day's workable hours; every path ends in setOreToCellDip.
+    // to the day's workable hours; every path ends in setOreToCellDip, which hands the cell to
+    // the write operation with the per-employee rules.
     void grDipCellValidate(int ACol, int ARow, const QString& Value);
     void setOreToCellDip(int ACol, int ARow, double Ore);
-    // Day `ADay` of the selected month lies in the document's editable period.
+    // Day `ADay` of the loaded month lies in the document's editable period.
     bool IsEditableDay(int ADay) const;
     // The column of the per-causale grid that shows the day of column `grDipCol`.
     static int getColGr(int grDipCol);
@@ -193,9 +194,10 @@ public:
     void lbCOMUNICAZIONIExit();
 
     // Writing hours into the per-causale grid (FormPresenzeScrittura.cpp). Every path ends
-    // in setOreToCell, which checks, marks and writes through the document's owner; the
-    // grid follows the owner's signals. `ricalcolo`: 1 for typed hours (stored as typed),
-    // 0 for buttons, fills and paste (absences capped, ordinary hours recalculated).
+    // in setOreToCell, which hands the cell to the write operation (it checks, marks and
+    // writes through the document's owner); the grid follows the owner's signals.
+    // `ricalcolo`: 1 for typed hours (stored as typed), 0 for buttons, fills and paste
+    // (absences capped, ordinary hours recalculated): see TRegoleGriglia.
     // A typed text, as the cell editor hands it over.
     void grCellValidate(int ACol, int ARow, const QString& Value);
     void setOreToCell(int ACol, int ARow, int ricalcolo, double Ore);
@@ -292,27 +294,20 @@ private:
     class TGesto {
     public:
         explicit TGesto(TFormPresenze& w);
-        ~TGesto();
-        TGesto(const TGesto&) = delete;
-        TGesto& operator=(const TGesto&) = delete;
 
     private:
-        TFormPresenze& FW;
+        TScritturaOre::TGesto FGesto;
     };
-    void _setOreToCell(int ACol, int ARow, int ricalcolo, double Ore);
-    void getCausaleSuccess(const TJSONApiArgs& AArgs);
-    void sincCellJson(int ACol, int ARow, double Ore);
-    void addCausale(int TipoCausale, int ACol, int ricalcolo, double Ore, int ARow);
-    void getCausaleForAddSuccess(const TJSONApiArgs& AArgs);
+    // The write operation and what the window shows of it.
+    void installaScrittura();
     // Looks a causale up on jdCausali with `onSuccess` as its handler; a failure is kept
-    // for the end of the gesture.
+    // with the gesture's, and not asked again within it.
     void cercaCausale(const QString& path, const QString& fields, const QVariant& values,
                       const TJSONApiArgs& args,
                       void (TFormPresenze::*onSuccess)(const TJSONApiArgs&));
     std::optional<int> cdcCoDatore(int causale) const;
-    void rifiutaCella(const QString& motivo);
-    // The employee may be edited on day `giorno` of the month; told on the status bar if not.
-    bool accettaCella(const TObjDipendente& o, int giorno);
+    // The causale types of the base data, in the order of their table.
+    std::vector<TTipoCausale> tipiCausale() const;
 
     // Typed hours as a number; nullopt (and the user told) when the text is not one.
     std::optional<double> oreDigitate(const QString& Value);
@@ -335,13 +330,6 @@ private:
     // The causale's hours may all be taken away: the employee and every day that holds
     // them may be edited.
     bool isCausaleRimovibile(const TObjDipendente& o, const TObjCausale& oc) const;
-
-    // Per-employee write path (FormPresenzeScritturaDip.cpp).
-    void _setOreToCellDip(int ACol, int ARow, double Ore);
-    void getCausaleDipSuccess(const TJSONApiArgs& AArgs);
-    void setHlvDip(int ACol, double Ore);
-    void sincHlvDipJson(int ACol, double Ore);
-    void sincCellDipJson(int ACol, int ARow, double Ore);
 
     // The grids' gestures wired to the window (FormPresenzeGesti.cpp).
     void installaGesti();
@@ -378,6 +366,8 @@ private:
     std::unique_ptr<TJSONApi> FJdAziendeCoDatori;
     std::unique_ptr<TJSONApi> FJdCausali;
     std::unique_ptr<TJSONApi> FJdListaCausali;
+    // Looks causali up on FJdCausali: destroyed before it.
+    std::unique_ptr<TScritturaOre> FScrittura;
     std::unique_ptr<TErroriRichieste> FErrori;
     TMemTable* FTBAziende = nullptr;
     std::unique_ptr<TListaCircolare> jListaUndo;
@@ -392,10 +382,6 @@ private:
     int FID = 1;
     int LastIDParent = -1;
     int tipoCausaleSel = 0;
-    // Nesting of write gestures, and the first lookup failure of the current one.
-    int FGesti = 0;
-    QString FErroreGesto;
-    QStringList FCausaliMancanti;                      // lookups that failed in this gesture
     std::vector<std::unique_ptr<TGesto>> FGestiAperti; // opened by the grids' gestures
     // A filter value reached by stepping that has no entry in the list (-1: none).
     int FTipoCausaleSenzaVoce = -1;

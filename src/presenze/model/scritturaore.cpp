@@ -1,0 +1,320 @@
+#include "presenze/model/scritturaore.h"
+
+#include "presenze/model/documentopresenze.h"
+#include "JSON/jsonapi.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A record's value of column `campo`, the name compared without case as the tables do.
+QVariant valore(const QVariantMap& record, const QString& campo) {
+    if (const auto it = record.constFind(campo); it != record.cend())
+        return *it;
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        if (it.key().compare(campo, Qt::CaseInsensitive) == 0)
+            return *it;
+    }
+    return {};
+}
+
+bool isSi(const QVariantMap& record, const QString& campo) {
+    return !campo.isEmpty() && valore(record, campo).toString() == QLatin1String("Y");
+}
+
+std::optional<int> codiceDel(const QVariantMap& record) {
+    const QVariant codice = valore(record, QStringLiteral("CODICE"));
+    if (!codice.isValid() || codice.isNull())
+        return std::nullopt;
+    return codice.toInt();
+}
+
+} // namespace
+
+// --- The catalogue -----------------------------------------------------------------
+
+TCatalogoCausali::TCatalogoCausali(TSorgente sorgente, TTipi tipi)
+    : FSorgente(std::move(sorgente)), FTipi(std::move(tipi)) {}
+
+std::optional<TRegoleCausale> TCatalogoCausali::causale(int contratto, int codice) {
+    const std::pair chiave{contratto, codice};
+    if (const auto it = FCausali.find(chiave); it != FCausali.end())
+        return it->second;
+    const TRichiesta richiesta{QStringLiteral("contratti/%1/causali/%2").arg(contratto).arg(codice),
+                               QStringLiteral("CODICE_CONTRATTO;CODICE"),
+                               QVariantList{contratto, codice}};
+    bool fallita = false;
+    const std::optional<QVariantMap> record = chiedi(richiesta, fallita);
+    if (fallita)
+        return std::nullopt;
+    TRegoleCausale regole{codice};
+    if (record) {
+        regole.codice = codiceDel(*record).value_or(codice);
+        regole.tipo = tipoDelRecord(*record, FTipi ? FTipi() : std::vector<TTipoCausale>());
+        regole.sottraeOreOrdinarie = isSi(*record, QStringLiteral("SOTTRAEOREORD"));
+        regole.generaOreOrdinarie = isSi(*record, QStringLiteral("GENERAOREORD"));
+    }
+    FCausali.emplace(chiave, regole);
+    return regole;
+}
+
+std::optional<TRegoleCausale> TCatalogoCausali::primaDelTipo(int contratto, int tipo) {
+    const std::pair chiave{contratto, tipo};
+    if (const auto it = FPrimeDelTipo.find(chiave); it != FPrimeDelTipo.end())
+        return it->second;
+    // Without the type's column there is nothing to ask (nor to keep: the types may come).
+    const std::vector<TTipoCausale> tipi = FTipi ? FTipi() : std::vector<TTipoCausale>();
+    const auto t = std::find_if(tipi.begin(), tipi.end(),
+                                [tipo](const TTipoCausale& x) { return x.codice == tipo; });
+    if (t == tipi.end() || t->nomecampo.isEmpty())
+        return std::nullopt;
+    const TRichiesta richiesta{
+        QStringLiteral("contratti/%1/causali?tipo_causale=%2").arg(contratto).arg(tipo),
+        QStringLiteral("CODICE_CONTRATTO;") + t->nomecampo,
+        QVariantList{contratto, QStringLiteral("Y")}};
+    bool fallita = false;
+    const std::optional<QVariantMap> record = chiedi(richiesta, fallita);
+    if (fallita)
+        return std::nullopt;
+    std::optional<TRegoleCausale> regole;
+    if (record) {
+        if (const std::optional<int> codice = codiceDel(*record))
+            regole = TRegoleCausale{*codice, tipo, isSi(*record, QStringLiteral("SOTTRAEOREORD")),
+                                    isSi(*record, QStringLiteral("GENERAOREORD"))};
+    }
+    FPrimeDelTipo.emplace(chiave, regole);
+    return regole;
+}
+
+std::optional<QVariantMap> TCatalogoCausali::chiedi(const TRichiesta& richiesta, bool& fallita) {
+    fallita = isFallita(richiesta.percorso);
+    if (fallita)
+        return std::nullopt;
+    TRisposta risposta = FSorgente ? FSorgente(richiesta)
+                                   : TRisposta{{}, testoErroreCausale(nullptr, richiesta.percorso)};
+    if (!risposta.errore.isEmpty()) {
+        segnaFallita(richiesta.percorso, risposta.errore);
+        fallita = true;
+        return std::nullopt;
+    }
+    return std::move(risposta.record);
+}
+
+int TCatalogoCausali::tipoDelRecord(const QVariantMap& record,
+                                    const std::vector<TTipoCausale>& tipi) const {
+    for (const TTipoCausale& t : tipi) {
+        if (isSi(record, t.nomecampo))
+            return t.codice;
+    }
+    return 0;
+}
+
+void TCatalogoCausali::segnaFallita(const QString& percorso, const QString& errore) {
+    FFallite.insert(percorso);
+    if (FPrimoErrore.isEmpty())
+        FPrimoErrore = errore;
+}
+
+QString TCatalogoCausali::prendiPrimoErrore() {
+    return std::exchange(FPrimoErrore, QString());
+}
+
+void TCatalogoCausali::dimenticaErrori() {
+    FFallite.clear();
+    FPrimoErrore.clear();
+}
+
+void TCatalogoCausali::svuota() {
+    FCausali.clear();
+    FPrimeDelTipo.clear();
+}
+
+QString testoErroreCausale(const TJson* risposta, const QString& percorso) {
+    if (risposta != nullptr) {
+        for (std::string_view k : {"msg", "error"}) {
+            const QString t = jText(jMember(*risposta, k));
+            if (!t.isEmpty())
+                return t;
+        }
+    }
+    return QStringLiteral("Causale non disponibile dal server (%1).").arg(percorso);
+}
+
+TCatalogoCausali::TSorgente sorgenteCausaliServizio(TJSONApi& api,
+                                                    std::function<QString(const QString&)> url) {
+    return [&api, url = std::move(url)](const TCatalogoCausali::TRichiesta& richiesta) {
+        // Shared with the handlers, which stay installed after the lookup.
+        const auto risposta = std::make_shared<TCatalogoCausali::TRisposta>();
+        const auto risposto = std::make_shared<bool>(false);
+        api.SetOnSuccess([risposta, risposto](TJSONApi& sender, const TJson*, const TJSONApiArgs&) {
+            *risposto = true;
+            const TMemTable& t = *sender.GetDataset();
+            if (t.Eof())
+                return;
+            QVariantMap record;
+            for (int i = 0; i < t.FieldCount(); ++i)
+                record.insert(t.Fields(i).FieldName(), t.Fields(i).Value());
+            risposta->record = std::move(record);
+        });
+        api.SetOnError([risposta, risposto, percorso = richiesta.percorso](
+                           TJSONApi&, const TJson* reply, const TJSONApiArgs&) {
+            *risposto = true;
+            risposta->errore = testoErroreCausale(reply, percorso);
+        });
+        api.GetByFields(url(richiesta.percorso), richiesta.campi, richiesta.valori);
+        // A reply that is neither success nor error (a redirect that went nowhere).
+        if (!*risposto)
+            risposta->errore = testoErroreCausale(nullptr, richiesta.percorso);
+        return *risposta;
+    };
+}
+
+// --- The write ---------------------------------------------------------------------
+
+TScritturaOre::TGesto::TGesto(TScritturaOre& scrittura) : FScrittura(scrittura) {
+    FScrittura.iniziaGesto();
+}
+
+TScritturaOre::TGesto::~TGesto() {
+    FScrittura.finisciGesto();
+}
+
+TScritturaOre::TScritturaOre(TDocumentoPresenze& documento, TCatalogoCausali catalogo,
+                             TCdcCoDatore coDatore, QObject* parent)
+    : QObject(parent), FDocumento(documento), FCatalogo(std::move(catalogo)),
+      FCoDatore(std::move(coDatore)) {
+    // Answers hold for one document: another may be of another month or company.
+    connect(&FDocumento, &TDocumentoPresenze::documentoSostituito, this,
+            [this] { FCatalogo.svuota(); });
+}
+
+TScritturaOre::~TScritturaOre() = default;
+
+void TScritturaOre::iniziaGesto() {
+    if (FGesti++ == 0)
+        FCatalogo.dimenticaErrori();
+}
+
+void TScritturaOre::finisciGesto() {
+    if (--FGesti > 0)
+        return;
+    // The failed lookups stay unasked until the next gesture starts.
+    const QString testo = FCatalogo.prendiPrimoErrore();
+    if (!testo.isEmpty())
+        Q_EMIT erroreGesto(testo);
+}
+
+bool TScritturaOre::isGiornoModificabile(int giorno) const {
+    if (!FDocumento.isCaricato() || giorno < 1)
+        return false;
+    const QDate inizio = FDocumento.mese().inizio;
+    if (!inizio.isValid() || giorno > inizio.daysInMonth())
+        return false;
+    const std::optional<TPeriodoModificabile> periodo = FDocumento.periodo();
+    return periodo && periodo->contiene(inizio.addDays(giorno - 1));
+}
+
+QString TScritturaOre::motivoRifiuto(int dipendente, int giorno) const {
+    const TJson* dip = FDocumento.jsonDipendente(dipendente);
+    if (dip == nullptr || !isDipendenteModificabile(*dip))
+        return dip != nullptr && jInt(jMember(*dip, K_Stato)) == C_BustaEmessa
+                   ? QStringLiteral("Dipendente bloccato: busta paga già emessa.")
+                   : QStringLiteral("Dipendente non modificabile.");
+    if (!isGiornoModificabile(giorno))
+        return QStringLiteral("Giorno fuori dal periodo modificabile.");
+    return {};
+}
+
+TEsitoScrittura TScritturaOre::scrivi(const TCellaOre& cella, double ore, TRegoleGriglia regole) {
+    const QString motivo = motivoRifiuto(cella.dipendente, cella.giorno);
+    std::optional<TObjDipendente> o = FDocumento.dipendente(cella.dipendente);
+    if (!motivo.isEmpty() || !o) {
+        Q_EMIT cellaRifiutata(motivo);
+        return TEsitoScrittura::Rifiutata;
+    }
+    const TGesto gesto(*this);
+    o->segnaModificato();
+    Q_EMIT cellaAccettata(cella.dipendente);
+    bool scritta = false;
+    switch (cella.voce) {
+    case TCellaOre::TVoce::Causale:
+        scritta = scriviCausale(*o, cella.giorno, cella.codice, ore, regole);
+        break;
+    case TCellaOre::TVoce::PrimaDelTipo:
+        scritta = aggiungiEScrivi(*o, cella.giorno, cella.codice, ore, regole);
+        break;
+    case TCellaOre::TVoce::OreLavorabili:
+        scritta = scriviOreLavorabili(*o, cella.giorno, ore);
+        break;
+    }
+    return scritta ? TEsitoScrittura::Scritta : TEsitoScrittura::Accettata;
+}
+
+bool TScritturaOre::scriviCausale(TObjDipendente& o, int giorno, int codice, double ore,
+                                  TRegoleGriglia regole) {
+    TJson* cau = o.getjCauByCodiceCausale(codice);
+    if (cau == nullptr)
+        return false;
+    TObjCausale oc = o.causale(*cau);
+    const auto scriviGiorno = [&](double valore) {
+        // Stored as a cell shows it: two decimals, 0 for nothing.
+        oc.setOreDelGiorno(giorno, valore, FCoDatore);
+        Q_EMIT oreScritte(int(o.indice()), giorno);
+    };
+    // Filled into a per-causale row that is not of ordinary hours: those follow.
+    const bool ricalcoloDiRiga =
+        regole == TRegoleGriglia::PerCausaleRiempite && oc.getTipoCausale() != TC_OreOrdinarie;
+    if (regole != TRegoleGriglia::PerDipendente && ore <= 0) {
+        // Emptied without asking the catalogue.
+        scriviGiorno(0);
+        if (ricalcoloDiRiga)
+            o.ricalcolaOreOrdinarie(giorno);
+        return true;
+    }
+    const int contratto = o.getCCNL(giorno);
+    if (contratto == 0 || codice == 0)
+        return false; // no contract that day, or a causale without a code
+    const std::optional<TRegoleCausale> r = FCatalogo.causale(contratto, codice);
+    if (!r)
+        return false;
+    if (ore == C_OreMax)
+        ore = o.getOre(giorno);
+    // An absence takes no more than what the other absences of the day leave free; typed
+    // hours are stored as typed.
+    const bool limita = r->sottraeOreOrdinarie && regole != TRegoleGriglia::PerCausaleDigitate;
+    scriviGiorno(limita ? o.limitaOreAssenza(giorno, r->codice, ore) : ore);
+    const bool ricalcola =
+        regole == TRegoleGriglia::PerDipendente ? r->sottraeOreOrdinarie : ricalcoloDiRiga;
+    if (ricalcola)
+        o.ricalcolaOreOrdinarie(giorno);
+    return true;
+}
+
+bool TScritturaOre::aggiungiEScrivi(TObjDipendente& o, int giorno, int tipo, double ore,
+                                    TRegoleGriglia regole) {
+    const int contratto = o.getCCNL(o.primoGiorno());
+    const std::optional<TRegoleCausale> r = FCatalogo.primaDelTipo(contratto, tipo);
+    if (!r)
+        return false; // the contract has no causale of this type, or it could not be asked
+    if (o.aggiungiCausale(r->codice, tipo, r->generaOreOrdinarie, r->sottraeOreOrdinarie) ==
+        nullptr)
+        return false;
+    return scriviCausale(o, giorno, r->codice, ore, regole);
+}
+
+bool TScritturaOre::scriviOreLavorabili(TObjDipendente& o, int giorno, double ore) {
+    // No contract that day; or "Max", which means the workable hours themselves.
+    if (o.getCCNL(giorno) == 0 || ore == C_OreMax)
+        return false;
+    // Two decimals, never below 0.
+    o.setOreLavorabili(giorno, ore);
+    // The first causale gets a day entry when it has none, so that the recalculation has a
+    // split to set; the splits of an existing one keep their hours.
+    if (TJson* lista = jArray(o.JSONDipendente(), K_Cau);
+        lista != nullptr && !lista->empty() && !o.isSoloAnnotazioni())
+        o.causale(lista->front()).aggiungiGiorno(giorno, FCoDatore);
+    Q_EMIT oreScritte(int(o.indice()), giorno);
+    o.ricalcolaOreOrdinarie(giorno);
+    return true;
+}

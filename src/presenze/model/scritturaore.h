@@ -1,0 +1,208 @@
+#pragma once
+
+#include "presenze/model/presenzedoc.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class TDocumentoPresenze;
+class TJSONApi;
+class TObjDipendente;
+
+// What writing hours needs to know of a causale of a contract.
+struct TRegoleCausale {
+    int codice = 0;
+    int tipo = 0;                     // 0: none of the known types
+    bool sottraeOreOrdinarie = false; // "SOTTRAEOREORD" = "Y": an absence
+    bool generaOreOrdinarie = false;  // "GENERAOREORD" = "Y"
+
+    bool operator==(const TRegoleCausale&) const = default;
+};
+
+// A type of causale: its code and the column of a contract's causali that holds "Y" for the
+// causali of that type.
+struct TTipoCausale {
+    int codice = 0;
+    QString nomecampo;
+};
+
+// The causali of the contracts as the server describes them. An answer is kept until
+// svuota(); a lookup that failed is not asked again until dimenticaErrori() (the end of the
+// user's gesture), and the first failure's text is kept for telling.
+class TCatalogoCausali {
+public:
+    // One lookup: the resource path (relative to the service) and the columns (";"-separated)
+    // and values that locate the record in the reply.
+    struct TRichiesta {
+        QString percorso;
+        QString campi;
+        QVariantList valori;
+    };
+    // The first record of the reply, column name to value (a null value invalid), none when
+    // the reply has none; `errore` is not empty when the lookup failed.
+    struct TRisposta {
+        std::optional<QVariantMap> record;
+        QString errore;
+    };
+    using TSorgente = std::function<TRisposta(const TRichiesta&)>;
+    // The known types, in the order in which a record's type is decided.
+    using TTipi = std::function<std::vector<TTipoCausale>()>;
+
+    TCatalogoCausali(TSorgente sorgente, TTipi tipi);
+
+    // Causale `codice` of contract `contratto`: "contratti/<contratto>/causali/<codice>".
+    // A causale the reply does not hold neither subtracts nor generates. None when the
+    // lookup failed.
+    std::optional<TRegoleCausale> causale(int contratto, int codice);
+    // The first causale of type `tipo` of the contract:
+    // "contratti/<contratto>/causali?tipo_causale=<tipo>", located by the type's column. None
+    // when the type is unknown or has no column, when the contract has no such causale (or
+    // its record no code), or when the lookup failed.
+    std::optional<TRegoleCausale> primaDelTipo(int contratto, int tipo);
+
+    // Lookups that failed since dimenticaErrori(), by path; other lookups of the same
+    // resources (the descriptions) share them.
+    bool isFallita(const QString& percorso) const { return FFallite.contains(percorso); }
+    void segnaFallita(const QString& percorso, const QString& errore);
+    // The text of the first of them (empty when none failed); taken, it is not handed again.
+    const QString& primoErrore() const { return FPrimoErrore; }
+    QString prendiPrimoErrore();
+    void dimenticaErrori();
+    // Every answer forgotten; the failures stay with their gesture.
+    void svuota();
+
+private:
+    // The source's record for `richiesta`: none with `fallita` set when the lookup failed.
+    std::optional<QVariantMap> chiedi(const TRichiesta& richiesta, bool& fallita);
+    // The type of a record: the first known type whose column holds "Y"; 0 when none does.
+    int tipoDelRecord(const QVariantMap& record, const std::vector<TTipoCausale>& tipi) const;
+
+    TSorgente FSorgente;
+    TTipi FTipi;
+    std::map<std::pair<int, int>, TRegoleCausale> FCausali;
+    std::map<std::pair<int, int>, std::optional<TRegoleCausale>> FPrimeDelTipo;
+    std::set<QString> FFallite;
+    QString FPrimoErrore;
+};
+
+// The text told for a failed causale lookup of `percorso`: the reply's "msg" or "error",
+// otherwise a sentence naming the path.
+QString testoErroreCausale(const TJson* risposta, const QString& percorso);
+
+// The web service as the catalogue's source: keyed lookups on `api` (whose table answers
+// the keys it already holds without a request), `url` making a service URL of a path. The
+// handlers of `api` are replaced by each lookup.
+TCatalogoCausali::TSorgente sorgenteCausaliServizio(TJSONApi& api,
+                                                    std::function<QString(const QString&)> url);
+
+// How a grid applies the rules of writing hours into a causale; the workable hours follow
+// the same rules from every grid.
+enum class TRegoleGriglia {
+    // Per-causale grid, hours typed: stored as typed, no cap, no recalculation.
+    PerCausaleDigitate,
+    // Per-causale grid, hour buttons, fills and paste: an absence capped at the workable hours
+    // less the other absences; the ordinary hours recalculated on a row not of ordinary hours.
+    PerCausaleRiempite,
+    // Per-employee grid: an absence capped, and the ordinary hours recalculated after it.
+    PerDipendente,
+};
+
+// Where hours go: day `giorno` (1-based) of employee `dipendente` (position in the
+// document), into a causale of the employee, into the first causale of a type that the
+// employee's contract has (added to the employee first), or into the day's workable hours.
+struct TCellaOre {
+    enum class TVoce { Causale, PrimaDelTipo, OreLavorabili };
+
+    int dipendente = -1;
+    int giorno = 0;
+    TVoce voce = TVoce::Causale;
+    int codice = 0; // the causale's code (Causale) or the type (PrimaDelTipo)
+
+    static TCellaOre causale(int dipendente, int giorno, int codice) {
+        return {dipendente, giorno, TVoce::Causale, codice};
+    }
+    static TCellaOre primaDelTipo(int dipendente, int giorno, int tipo) {
+        return {dipendente, giorno, TVoce::PrimaDelTipo, tipo};
+    }
+    static TCellaOre oreLavorabili(int dipendente, int giorno) {
+        return {dipendente, giorno, TVoce::OreLavorabili, 0};
+    }
+};
+
+enum class TEsitoScrittura {
+    Rifiutata, // not editable: nothing changed
+    Accettata, // the employee marked as modified, no hours written
+    Scritta,   // the employee marked and the hours written
+};
+
+// Writing hours into the document through its owner, with the rules of the attendance
+// grids: C_OreMax stands for the day's workable hours; the co-employer cost centre goes into
+// a new day entry; a causale's rules come from the catalogue. A write is refused when the
+// employee may not be edited or the day lies outside the document's editable period.
+//
+// Writes belong to gestures of the user (a typed value, a fill, a paste); a write outside
+// any is a gesture of its own. A failed lookup is asked once per gesture and told once, when
+// the outermost gesture ends.
+class TScritturaOre : public QObject {
+    Q_OBJECT
+public:
+    // One gesture, for as long as it lives; gestures nest.
+    class TGesto {
+    public:
+        explicit TGesto(TScritturaOre& scrittura);
+        ~TGesto();
+        TGesto(const TGesto&) = delete;
+        TGesto& operator=(const TGesto&) = delete;
+
+    private:
+        TScritturaOre& FScrittura;
+    };
+
+    TScritturaOre(TDocumentoPresenze& documento, TCatalogoCausali catalogo, TCdcCoDatore coDatore,
+                  QObject* parent = nullptr);
+    ~TScritturaOre() override;
+
+    // Writes `ore` (finite, at most C_OreGiornoMassime, or C_OreMax) into `cella` by the rules
+    // of `regole`. An accepted cell marks its employee as modified, even when no hours get
+    // written (no contract that day, a failed lookup, "Max" on the workable hours).
+    TEsitoScrittura scrivi(const TCellaOre& cella, double ore, TRegoleGriglia regole);
+
+    // Why day `giorno` of employee `dipendente` may not be written; empty when it may.
+    QString motivoRifiuto(int dipendente, int giorno) const;
+    // Day `giorno` of the loaded month lies in the document's editable period.
+    bool isGiornoModificabile(int giorno) const;
+
+    TCatalogoCausali& catalogo() { return FCatalogo; }
+
+Q_SIGNALS:
+    // A cell was refused: the reason, for the user.
+    void cellaRifiutata(const QString& motivo);
+    // A cell was accepted and its employee marked as modified; its hours come next.
+    void cellaAccettata(int dipendente);
+    // Hours were written into day `giorno` of the employee (the document's write rule may
+    // have left a day entry as it was); the recalculation of ordinary hours comes next.
+    void oreScritte(int dipendente, int giorno);
+    // The outermost gesture ended after a failed lookup: the first failure's text.
+    void erroreGesto(const QString& testo);
+
+private:
+    bool scriviCausale(TObjDipendente& o, int giorno, int codice, double ore,
+                       TRegoleGriglia regole);
+    bool aggiungiEScrivi(TObjDipendente& o, int giorno, int tipo, double ore,
+                         TRegoleGriglia regole);
+    bool scriviOreLavorabili(TObjDipendente& o, int giorno, double ore);
+    void iniziaGesto();
+    void finisciGesto();
+
+    TDocumentoPresenze& FDocumento;
+    TCatalogoCausali FCatalogo;
+    TCdcCoDatore FCoDatore;
+    int FGesti = 0;
+};
