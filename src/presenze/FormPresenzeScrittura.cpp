@@ -34,7 +34,6 @@ void TFormPresenze::installaScrittura() {
         if (!isDatiModificati())
             setPresenzeModificate(true);
     });
-    connect(FScrittura.get(), &TScritturaOre::oreScritte, this, [this] { setToolBar(sfModifica); });
     connect(FScrittura.get(), &TScritturaOre::erroreGesto, this, [](const QString& testo) {
         TUserInterface::current().messageBox(TUserInterface::Kind::Error, testo,
                                              TUserInterface::Ok);
