@@ -5,6 +5,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/model/documentopresenze.h"
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
@@ -178,5 +179,5 @@ void TFormPresenze::delCausaleDip() {
         setToolBar(sfModifica);
     }
     pushStato();
-    altezzaGrDipAut();
+    FPanelDip->altezzaGrDipAut();
 }

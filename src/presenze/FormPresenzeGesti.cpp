@@ -33,8 +33,6 @@ QModelIndex TFormPresenze::cellaSotto(const QPoint& globalPos) const {
 }
 
 bool TFormPresenze::eventFilter(QObject* watched, QEvent* event) {
-    if (eventoPannelloDipendente(watched, event))
-        return true;
     const bool griglia = gr != nullptr && watched->isWidgetType() &&
                          gr->isAncestorOf(static_cast<QWidget*>(watched));
     if (!griglia)

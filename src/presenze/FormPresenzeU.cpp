@@ -64,6 +64,8 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
 
     FDocumento = new TDocumentoPresenze(this);
     createTBAziende();
+    // Before the toolbar, which shows the panel's buttons.
+    buildPannelloDipendente();
     buildToolbar();
     buildBody();
     buildVerifica();

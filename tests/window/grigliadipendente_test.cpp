@@ -4,6 +4,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
@@ -419,7 +420,7 @@ TEST_F(GrigliaDipendenteTest, BooksHoursInEmployeeSelectionMode) {
     window->activateWindow();
     QTest::mouseMove(grDip().viewport(), grDip().visualRect(d().index(Ferie, col(4))).center());
     window->grDipMouseMove();
-    EXPECT_TRUE(window->isGrDipWithFocus());
+    EXPECT_TRUE(window->pannelloDipendente().isGrDipWithFocus());
     EXPECT_TRUE(window->PannelloOre().isEnabled());
     window->PannelloOre().button(4)->SetDown(true);
     trascina(Ordinarie, 5, Ordinarie, 6);
@@ -453,7 +454,7 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     carica(12, "1");
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
     // Leaving the box unchanged is no edit.
-    window->lbCOMUNICAZIONIExit();
+    window->pannelloDipendente().lbCOMUNICAZIONIExit();
     EXPECT_FALSE(window->isDatiModificati());
     EXPECT_EQ(dip(Rossi)["stato"], 0);
     const int stati = statiUndo();
@@ -488,7 +489,7 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     note->setFocus();
     note->setPlainText("altro");
     window->findChild<QLineEdit*>("lbNOME")->setFocus(); // focus out of the box
-    window->lbCOMUNICAZIONIExit();
+    window->pannelloDipendente().lbCOMUNICAZIONIExit();
     EXPECT_EQ(dip(2)["stato"], 2);
     EXPECT_EQ(dip(2)["comunicazioni"], "Busta paga già emessa");
     EXPECT_FALSE(window->isDatiModificati());
