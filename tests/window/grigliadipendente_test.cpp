@@ -192,13 +192,20 @@ TEST_F(GrigliaDipendenteTest, HeightButtonsAndAutomaticHeight) {
 
     // "Dipendente" up hides the panel and its buttons, and stops following the employee.
     auto* dip = window->findChild<QAction*>("btDip");
+    auto* piu = window->findChild<QToolButton*>("btInsCau");
+    auto* meno = window->findChild<QToolButton*>("btDelCau");
+    ASSERT_TRUE(piu->isVisible() && meno->isVisible());
     dip->trigger();
     EXPECT_TRUE(pannello->isHidden());
     EXPECT_FALSE(aut->isVisible());
+    EXPECT_FALSE(piu->isVisible());
+    EXPECT_FALSE(meno->isVisible());
     window->griglia().setCurrentIndex(m().index(Rossi, M::colonnaGiorno(1)));
     EXPECT_EQ(d().dipendente(), Colombo - 2);
     dip->trigger();
     EXPECT_FALSE(pannello->isHidden());
+    EXPECT_TRUE(piu->isVisible());
+    EXPECT_TRUE(meno->isVisible());
 }
 
 TEST_F(GrigliaDipendenteTest, CellColoursInRuleOrder) {
