@@ -1,13 +1,19 @@
 # Layers: core includes neither windows nor Widgets; the shell (src/app) and the attendance
-# window (src/presenze) never include each other; only the program's main.cpp knows both.
+# window (src/presenze) never include each other; only the program's main.cpp knows both;
+# the grid models of the window include no view and not the window.
 # Checked when the project is configured (and by a test on a tree with a back edge).
 
-# presenze_check_layer(<folder> <regex> [EXCEPT <file>...])
-# Stops with an error when a header or source file directly in <folder> has an #include
-# whose target (the text from the opening quote or bracket) matches <regex>.
+# presenze_check_layer(<folder> <regex> [FILES <glob>] [ALLOW <regex>] [EXCEPT <file>...])
+# Stops with an error when a header or source file directly in <folder> (those whose name
+# matches <glob> before the extension, when given) has an #include whose target (the text
+# from the opening quote or bracket) matches <regex> and not the ALLOW one.
 function(presenze_check_layer folder regex)
-    cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCEPT")
-    file(GLOB files "${PROJECT_SOURCE_DIR}/${folder}/*.h" "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "FILES;ALLOW" "EXCEPT")
+    if(NOT arg_FILES)
+        set(arg_FILES "*")
+    endif()
+    file(GLOB files "${PROJECT_SOURCE_DIR}/${folder}/${arg_FILES}.h"
+        "${PROJECT_SOURCE_DIR}/${folder}/${arg_FILES}.cpp")
     foreach(file IN LISTS files)
         get_filename_component(name "${file}" NAME)
         if(name IN_LIST arg_EXCEPT)
@@ -16,6 +22,9 @@ function(presenze_check_layer folder regex)
         file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(line IN LISTS includes)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
+            if(arg_ALLOW AND target MATCHES "^(${arg_ALLOW})")
+                continue()
+            endif()
             if(target MATCHES "^(${regex})")
                 message(FATAL_ERROR
                     "${folder}/${name} includes ${target}: that layer may not include it")
@@ -32,4 +41,7 @@ function(presenze_check_layers)
     presenze_check_layer(src/update "${core}")
     presenze_check_layer(src/app "${window}" EXCEPT main.cpp)
     presenze_check_layer(src/presenze "\"app/")
+    # The grid models know the document and the grids' geometry, never a view or the window.
+    presenze_check_layer(src/presenze "${window}" FILES "Griglia*Model"
+        ALLOW "\"presenze/(Griglia[A-Za-z]*Model|GeometriaGriglie)\\.h")
 endfunction()

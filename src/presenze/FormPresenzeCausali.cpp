@@ -5,6 +5,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/model/documentopresenze.h"
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
@@ -175,8 +176,7 @@ void TFormPresenze::delCausaleDip() {
         o->segnaModificato();
         if (!isDatiModificati())
             setPresenzeModificate(true);
-        setToolBar(sfModifica);
     }
     pushStato();
-    altezzaGrDipAut();
+    FPanelDip->altezzaGrDipAut();
 }

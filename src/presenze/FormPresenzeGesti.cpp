@@ -52,9 +52,3 @@ void TFormPresenze::installaGesti() {
 bool TFormPresenze::isSelezioneDipendente() const {
     return tipoCausaleText() == QLatin1String("0");
 }
-
-bool TFormPresenze::eventFilter(QObject* watched, QEvent* event) {
-    if (eventoPannelloDipendente(watched, event))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
-}

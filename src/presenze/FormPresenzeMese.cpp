@@ -2,6 +2,7 @@
 #include "presenze/ErroriRichieste.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/cliServiceU.h"
@@ -126,7 +127,7 @@ bool TFormPresenze::caricaDipendenti() {
 
 bool TFormPresenze::SalvaPresenze() {
     // Notes still being typed (the toolbar takes no focus) are part of what is saved.
-    lbCOMUNICAZIONIExit();
+    FPanelDip->lbCOMUNICAZIONIExit();
     // Saved where it was loaded from, whatever the selector shows now.
     const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
     const bool ok = FCliser->Put(path, FDocumento->documento());
@@ -137,7 +138,7 @@ bool TFormPresenze::SalvaPresenze() {
 
 bool TFormPresenze::okPersistenzaDati() {
     // Notes still being typed count as a change to save or discard.
-    lbCOMUNICAZIONIExit();
+    FPanelDip->lbCOMUNICAZIONIExit();
     if (isDatiModificati()) {
         const int answer =
             askWarningYesNoCancel(QStringLiteral("Presenze non salvate. Salvo le modifiche ? "));
@@ -196,7 +197,7 @@ void TFormPresenze::StampaPresenze() {
 
 void TFormPresenze::ClearGriglia() {
     FGrModel->clear();
-    ClearGrigliaDipendente();
+    FPanelDip->ClearGrigliaDipendente();
     // The month is put away with its grids: nothing goes on reading it (the review).
     FDocumento->chiudi();
 }

@@ -5,6 +5,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
@@ -63,6 +64,16 @@ QComboBox* newPickList(QToolBar* bar, const QString& name, const QString& access
     return combo;
 }
 
+// An action on a toolbar row, reached with Tab as well, in the order of the rows.
+void placeAction(QToolBar* bar, QAction* action) {
+    bar->addAction(action);
+    if (QWidget* w = bar->widgetForAction(action)) {
+        w->setObjectName(action->objectName());
+        w->setAccessibleName(action->text());
+        w->setFocusPolicy(Qt::TabFocus);
+    }
+}
+
 QToolButton* newPanelButton(QWidget* panel, const QString& name, const QString& caption, int left) {
     auto* b = new QToolButton(panel);
     b->setObjectName(name);
@@ -80,15 +91,10 @@ QAction* TFormPresenze::addButton(QToolBar* bar, const QString& name, const QStr
                                   bool separatorBefore) {
     if (separatorBefore)
         bar->addSeparator();
-    QAction* action = bar->addAction(caption);
+    auto* action = new QAction(caption, bar);
     action->setObjectName(name);
     action->setToolTip(caption);
-    if (QWidget* w = bar->widgetForAction(action)) {
-        w->setObjectName(name);
-        w->setAccessibleName(caption);
-        // Reached with Tab as well, in the order of the rows.
-        w->setFocusPolicy(Qt::TabFocus);
-    }
+    placeAction(bar, action);
     return action;
 }
 
@@ -174,20 +180,12 @@ void TFormPresenze::buildToolbar() {
         addButton(row4, QStringLiteral("btIncollaRiga"), QStringLiteral("Incolla riga"), false);
     btIncollaColonna = addButton(row4, QStringLiteral("btIncollaColonna"),
                                  QStringLiteral("Incolla colonna"), false);
-    btDip = addButton(row4, QStringLiteral("btDip"), QStringLiteral("Dipendente"), true);
-    btDip->setCheckable(true);
-    btDip->setChecked(true);
+    // The per-employee panel's: "Dipendente" and its height.
     row4->addSeparator();
-    btGrDiv13 = addButton(row4, QStringLiteral("btGrDiv13"), QStringLiteral("1/3"), false);
-    btGrDiv12 = addButton(row4, QStringLiteral("btGrDiv12"), QStringLiteral("1/2"), false);
-    btGrDiv23 = addButton(row4, QStringLiteral("btGrDiv23"), QStringLiteral("2/3"), false);
-    btGrDivAut = addButton(row4, QStringLiteral("btGrDivAut"), QStringLiteral("Aut"), false);
-    btGrDivAut->setCheckable(true);
-    connect(btDip, &QAction::toggled, this, &TFormPresenze::btDipClick);
-    connect(btGrDiv13, &QAction::triggered, this, [this] { btGrDivClick(0.33); });
-    connect(btGrDiv12, &QAction::triggered, this, [this] { btGrDivClick(0.5); });
-    connect(btGrDiv23, &QAction::triggered, this, [this] { btGrDivClick(0.66); });
-    connect(btGrDivAut, &QAction::triggered, this, &TFormPresenze::altezzaGrDipAut);
+    placeAction(row4, FPanelDip->azioneDipendente());
+    row4->addSeparator();
+    for (QAction* a : FPanelDip->azioniAltezza())
+        placeAction(row4, a);
     btRipristino =
         addButton(row4, QStringLiteral("btRipristino"), QStringLiteral("Ripristino"), true);
     btRipristino->setCheckable(true);
@@ -231,8 +229,11 @@ void TFormPresenze::buildBody() {
             else
                 setOreToCell(ACol, ARow, 0, valore.toDouble());
         });
-    FPanelDip = buildPannelloDipendente(FSplitter);
     FSplitter->addWidget(gr);
+    // The panel, made before the toolbar that shows its buttons, is reached with Tab after
+    // the upper grid: out of the window and back in, its controls join the end of the
+    // window's focus chain.
+    FPanelDip->setParent(nullptr);
     FSplitter->addWidget(FPanelDip);
     // Growing and shrinking goes to the upper grid; the lower keeps its height.
     FSplitter->setStretchFactor(0, 1);
@@ -367,7 +368,7 @@ void TFormPresenze::setToolBar(TStatoForm stato) {
     if (typeZero)
         FPannelloOre->SetUpBtCausali();
     aggiornaAzioni();
-    altezzaGrDipAut();
+    FPanelDip->altezzaGrDipAut();
 }
 
 void TFormPresenze::documentoModificato() {
@@ -406,7 +407,7 @@ void TFormPresenze::aggiornaAzioni() {
     btIncollaRiga->setEnabled(digitabile);
     btIncollaColonna->setEnabled(digitabile);
     // The hour buttons serve the per-employee grid whenever it has the focus.
-    FPannelloOre->setEnabled(isGrDipWithFocus() || digitabile);
+    FPannelloOre->setEnabled(FPanelDip->isGrDipWithFocus() || digitabile);
     // Both by state alone: the panel that holds them may be disabled meanwhile.
     const bool causali = FStato != sfSelezioneTipologia;
     btInsCau->setEnabled(causali);

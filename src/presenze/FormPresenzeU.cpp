@@ -71,6 +71,8 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
             &TFormPresenze::documentoModificato);
     installaScrittura();
     createTBAziende();
+    // Before the toolbar, which shows the panel's buttons.
+    buildPannelloDipendente();
     buildToolbar();
     buildBody();
     buildVerifica();

@@ -18,8 +18,6 @@ class QItemSelectionModel;
 class QComboBox;
 class QDockWidget;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -44,6 +42,7 @@ class TJSONApi;
 class TListaCircolare;
 class TLocalOption;
 class TMemTable;
+class TPannelloDipendente;
 class TPannelloOre;
 class TPannelloVerifica;
 class TVerificaPresenze;
@@ -154,17 +153,11 @@ public:
     void mostraGrigliaDipendente(int Arow);
     // A causale row of the per-employee grid (it follows the document): its description.
     void mostraCausaleGrigliaDipendente(int Arow);
-    void ClearGrigliaDipendente();
-    void abilitaGrigliaDipendente(bool attiva);
-    bool isVisibleGrDip() const;
-    bool isGrDipWithFocus() const;
     // Fixed rows of the per-employee grid: 1 where the workable hours may be typed into.
     int fixedRowDip() const;
     bool IsFixedRowDip(int ARow) const { return ARow < fixedRowDip(); }
-    // With "Aut" down, the panel as high as the grid's rows need.
-    void altezzaGrDipAut();
-    TGrigliaPresenzeView& grigliaDipendente() const { return *grDip; }
-    TGrigliaDipendenteModel& grigliaDipendenteModel() const { return *FGrDipModel; }
+    // The panel below the per-causale grid: header, notes, the per-employee grid, its height.
+    TPannelloDipendente& pannelloDipendente() const { return *FPanelDip; }
 
     // Adding and removing the current employee's causali (FormPresenzeCausali.cpp).
     // Adding asks the contract's causali list and lets the user choose in the search dialog.
@@ -190,8 +183,6 @@ public:
     bool IsEditableDay(int ADay) const;
     // The column of the per-causale grid that shows the day of column `grDipCol`.
     static int getColGr(int grDipCol);
-    // The notes box lost the focus: its text becomes the employee's "comunicazioni".
-    void lbCOMUNICAZIONIExit();
 
     // Writing hours into the per-causale grid (FormPresenzeScrittura.cpp). Every path ends
     // in setOreToCell, which hands the cell to the write operation (it checks, marks and
@@ -227,7 +218,6 @@ public:
     static QString elapsedText(double days);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -316,14 +306,10 @@ private:
     void buildVerifica();
 
     // Per-employee panel (FormPresenzeDipendente.cpp).
-    QWidget* buildPannelloDipendente(QWidget* parent);
-    void mostraIntestazioneDipendente(const TObjDipendente* o);
+    void buildPannelloDipendente();
     void setDescrizioneCausale(int ARow);
     void getDescrizioneCausaleSuccess(const TJSONApiArgs& AArgs);
-    void btDipClick(bool giu);
-    void btGrDivClick(double frazione);
     void setAltezzaPannelloDip(int altezza);
-    bool eventoPannelloDipendente(QObject* watched, QEvent* event);
 
     // Causali of an employee (FormPresenzeCausali.cpp).
     void aggiungiCausaleScelta(int ARow, const TMemTable& causali);
@@ -415,7 +401,6 @@ private:
     QAction* btCopia = nullptr;
     QAction* btIncollaRiga = nullptr;
     QAction* btIncollaColonna = nullptr;
-    QAction* btDip = nullptr;
     QAction* btRipristino = nullptr;
     QAction* btCaricaRipristino = nullptr;
     QAction* acOldJson = nullptr;
@@ -428,24 +413,12 @@ private:
     QSplitter* FSplitter = nullptr;
     TGrigliaPresenzeView* gr = nullptr;
     TGrigliaPresenzeModel* FGrModel = nullptr;
-    QWidget* FPanelDip = nullptr;
-    QWidget* PnlAna = nullptr;
+    TPannelloDipendente* FPanelDip = nullptr;
+    // The panel's grid and model, for the per-employee write path and gestures.
     TGrigliaPresenzeView* grDip = nullptr;
     TGrigliaDipendenteModel* FGrDipModel = nullptr;
     TGestiGriglia* FGestiGr = nullptr;
     TGestiGriglia* FGestiDip = nullptr;
-    QLineEdit* lbCOGNOME = nullptr;
-    QLineEdit* lbNOME = nullptr;
-    QLineEdit* lbCODICE = nullptr;
-    QLineEdit* lbCF = nullptr;
-    QLineEdit* lbDAL = nullptr;
-    QLineEdit* lbAL = nullptr;
-    QLineEdit* lbINQUADRAMENTO = nullptr;
-    QPlainTextEdit* lbCOMUNICAZIONI = nullptr;
-    QAction* btGrDiv13 = nullptr;
-    QAction* btGrDiv12 = nullptr;
-    QAction* btGrDiv23 = nullptr;
-    QAction* btGrDivAut = nullptr;
     QToolButton* BtnHLvMc = nullptr;
     TPannelloOre* FPannelloOre = nullptr;
     TStatusBar* FStatusBar = nullptr;

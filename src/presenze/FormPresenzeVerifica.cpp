@@ -5,6 +5,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloVerifica.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/verificapresenze.h"
@@ -69,7 +70,7 @@ void TFormPresenze::vaiAllaCella(int dipendente, int giorno, int causale) {
     }
     if (riga < 0 && giorno > 0 && causale == 0)
         riga = D::kRigaOreLavorabili;
-    if (riga >= 0 && riga < FGrDipModel->rowCount() && isVisibleGrDip())
+    if (riga >= 0 && riga < FGrDipModel->rowCount() && FPanelDip->isVisibleGrDip())
         grDip->setCurrentIndex(FGrDipModel->index(riga, D::colonnaGiorno(g)));
     gr->setFocus();
 }
@@ -78,7 +79,7 @@ bool TFormPresenze::confermaRevisione() {
     if (!FPannelloVerifica->opzioneRivedi().isChecked() || !FDocumento->isCaricato())
         return true;
     // Notes still being typed are part of what is saved.
-    lbCOMUNICAZIONIExit();
+    FPanelDip->lbCOMUNICAZIONIExit();
     FVerifica->aggiorna();
     return TUserInterface::current().domanda(
                QStringLiteral("Verifica delle presenze prima del salvataggio."),

@@ -1,4 +1,5 @@
 #include "presenze/GrigliaDipendenteModel.h"
+#include "presenze/GeometriaGriglie.h"
 
 #include <QBrush>
 #include <QLocale>
@@ -253,12 +254,15 @@ int TGrigliaDipendenteModel::righeFisse() const {
     return 2;
 }
 
+namespace G = geometriagriglie::dipendente;
+static_assert(std::size(G::kLarghezzaColonne) == TGrigliaDipendenteModel::kColonneFisse);
+
 int TGrigliaDipendenteModel::larghezzaMinima(int ACol) const {
-    return ACol >= 0 && ACol < kColonneFisse ? kLarghezzaColonne[ACol] : kLarghezzaGiorno;
+    return G::larghezzaMinima(ACol);
 }
 
 int TGrigliaDipendenteModel::altezzaRiga(int ARow) const {
-    return ARow == 0 ? kAltezzaIntestazione : kAltezzaRiga;
+    return G::altezzaRiga(ARow);
 }
 
 TObjCausale* TGrigliaDipendenteModel::getOCau(int ARow) {

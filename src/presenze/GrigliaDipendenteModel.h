@@ -29,11 +29,6 @@ public:
     static constexpr int kColonneFisse = 4;
     static constexpr int kRigaOreLavorabili = 1;
     static constexpr int kPrimaRigaCausale = 2;
-    // Least widths of the fixed columns, and of a day column; header and other rows' height.
-    static constexpr int kLarghezzaColonne[kColonneFisse] = {40, 40, 24, 141};
-    static constexpr int kLarghezzaGiorno = 30;
-    static constexpr int kAltezzaIntestazione = 35;
-    static constexpr int kAltezzaRiga = 17;
 
     explicit TGrigliaDipendenteModel(QObject* parent = nullptr);
     ~TGrigliaDipendenteModel() override;

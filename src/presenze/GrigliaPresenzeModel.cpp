@@ -1,5 +1,5 @@
 #include "presenze/GrigliaPresenzeModel.h"
-#include "presenze/GrigliaPresenzeView.h"
+#include "presenze/GeometriaGriglie.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -28,12 +28,16 @@ TGrigliaPresenzeModel::TGrigliaPresenzeModel(QObject* parent) : TGrigliaModel(pa
 
 TGrigliaPresenzeModel::~TGrigliaPresenzeModel() = default;
 
+namespace G = geometriagriglie::percausale;
+static_assert(std::size(G::kAltezzaRighe) == TGrigliaPresenzeModel::kRigheFisse);
+static_assert(std::size(G::kLarghezzaColonne) == TGrigliaPresenzeModel::kColonneFisse);
+
 int TGrigliaPresenzeModel::larghezzaMinima(int ACol) const {
-    return TGrigliaPresenzeView::larghezzaMinima(ACol);
+    return G::larghezzaMinima(ACol);
 }
 
 int TGrigliaPresenzeModel::altezzaRiga(int ARow) const {
-    return TGrigliaPresenzeView::altezzaRiga(ARow);
+    return G::altezzaRiga(ARow);
 }
 
 // --- Building ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "presenze/GrigliaPresenzeView.h"
 
+#include "presenze/GeometriaGriglie.h"
 #include "presenze/GrigliaModel.h"
 #include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
@@ -91,8 +92,8 @@ void impostaVista(QTableView* v) {
     v->verticalHeader()->setMinimumSectionSize(1);
     v->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    v->horizontalHeader()->setDefaultSectionSize(TGrigliaPresenzeView::kLarghezzaGiorno);
-    v->verticalHeader()->setDefaultSectionSize(TGrigliaPresenzeView::kAltezzaRiga);
+    v->horizontalHeader()->setDefaultSectionSize(geometriagriglie::percausale::kLarghezzaGiorno);
+    v->verticalHeader()->setDefaultSectionSize(geometriagriglie::percausale::kAltezzaRiga);
 }
 
 } // namespace
@@ -164,16 +165,6 @@ private:
 
     TPeso FPesi[2]; // normal, bold
 };
-
-int TGrigliaPresenzeView::larghezzaMinima(int ACol) {
-    return ACol >= 0 && ACol < TGrigliaPresenzeModel::kColonneFisse ? kLarghezzaColonne[ACol]
-                                                                    : kLarghezzaGiorno;
-}
-
-int TGrigliaPresenzeView::altezzaRiga(int ARow) {
-    return ARow >= 0 && ARow < TGrigliaPresenzeModel::kRigheFisse ? kAltezzaRighe[ARow]
-                                                                  : kAltezzaRiga;
-}
 
 TGrigliaPresenzeModel* TGrigliaPresenzeView::griglia() const {
     return qobject_cast<TGrigliaPresenzeModel*>(FModel);

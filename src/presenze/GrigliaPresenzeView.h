@@ -24,14 +24,6 @@ public:
     explicit TGrigliaPresenzeView(QWidget* parent = nullptr);
     ~TGrigliaPresenzeView() override;
 
-    // Row heights, and the least widths of the columns, of the per-causale grid.
-    static constexpr int kAltezzaRiga = 17;
-    static constexpr int kLarghezzaGiorno = 30;
-    static constexpr int kAltezzaRighe[2] = {15, 35};
-    static constexpr int kLarghezzaColonne[5] = {40, 40, 24, 70, 70};
-    static int larghezzaMinima(int ACol);
-    static int altezzaRiga(int ARow);
-
     void setModel(QAbstractItemModel* model) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
     TGrigliaModel* modello() const { return FModel; }

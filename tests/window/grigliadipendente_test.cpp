@@ -6,6 +6,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
@@ -193,13 +194,20 @@ TEST_F(GrigliaDipendenteTest, HeightButtonsAndAutomaticHeight) {
 
     // "Dipendente" up hides the panel and its buttons, and stops following the employee.
     auto* dip = window->findChild<QAction*>("btDip");
+    auto* piu = window->findChild<QToolButton*>("btInsCau");
+    auto* meno = window->findChild<QToolButton*>("btDelCau");
+    ASSERT_TRUE(piu->isVisible() && meno->isVisible());
     dip->trigger();
     EXPECT_TRUE(pannello->isHidden());
     EXPECT_FALSE(aut->isVisible());
+    EXPECT_FALSE(piu->isVisible());
+    EXPECT_FALSE(meno->isVisible());
     window->griglia().setCurrentIndex(m().index(Rossi, M::colonnaGiorno(1)));
     EXPECT_EQ(d().dipendente(), Colombo - 2);
     dip->trigger();
     EXPECT_FALSE(pannello->isHidden());
+    EXPECT_TRUE(piu->isVisible());
+    EXPECT_TRUE(meno->isVisible());
 }
 
 TEST_F(GrigliaDipendenteTest, CellColoursInRuleOrder) {
@@ -421,7 +429,7 @@ TEST_F(GrigliaDipendenteTest, BooksHoursInEmployeeSelectionMode) {
     window->activateWindow();
     QTest::mouseMove(grDip().viewport(), grDip().visualRect(d().index(Ferie, col(4))).center());
     window->gestiGrigliaDipendente().mouseMove();
-    EXPECT_TRUE(window->isGrDipWithFocus());
+    EXPECT_TRUE(window->pannelloDipendente().isGrDipWithFocus());
     EXPECT_TRUE(window->PannelloOre().isEnabled());
     window->PannelloOre().button(4)->SetDown(true);
     trascina(Ordinarie, 5, Ordinarie, 6);
@@ -455,7 +463,7 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     carica(12, "1");
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
     // Leaving the box unchanged is no edit.
-    window->lbCOMUNICAZIONIExit();
+    window->pannelloDipendente().lbCOMUNICAZIONIExit();
     EXPECT_FALSE(window->isDatiModificati());
     EXPECT_EQ(dip(Rossi)["stato"], 0);
     const int stati = statiUndo();
@@ -490,7 +498,7 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     note->setFocus();
     note->setPlainText("altro");
     window->findChild<QLineEdit*>("lbNOME")->setFocus(); // focus out of the box
-    window->lbCOMUNICAZIONIExit();
+    window->pannelloDipendente().lbCOMUNICAZIONIExit();
     EXPECT_EQ(dip(2)["stato"], 2);
     EXPECT_EQ(dip(2)["comunicazioni"], "Busta paga già emessa");
     EXPECT_FALSE(window->isDatiModificati());

@@ -6,6 +6,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
@@ -66,8 +67,8 @@ protected:
     }
 
     M& m() const { return window->grigliaModel(); }
-    D& d() const { return window->grigliaDipendenteModel(); }
-    TGrigliaPresenzeView& grDip() const { return window->grigliaDipendente(); }
+    D& d() const { return window->pannelloDipendente().modello(); }
+    TGrigliaPresenzeView& grDip() const { return window->pannelloDipendente().griglia(); }
     QString testo(int riga, int giorno) const { return d().testoCella(riga, col(giorno)); }
     QString campo(const char* nome) const { return window->findChild<QLineEdit*>(nome)->text(); }
     const TJson& dip(int riga) const {

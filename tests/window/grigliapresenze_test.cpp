@@ -1,5 +1,6 @@
 #include "azioni.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GeometriaGriglie.h"
 #include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -537,7 +538,7 @@ std::string difettiColonne(const TGrigliaPresenzeView& v) {
     const int margine = TGrigliaPresenzeDelegate::kMargineTesto;
     for (int c = 0; c < m.columnCount(); ++c) {
         const int w = larghezzaMostrata(v, c);
-        if (w < TGrigliaPresenzeView::larghezzaMinima(c))
+        if (w < geometriagriglie::percausale::larghezzaMinima(c))
             out << QStringLiteral("col %1 narrower than the least: %2").arg(c).arg(w);
         const int gemella = M::IsFixedCol(c) ? v.vistaAngolo()->columnWidth(c)
                                              : v.vistaRigheFisse()->columnWidth(c);
@@ -548,7 +549,7 @@ std::string difettiColonne(const TGrigliaPresenzeView& v) {
             const QString testo = m.data(i).toString();
             if (testo.isEmpty())
                 continue;
-            const QRect cella(0, 0, w - 1, TGrigliaPresenzeView::altezzaRiga(r) - 1);
+            const QRect cella(0, 0, w - 1, geometriagriglie::percausale::altezzaRiga(r) - 1);
             const QRect spazio = cella.adjusted(margine, 0, -margine, 0);
             const int flags = m.data(i, Qt::TextAlignmentRole).toInt() | Qt::TextWordWrap;
             const QRect usato = QFontMetrics(m.data(i, Qt::FontRole).value<QFont>())

@@ -6,6 +6,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/documentopresenze.h"
@@ -518,10 +519,10 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
         case 7: {
             // One of the employee's causali removed (asked and confirmed when it has hours).
             gr->setCurrentIndex(m().index(riga, col(giorno)));
-            TGrigliaDipendenteModel& d = window->grigliaDipendenteModel();
+            TGrigliaDipendenteModel& d = window->pannelloDipendente().modello();
             const int prima = TGrigliaDipendenteModel::kPrimaRigaCausale;
             if (d.rowCount() > prima) {
-                window->grigliaDipendente().setCurrentIndex(
+                window->pannelloDipendente().griglia().setCurrentIndex(
                     d.index(prima + int(rnd.bounded(d.rowCount() - prima)), col(1)));
                 window->delCausaleDip();
                 if (rnd.bounded(2))

@@ -68,7 +68,7 @@ TEST_F(VerificaTest, EachKindOfEditIsListedOnceWithItsOldAndNewValues) {
     trascina(Straordinario, 11, Straordinario, 12);
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
     note->setPlainText("Rientro anticipato");
-    window->lbCOMUNICAZIONIExit();
+    window->pannelloDipendente().lbCOMUNICAZIONIExit();
     ASSERT_NE(window->documento().dipendente(3)->aggiungiCausale(21, 2, false, true), nullptr);
     ASSERT_TRUE(window->documento().dipendente(0)->rimuoviCausale(20));
     EXPECT_EQ(modifiche(),
@@ -233,7 +233,7 @@ TEST_F(VerificaTest, TheReviewIsCopiedAsTextAndCsv) {
     digita(Straordinario, 5, "1,5");
     auto* note = window->findChild<QPlainTextEdit*>("lbCOMUNICAZIONI");
     note->setPlainText("Nota; con \"virgolette\"");
-    window->lbCOMUNICAZIONIExit();
+    window->pannelloDipendente().lbCOMUNICAZIONIExit();
     window->verifica().aggiorna();
     pannello().copiaTesto();
     const QString testo = QGuiApplication::clipboard()->text();
