@@ -182,7 +182,8 @@ struct TFinestra {
     void modificaUnoSuDieci() {
         TGrigliaPresenzeModel& m = w->grigliaModel();
         for (int r = TGrigliaPresenzeModel::kRigheFisse; r < m.rowCount(); r += 10)
-            w->grCellValidate(TGrigliaPresenzeModel::colonnaGiorno(5), r, QStringLiteral("7"));
+            w->grigliaModel().grCellValidate(r, TGrigliaPresenzeModel::colonnaGiorno(5),
+                                             QStringLiteral("7"));
     }
     // What the last change scheduled, as the event loop runs it.
     void dipingi() { QCoreApplication::processEvents(); }
@@ -208,7 +209,7 @@ void BM_DigitaCella(benchmark::State& state, int n, bool tutto) {
     const int riga = m.rowCount() - 1;
     const QModelIndex cella = m.index(riga, TGrigliaPresenzeModel::colonnaGiorno(12));
     f.gr().scrollTo(cella);
-    f.w->grCellValidate(cella.column(), riga, QStringLiteral("8"));
+    f.w->grigliaModel().grCellValidate(riga, cella.column(), QStringLiteral("8"));
     f.dipingi();
     int i = 0;
     for (auto _ : state) {
@@ -401,7 +402,7 @@ void BM_VerificaDopoModifica(benchmark::State& state, int n) {
     const int riga = m.rowCount() - 1;
     const QModelIndex cella = m.index(riga, TGrigliaPresenzeModel::colonnaGiorno(12));
     f.gr().scrollTo(cella);
-    f.w->grCellValidate(cella.column(), riga, QStringLiteral("8"));
+    f.w->grigliaModel().grCellValidate(riga, cella.column(), QStringLiteral("8"));
     f.dipingi();
     int i = 0;
     for (auto _ : state) {

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     w.findChild<QAction*>("btApri")->trigger();
     if (modo == "--ripristino") {
         using M = TGrigliaPresenzeModel;
-        w.grCellValidate(M::colonnaGiorno(3), 2, QStringLiteral("4"));
+        w.grigliaModel().grCellValidate(2, M::colonnaGiorno(3), QStringLiteral("4"));
         w.tmSalvaStatoTimer();
         w.attendiSalvataggi();
         w.btSalvaClick();
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
         filtro->setCurrentIndex(filtro->findData(QStringLiteral("1")));
         w.gestiGriglia().mouseMove();
-        w.grCellValidate(M::colonnaGiorno(2), 2, QStringLiteral("7.5"));
+        w.grigliaModel().grCellValidate(2, M::colonnaGiorno(2), QStringLiteral("7.5"));
         w.PannelloOre().button(12)->SetDown(true); // 6,0
         w.gestiGriglia().mouseDown(M::colonnaGiorno(8), 2);
         w.gestiGriglia().mouseUp(M::colonnaGiorno(10), 4);
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
         // The review beside the grid, its first entries open; an unbalanced day added.
         using M = TGrigliaPresenzeModel;
         w.PannelloOre().SetUpBtCausali();
-        w.grCellValidate(M::colonnaGiorno(11), 2, QStringLiteral("5"));
+        w.grigliaModel().grCellValidate(2, M::colonnaGiorno(11), QStringLiteral("5"));
         w.resize(1400, 860);
         w.mostraVerifica();
         for (QTreeWidget* t :

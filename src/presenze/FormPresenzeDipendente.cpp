@@ -23,13 +23,7 @@ void TFormPresenze::buildPannelloDipendente() {
     FPanelDip = new TPannelloDipendente(*FDocumento, this);
     grDip = &FPanelDip->griglia();
     FGrDipModel = &FPanelDip->modello();
-    FGrDipModel->setScrittura(
-        [this](int ARow, int ACol, const QVariant& valore, TGrigliaModel::TModoScrittura modo) {
-            if (modo == TGrigliaModel::TModoScrittura::Digitata)
-                grDipCellValidate(ACol, ARow, valore.toString());
-            else
-                setOreToCellDip(ACol, ARow, valore.toDouble());
-        });
+    FGrDipModel->setScrittore(FScrittura.get());
     connect(grDip->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { setModificaPossibile(!isSelezioneDipendente()); });
     connect(FPanelDip, &TPannelloDipendente::altezzaRichiesta, this,

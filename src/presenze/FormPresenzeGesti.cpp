@@ -32,15 +32,6 @@ void TFormPresenze::installaGesti() {
         // The grid under the mouse decides whether typing goes to the upper grid.
         connect(g, &TGestiGriglia::mossa, this,
                 [this] { setModificaPossibile(!isSelezioneDipendente()); });
-        // A gesture is one undo step; a failed lookup is told once, when it ends.
-        connect(g, &TGestiGriglia::gestoIniziato, this,
-                [this] { FGestiAperti.push_back(std::make_unique<TGesto>(*this)); });
-        connect(g, &TGestiGriglia::gestoConcluso, this, [this](bool scritto) {
-            if (!FGestiAperti.empty())
-                FGestiAperti.pop_back();
-            if (scritto)
-                pushStato();
-        });
         connect(g, &TGestiGriglia::messaggio, this,
                 [this](const QString& testo) { FStatusBar->setPanelText(0, testo); });
     }

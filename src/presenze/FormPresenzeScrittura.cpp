@@ -1,5 +1,5 @@
-// Attendance window: the per-causale grid's cells handed to the write operation, the causale
-// lookups that share its gestures, and copy and paste.
+// Attendance window: the write operation the grids write through, wired to the window, and
+// the causale lookups that share its gestures.
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -8,16 +8,6 @@
 #include "JSON/userinterface.h"
 
 #include <memory>
-
-namespace {
-
-using M = TGrigliaPresenzeModel;
-
-int giornoDi(int ACol) {
-    return ACol - M::kColonneFisse + 1;
-}
-
-} // namespace
 
 TFormPresenze::TGesto::TGesto(TFormPresenze& w) : FGesto(*w.FScrittura) {}
 
@@ -38,53 +28,15 @@ void TFormPresenze::installaScrittura() {
         TUserInterface::current().messageBox(TUserInterface::Kind::Error, testo,
                                              TUserInterface::Ok);
     });
-}
-
-// --- Typed hours -------------------------------------------------------------------
-
-std::optional<double> TFormPresenze::oreDigitate(const QString& Value) {
-    // "7.5" and "7,5" alike; an exponent, a value past a day's hours or one that is not
-    // finite are not hours.
-    const std::optional<double> ore = oreDaTesto(Value);
-    if (!ore || !isOreAmmesse(*ore)) {
-        TUserInterface::current().messageBox(
-            TUserInterface::Kind::Error,
-            QStringLiteral("\"%1\" non è un numero di ore valido.").arg(Value), TUserInterface::Ok);
-        return std::nullopt;
-    }
-    return ore;
-}
-
-void TFormPresenze::grCellValidate(int ACol, int ARow, const QString& Value) {
-    const TGesto gesto(*this);
-    const std::optional<double> ore = oreDigitate(Value);
-    // Not a number: nothing is written, the cell keeps showing what the document holds.
-    if (!ore)
-        return;
-    setOreToCell(ACol, ARow, 1, *ore);
-    pushStato();
+    // A gesture that accepted cells is one step of the undo list.
+    connect(FScrittura.get(), &TScritturaOre::gestoConcluso, this, [this](bool accettata) {
+        if (accettata)
+            pushStato();
+    });
 }
 
 double TFormPresenze::getOreFromCell(int ACol, int ARow) const {
     return FGrModel->getOreFromCell(ACol, ARow);
-}
-
-// --- The guarded write -------------------------------------------------------------
-
-void TFormPresenze::setOreToCell(int ACol, int ARow, int ricalcolo, double Ore) {
-    TObjDipendente* o = FGrModel->getODip(ARow);
-    if (o == nullptr || ACol < M::kColonneFisse || ACol >= FGrModel->columnCount())
-        return;
-    const int dipendente = int(o->indice());
-    const int giorno = giornoDi(ACol);
-    // A row without its type's causale gets the contract's first one of that type.
-    const TCellaOre cella =
-        o->JSONVisCausale() != nullptr
-            ? TCellaOre::causale(dipendente, giorno, o->getCausale())
-            : TCellaOre::primaDelTipo(dipendente, giorno, FGrModel->tipoCausale());
-    FScrittura->scrivi(cella, Ore,
-                       ricalcolo == 0 ? TRegoleGriglia::PerCausaleRiempite
-                                      : TRegoleGriglia::PerCausaleDigitate);
 }
 
 void TFormPresenze::cercaCausale(const QString& path, const QString& fields, const QVariant& values,

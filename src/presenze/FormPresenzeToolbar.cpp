@@ -222,13 +222,7 @@ void TFormPresenze::buildBody() {
             });
     connect(gr, &TGrigliaPresenzeView::tastoRilasciato, this, &TFormPresenze::grKeyUp);
     // Typed hours as typed; filled ones by the rules of fills.
-    FGrModel->setScrittura(
-        [this](int ARow, int ACol, const QVariant& valore, TGrigliaModel::TModoScrittura modo) {
-            if (modo == TGrigliaModel::TModoScrittura::Digitata)
-                grCellValidate(ACol, ARow, valore.toString());
-            else
-                setOreToCell(ACol, ARow, 0, valore.toDouble());
-        });
+    FGrModel->setScrittore(FScrittura.get());
     FSplitter->addWidget(gr);
     // The panel, made before the toolbar that shows its buttons, is reached with Tab after
     // the upper grid: out of the window and back in, its controls join the end of the

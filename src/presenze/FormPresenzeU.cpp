@@ -82,8 +82,8 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
 TFormPresenze::~TFormPresenze() {
     // A cell editor still open commits when the window goes, after its members: nothing is
     // written any more.
-    FGrModel->setScrittura({});
-    FGrDipModel->setScrittura({});
+    FGrModel->setScrittore(nullptr);
+    FGrDipModel->setScrittore(nullptr);
 }
 
 void TFormPresenze::log(const QString& s) const {

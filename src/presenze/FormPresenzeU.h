@@ -173,25 +173,10 @@ public:
     // column).
     static bool isSi(const TMemTable& t, const QString& campo);
 
-    // Writing hours into the per-employee grid (FormPresenzeScritturaDip.cpp): typed into a
-    // cell, or an hour button over a range of cells. Causale rows go to that causale, row 1
-    // to the day's workable hours; every path ends in setOreToCellDip, which hands the cell to
-    // the write operation with the per-employee rules.
-    void grDipCellValidate(int ACol, int ARow, const QString& Value);
-    void setOreToCellDip(int ACol, int ARow, double Ore);
     // Day `ADay` of the loaded month lies in the document's editable period.
     bool IsEditableDay(int ADay) const;
     // The column of the per-causale grid that shows the day of column `grDipCol`.
     static int getColGr(int grDipCol);
-
-    // Writing hours into the per-causale grid (FormPresenzeScrittura.cpp). Every path ends
-    // in setOreToCell, which hands the cell to the write operation (it checks, marks and
-    // writes through the document's owner); the grid follows the owner's signals.
-    // `ricalcolo`: 1 for typed hours (stored as typed), 0 for buttons, fills and paste
-    // (absences capped, ordinary hours recalculated): see TRegoleGriglia.
-    // A typed text, as the cell editor hands it over.
-    void grCellValidate(int ACol, int ARow, const QString& Value);
-    void setOreToCell(int ACol, int ARow, int ricalcolo, double Ore);
     double getOreFromCell(int ACol, int ARow) const;
 
     // The gestures of each grid: mouse and hour buttons, clipboard, Delete, and the copy of
@@ -299,9 +284,6 @@ private:
     // The causale types of the base data, in the order of their table.
     std::vector<TTipoCausale> tipiCausale() const;
 
-    // Typed hours as a number; nullopt (and the user told) when the text is not one.
-    std::optional<double> oreDigitate(const QString& Value);
-
     // Review (FormPresenzeVerifica.cpp).
     void buildVerifica();
 
@@ -368,7 +350,6 @@ private:
     int FID = 1;
     int LastIDParent = -1;
     int tipoCausaleSel = 0;
-    std::vector<std::unique_ptr<TGesto>> FGestiAperti; // opened by the grids' gestures
     // A filter value reached by stepping that has no entry in the list (-1: none).
     int FTipoCausaleSenzaVoce = -1;
     bool FRicostruzione = false;

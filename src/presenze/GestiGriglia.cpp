@@ -130,19 +130,17 @@ bool confermaIncolla(const TGrigliaModel& m, const std::vector<TScarto>& scarti,
 
 } // namespace
 
-// One gesture that may write: announced when it begins and when it ends, with whether it
-// wrote.
+// One gesture of the user on the grid: the write operation makes it one undo step and
+// tells a failed lookup once.
 class TGestiGriglia::TGesto {
 public:
-    explicit TGesto(TGestiGriglia& g) : FG(g) { Q_EMIT FG.gestoIniziato(); }
-    ~TGesto() { Q_EMIT FG.gestoConcluso(scritto); }
-    TGesto(const TGesto&) = delete;
-    TGesto& operator=(const TGesto&) = delete;
-
-    bool scritto = false;
+    explicit TGesto(TGestiGriglia& g) {
+        if (TScritturaOre* s = g.modello().scrittore())
+            FGesto.emplace(*s);
+    }
 
 private:
-    TGestiGriglia& FG;
+    std::optional<TScritturaOre::TGesto> FGesto;
 };
 
 TGestiGriglia::TGestiGriglia(TGrigliaPresenzeView& vista, TPannelloOre& pannello, QObject* parent)
@@ -183,16 +181,17 @@ void TGestiGriglia::SetUpBtCausali() {
 
 bool TGestiGriglia::riempi(int r0, int r1, int c0, int c1, double ore) {
     TGrigliaModel& m = modello();
-    TGesto gesto(*this);
+    const TGesto gesto(*this);
+    bool scritto = false;
     for (int c = c0; c <= c1; ++c) {
         for (int r = r0; r <= r1; ++r) {
             if (!m.indirizzo(r, c))
                 continue;
             m.scriviOre(r, c, ore);
-            gesto.scritto = true;
+            scritto = true;
         }
     }
-    return gesto.scritto;
+    return scritto;
 }
 
 // --- The mouse ---------------------------------------------------------------------
@@ -330,14 +329,12 @@ void TGestiGriglia::incollaTesto(const QString& testo) {
     if (!confermaIncolla(m, scarti, celle.size()))
         return;
     {
-        // One gesture: one undo step, a failed lookup told once; a block that changed
-        // nothing is no step to undo.
-        TGesto gesto(*this);
+        // One gesture: one undo step, a failed lookup told once.
+        const TGesto gesto(*this);
         for (const TCellaIncollata& c : celle) {
             if (stesseOre(m.oreCella(c.riga, c.colonna).value_or(0), c.ore))
                 continue;
             m.scriviOre(c.riga, c.colonna, c.ore);
-            gesto.scritto = true;
         }
     }
     Q_EMIT messaggio(
@@ -351,7 +348,7 @@ void TGestiGriglia::cancellaSelezione() {
         return;
     int svuotate = 0;
     {
-        TGesto gesto(*this);
+        const TGesto gesto(*this);
         for (const QModelIndex& i : FVista.selectionModel()->selectedIndexes()) {
             // Only cells that hold hours and may lose them: an empty one is no edit.
             const int r = i.row();
@@ -362,7 +359,6 @@ void TGestiGriglia::cancellaSelezione() {
             m.scriviOre(r, c, 0);
             ++svuotate;
         }
-        gesto.scritto = svuotate > 0;
     }
     if (svuotate > 0)
         Q_EMIT messaggio(QStringLiteral("%1 celle svuotate").arg(svuotate));
@@ -403,13 +399,9 @@ void TGestiGriglia::btIncollaRigaClick() {
     if (SelRow < m.righeFisse() || SelRow >= m.rowCount() || !corrente.isValid())
         return;
     {
-        TGesto gesto(*this);
-        for (int c = m.colonneFisse(); c < m.columnCount(); ++c) {
-            if (!m.indirizzo(corrente.row(), c))
-                continue;
+        const TGesto gesto(*this);
+        for (int c = m.colonneFisse(); c < m.columnCount(); ++c)
             m.scriviOre(corrente.row(), c, m.oreCella(SelRow, c).value_or(0));
-            gesto.scritto = true;
-        }
     }
     if (corrente.row() < m.rowCount() - 1)
         FVista.setCurrentIndex(m.index(corrente.row() + 1, corrente.column()));
@@ -421,13 +413,9 @@ void TGestiGriglia::btIncollaColonnaClick() {
     if (SelCol < m.colonneFisse() || SelCol >= m.columnCount() || !corrente.isValid())
         return;
     {
-        TGesto gesto(*this);
-        for (int r = m.righeFisse(); r < m.rowCount(); ++r) {
-            if (!m.indirizzo(r, corrente.column()))
-                continue;
+        const TGesto gesto(*this);
+        for (int r = m.righeFisse(); r < m.rowCount(); ++r)
             m.scriviOre(r, corrente.column(), m.oreCella(r, SelCol).value_or(0));
-            gesto.scritto = true;
-        }
     }
     if (corrente.column() < m.columnCount() - 1)
         FVista.setCurrentIndex(m.index(corrente.row(), corrente.column() + 1));

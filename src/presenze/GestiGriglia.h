@@ -18,8 +18,8 @@ class TPannelloOre;
 // or a column. Cells are reached only through the grid's model (TGrigliaModel): what a cell
 // is, why it refuses hours, how it is read and written.
 //
-// A gesture that writes is announced (gestoIniziato, gestoConcluso) so that the window
-// makes it one undo step and tells a failed lookup once.
+// A gesture is one gesture of the model's write operation: one undo step, a failed lookup
+// told once.
 class TGestiGriglia : public QObject {
     Q_OBJECT
 public:
@@ -71,9 +71,6 @@ Q_SIGNALS:
     void cellaPremuta(int ARow, int ACol);
     // The mouse moved over the grid.
     void mossa();
-    // A gesture that writes begins; it ends with `scritto` true when cells were written.
-    void gestoIniziato();
-    void gestoConcluso(bool scritto);
     // A line for the status bar.
     void messaggio(const QString& testo);
 

@@ -279,6 +279,14 @@ std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaDipendenteModel::indirizzo
     return TIndirizzoCella{int(FODip->indice()), causale, giornoColonna(ACol)};
 }
 
+std::optional<TCellaOre> TGrigliaDipendenteModel::cellaOre(int ARow, int ACol) const {
+    const std::optional<TIndirizzoCella> a = indirizzo(ARow, ACol);
+    if (!a)
+        return std::nullopt;
+    return IsHlvRowDip(ARow) ? TCellaOre::oreLavorabili(a->dipendente, a->giorno)
+                             : TCellaOre::causale(a->dipendente, a->giorno, a->causale);
+}
+
 QString TGrigliaDipendenteModel::motivoFuori(int ARow, int ACol) const {
     if (ARow >= rowCount() || ARow < kRigaOreLavorabili || !isColonnaGiorno(ACol))
         return QStringLiteral("fuori dalla griglia");

@@ -84,6 +84,9 @@ public:
     std::optional<TIndirizzoCella> indirizzo(int ARow, int ACol) const override;
     QString motivoFuori(int ARow, int ACol) const override;
     QString nomeCella(int ARow, int ACol) const override;
+    std::optional<TCellaOre> cellaOre(int ARow, int ACol) const override;
+    TRegoleGriglia regoleDigitate() const override { return TRegoleGriglia::PerDipendente; }
+    TRegoleGriglia regoleRiempite() const override { return TRegoleGriglia::PerDipendente; }
     // Hours of a day cell (0 when empty), as it shows them.
     double getOreFromCell(int ACol, int ARow) const;
     bool isCellaModificabile(int ARow, int ACol) const;

@@ -1,6 +1,8 @@
 #include "presenze/GrigliaModel.h"
 
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/presenzedoc.h"
+#include "JSON/userinterface.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -81,15 +83,36 @@ QVariant TGrigliaModel::data(const QModelIndex& index, int role) const {
 
 bool TGrigliaModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        !(flags(index) & Qt::ItemIsEditable) || !FScrittura)
+        !(flags(index) & Qt::ItemIsEditable) || FScrittore == nullptr)
         return false;
-    FScrittura(index.row(), index.column(), value, TModoScrittura::Digitata);
+    grCellValidate(index.row(), index.column(), value.toString());
     return true;
 }
 
+void TGrigliaModel::grCellValidate(int ARow, int ACol, const QString& Value) {
+    // "7.5" and "7,5" alike; an exponent, a value past a day's hours or one that is not
+    // finite are not hours: nothing is written, the cell keeps showing what the document
+    // holds.
+    const std::optional<double> ore = oreDaTesto(Value);
+    if (!ore || !isOreAmmesse(*ore)) {
+        TUserInterface::current().messageBox(
+            TUserInterface::Kind::Error,
+            QStringLiteral("\"%1\" non è un numero di ore valido.").arg(Value), TUserInterface::Ok);
+        return;
+    }
+    setOreToCell(ARow, ACol, *ore, regoleDigitate());
+}
+
 void TGrigliaModel::scriviOre(int ARow, int ACol, double ore) {
-    if (FScrittura && indirizzo(ARow, ACol))
-        FScrittura(ARow, ACol, ore, TModoScrittura::Riempita);
+    setOreToCell(ARow, ACol, ore, regoleRiempite());
+}
+
+void TGrigliaModel::setOreToCell(int ARow, int ACol, double Ore, TRegoleGriglia regole) {
+    const std::optional<TCellaOre> cella = cellaOre(ARow, ACol);
+    if (FScrittore == nullptr || !cella)
+        return;
+    const TScritturaOre::TGesto gesto(*FScrittore);
+    FScrittore->scrivi(*cella, Ore, regole);
 }
 
 QString TGrigliaModel::motivoRifiuto(int ARow, int ACol, double ore) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presenze/model/scritturaore.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
@@ -49,13 +51,10 @@ public:
     // Empties the grid: no rows, no columns.
     virtual void clear() = 0;
 
-    // How hours reach a cell: typed into it, or filled (hour buttons, fills, paste, Delete).
-    enum class TModoScrittura { Digitata, Riempita };
-    // The write path: row, column, the value (the text typed, or the hours of a fill) and
-    // how it came.
-    using TScrittura =
-        std::function<void(int ARow, int ACol, const QVariant& valore, TModoScrittura modo)>;
-    void setScrittura(TScrittura scrittura) { FScrittura = std::move(scrittura); }
+    // The write operation that cells are written through (not owned; nullptr: the grid is
+    // read only).
+    void setScrittore(TScritturaOre* scrittore) { FScrittore = scrittore; }
+    TScritturaOre* scrittore() const { return FScrittore; }
 
     // --- Cells as gestures and the clipboard address them ---------------------------------
     // What a cell that takes hours is: employee (in document order), causale code (0 for
@@ -77,8 +76,14 @@ public:
     QString motivoRifiuto(int ARow, int ACol, double ore) const;
     // The cell as a message names it ("Rossi Mario, giorno 7").
     virtual QString nomeCella(int ARow, int ACol) const = 0;
-    // Hours filled into a cell, through the write path (which refuses what it must).
+    // Hours filled into a cell (hour buttons, fills, paste, Delete) through the write
+    // operation, which refuses what it must.
     void scriviOre(int ARow, int ACol, double ore);
+    // A typed text: hours written by the grid's rules for typed values; a text that is not
+    // hours is told and nothing changes.
+    void grCellValidate(int ARow, int ACol, const QString& Value);
+    // Hours into a cell by the rules `regole`, as one gesture.
+    void setOreToCell(int ARow, int ACol, double Ore, TRegoleGriglia regole);
 
     // Every role from cella(); the edit role of an hours cell is the number of hours; the
     // accessible text from nomeAccessibile(), the accessible description and the tooltip
@@ -88,8 +93,8 @@ public:
     virtual QString nomeAccessibile(int ARow, int ACol) const { return cella(ARow, ACol).testo; }
     // What the cell's colours say, in words; empty by default.
     virtual QString descrizioneCella(int, int) const { return {}; }
-    // An edit of an editable cell goes to the write path, which writes through the document's
-    // owner; the cell then follows the owner's signal.
+    // An edit of an editable cell goes to the write operation, which writes through the
+    // document's owner; the cell then follows the owner's signal.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Everything a painted cell needs, in one call.
@@ -131,13 +136,18 @@ protected:
 
     // Where column `ACol` lies, for a message: "giorno 7", "colonna 2", "oltre l'ultimo giorno".
     QString posizioneColonna(int ACol) const;
-    bool haScrittura() const { return bool(FScrittura); }
+    // The cell as the write operation addresses it; none for a cell that takes no hours.
+    virtual std::optional<TCellaOre> cellaOre(int ARow, int ACol) const = 0;
+    // The grid's rules for typed and for filled hours.
+    virtual TRegoleGriglia regoleDigitate() const = 0;
+    virtual TRegoleGriglia regoleRiempite() const = 0;
+    bool haScrittura() const { return FScrittore != nullptr; }
     const QFont& fontNormale() const { return FFont; }
     const QFont& fontGrassetto() const { return FFontGrassetto; }
 
 private:
     std::vector<QMetaObject::Connection> FConnessioni;
-    TScrittura FScrittura;
+    TScritturaOre* FScrittore = nullptr;
     TColoriSistema FColori = TColoriSistema::daPalette();
     QFont FFont;
     QFont FFontGrassetto;

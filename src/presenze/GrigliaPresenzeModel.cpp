@@ -243,6 +243,16 @@ std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaPresenzeModel::indirizzo(i
     return TIndirizzoCella{int(o.indice()), o.getCausale(), giornoColonna(ACol)};
 }
 
+std::optional<TCellaOre> TGrigliaPresenzeModel::cellaOre(int ARow, int ACol) const {
+    if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
+        return std::nullopt;
+    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
+    const int dipendente = int(o.indice());
+    const int giorno = giornoColonna(ACol);
+    return o.JSONVisCausale() != nullptr ? TCellaOre::causale(dipendente, giorno, o.getCausale())
+                                         : TCellaOre::primaDelTipo(dipendente, giorno, FTipo);
+}
+
 QString TGrigliaPresenzeModel::motivoFuori(int ARow, int ACol) const {
     return isRigaDipendente(ARow) && isColonnaGiorno(ACol) ? QString()
                                                            : QStringLiteral("fuori dalla griglia");

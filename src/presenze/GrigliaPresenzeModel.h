@@ -78,6 +78,10 @@ public:
     std::optional<TIndirizzoCella> indirizzo(int ARow, int ACol) const override;
     QString motivoFuori(int ARow, int ACol) const override;
     QString nomeCella(int ARow, int ACol) const override;
+    // A row without a causale of its type gets the contract's first one of that type.
+    std::optional<TCellaOre> cellaOre(int ARow, int ACol) const override;
+    TRegoleGriglia regoleDigitate() const override { return TRegoleGriglia::PerCausaleDigitate; }
+    TRegoleGriglia regoleRiempite() const override { return TRegoleGriglia::PerCausaleRiempite; }
     double getOreFromCell(int ACol, int ARow) const;
     // The day cell may be typed into (see setModificabile).
     bool isCellaModificabile(int ARow, int ACol) const;

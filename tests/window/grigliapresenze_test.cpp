@@ -11,6 +11,7 @@
 #include "JSON/memtable.h"
 #include "JSON/trace.h"
 
+#include "scrittorefinto.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -337,9 +339,8 @@ TEST(GrigliaPresenzeModel, ModelTesterThroughRebuilds) {
     m.evidenziaDipendente(2);
     // Writes, added causali and particulars through the owner; a replaced document.
     m.setModificabile(true);
-    m.setScrittura([&m](int r, int c, const QVariant& v, M::TModoScrittura) {
-        m.getODip(r)->setOreVisCausale(c - M::kColonneFisse + 1, v.toDouble());
-    });
+    const auto scrittore = scrittoreFinto(g.documento);
+    m.setScrittore(scrittore.get());
     m.setData(m.index(2, col(12)), 4.5);
     g.documento.dipendente(2)->aggiungiCausale(30, 3, false, false);
     g.documento.dipendente(1)->setComunicazioni(QStringLiteral("nota"));
@@ -434,11 +435,12 @@ TEST(GrigliaPresenzeModel, TypedValuesGoToTheWritePathOnlyWhereEditable) {
     M& m = g.m;
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     g.mostra(doc, QDate(2024, 2, 1), 1);
-    QStringList scritti;
-    m.setScrittura([&](int r, int c, const QVariant& v, M::TModoScrittura) {
-        scritti << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(v.toString());
-        m.getODip(r)->setOreVisCausale(c - M::kColonneFisse + 1, v.toDouble());
+    const auto scrittore = scrittoreFinto(g.documento);
+    QStringList scritti; // employee, day
+    QObject::connect(scrittore.get(), &TScritturaOre::oreScritte, [&](int d, int giorno) {
+        scritti << QStringLiteral("%1,%2").arg(d).arg(giorno);
     });
+    m.setScrittore(scrittore.get());
     EXPECT_FALSE(m.flags(m.index(2, col(1))) & Qt::ItemIsEditable); // typing off
     m.setModificabile(true);
     const std::tuple<int, int, bool> casi[] = {
@@ -452,7 +454,7 @@ TEST(GrigliaPresenzeModel, TypedValuesGoToTheWritePathOnlyWhereEditable) {
     EXPECT_TRUE(m.setData(m.index(2, col(1)), QStringLiteral("7.5")));
     EXPECT_FALSE(m.setData(m.index(3, col(1)), 4));
     EXPECT_FALSE(m.setData(m.index(2, col(1)), 4, Qt::DisplayRole));
-    EXPECT_EQ(scritti, QStringList({"2,5=7.5"}));
+    EXPECT_EQ(scritti, QStringList({"0,1"}));
     EXPECT_EQ(m.data(m.index(2, col(1))).toString(), "7,50");
     EXPECT_EQ(m.data(m.index(2, col(1)), Qt::EditRole).toDouble(), 7.5);
 }

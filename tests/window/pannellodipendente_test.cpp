@@ -6,12 +6,14 @@
 #include "presenze/PannelloOre.h"
 #include "presenze/model/documentopresenze.h"
 
+#include "scrittorefinto.h"
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,11 +215,12 @@ TEST_F(PannelloDipendenteTest, ItsGridTakesTheMouseGesturesByCell) {
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     mostra(0);
-    QStringList scritti;
-    pannello->modello().setScrittura(
-        [&](int r, int c, const QVariant& v, TGrigliaModel::TModoScrittura) {
-            scritti << QStringLiteral("%1,%2=%3").arg(r).arg(c).arg(v.toString());
-        });
+    const auto scrittore = scrittoreFinto(doc);
+    QStringList scritti; // employee, day
+    QObject::connect(scrittore.get(), &TScritturaOre::oreScritte, [&](int d, int giorno) {
+        scritti << QStringLiteral("%1,%2").arg(d).arg(giorno);
+    });
+    pannello->modello().setScrittore(scrittore.get());
     TGrigliaPresenzeView& g = pannello->griglia();
     QSignalSpy premuto(&gesti, &TGestiGriglia::cellaPremuta);
     QSignalSpy mosso(&gesti, &TGestiGriglia::mossa);
@@ -234,7 +237,8 @@ TEST_F(PannelloDipendenteTest, ItsGridTakesTheMouseGesturesByCell) {
     const QPoint fuori(punto.x(), g.viewport()->height() - 2);
     ASSERT_FALSE(g.indexAt(fuori).isValid());
     QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, fuori);
-    EXPECT_EQ(scritti, QStringList{QStringLiteral("%1,%2=8").arg(cella.row()).arg(cella.column())});
+    EXPECT_EQ(scritti, QStringList{"0,5"});
+    EXPECT_EQ(pannello->modello().testoCella(cella.row(), cella.column()), "8,00");
     // Other buttons are no gesture.
     QTest::mousePress(g.viewport(), Qt::RightButton, {}, punto);
     QTest::mouseRelease(g.viewport(), Qt::RightButton, {}, punto);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -192,8 +193,10 @@ TScritturaOre::TScritturaOre(TDocumentoPresenze& documento, TCatalogoCausali cat
 TScritturaOre::~TScritturaOre() = default;
 
 void TScritturaOre::iniziaGesto() {
-    if (FGesti++ == 0)
+    if (FGesti++ == 0) {
         FCatalogo.dimenticaErrori();
+        FAccettata = false;
+    }
 }
 
 void TScritturaOre::finisciGesto() {
@@ -203,6 +206,7 @@ void TScritturaOre::finisciGesto() {
     const QString testo = FCatalogo.prendiPrimoErrore();
     if (!testo.isEmpty())
         Q_EMIT erroreGesto(testo);
+    Q_EMIT gestoConcluso(std::exchange(FAccettata, false));
 }
 
 bool TScritturaOre::isGiornoModificabile(int giorno) const {
@@ -235,6 +239,7 @@ TEsitoScrittura TScritturaOre::scrivi(const TCellaOre& cella, double ore, TRegol
     }
     const TGesto gesto(*this);
     o->segnaModificato();
+    FAccettata = true;
     Q_EMIT cellaAccettata(cella.dipendente);
     bool scritta = false;
     switch (cella.voce) {

@@ -191,6 +191,8 @@ Q_SIGNALS:
     void oreScritte(int dipendente, int giorno);
     // The outermost gesture ended after a failed lookup: the first failure's text.
     void erroreGesto(const QString& testo);
+    // The outermost gesture ended; `accettata`: it accepted a cell (a step to undo).
+    void gestoConcluso(bool accettata);
 
 private:
     bool scriviCausale(TObjDipendente& o, int giorno, int codice, double ore,
@@ -205,4 +207,5 @@ private:
     TCatalogoCausali FCatalogo;
     TCdcCoDatore FCoDatore;
     int FGesti = 0;
+    bool FAccettata = false; // a cell accepted in the current gesture
 };
