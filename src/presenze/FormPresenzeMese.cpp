@@ -108,8 +108,10 @@ bool TFormPresenze::caricaDipendenti() {
         return false;
     }
     try {
-        FEditDal = DateTimeToDate(JSONDateToDateTime(doc["dal"]));
-        FEditAl = DateTimeToDate(JSONDateToDateTime(doc["al"]));
+        // The editable period is the document's own (its owner reads it); one that is not
+        // made of dates is refused here.
+        (void)DateTimeToDate(JSONDateToDateTime(doc["dal"]));
+        (void)DateTimeToDate(JSONDateToDateTime(doc["al"]));
     } catch (const std::exception& e) {
         // A bad "dal" or "al" stops the load with the conversion error.
         TUserInterface::current().messageBox(TUserInterface::Kind::Error,

@@ -86,17 +86,7 @@ public:
     // Text of the causale-type filter: the value of the chosen entry, "0" before any.
     QString tipoCausaleText() const;
 
-    QString mkUrl(const QString& req) const;
-    static QString iifstr(bool achk, const QString& atrue, const QString& afalse) {
-        return achk ? atrue : afalse;
-    }
-
-    // Options file.
-    void caricaOpzioniLocali();
-    void salvaOpzioniLocali();
-
     // Base data and company selection.
-    void caricaDatiBase();
     TMemTable& TBAziende() const { return *FTBAziende; }
     void impostaAziendaCorrente();
 
@@ -104,41 +94,18 @@ public:
     QString urlGetPresenze();
     QString urlGetPresenzePDF(bool email);
     bool SalvaPresenze();
-    bool okPersistenzaDati();
-    bool isAziendaCoDatoriale() const { return FCoDatori; }
-    QDate fEditDal() const { return FEditDal; }
-    QDate fEditAl() const { return FEditAl; }
-    TcliService& cliser() const { return *FCliser; }
     // The loaded month: its document and the company, unit and month it belongs to.
     TDocumentoPresenze& documento() const { return *FDocumento; }
-    // Company, unit and month that the selector and the period choose now.
-    TMesePresenze meseSelezionato() const;
-    TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
 
     // Per-causale grid (FormPresenzeGriglia.cpp).
-    void mostraGrigliaPerCausale();
-    void TipoCausaleChange();
     int TipoCausaleSel() const { return tipoCausaleSel; }
     TGrigliaPresenzeView& griglia() const { return *gr; }
     TGrigliaPresenzeModel& grigliaModel() const { return *FGrModel; }
-    TObjDipendente* getODip(int ARow) const;
-    static bool IsFixedRow(int ARow);
-    static bool IsFixedCol(int ACol);
-    bool IsRowSelected(int ARow) const;
-    bool IsFestivita(int Giorno, int ARow) const;
-    // Totals of the per-causale grid, always current.
-    double RowSum(int ARow) const;
-    double ColSum(int ACol) const;
     // Undo and redo (FormPresenzeUndo.cpp).
     const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
 
     // Auto-saved states and restore points (FormPresenzeStati.cpp).
     void tmSalvaStatoTimer();
-    // Asks, then reads the file on a worker with the wait cursor on; the document is replaced
-    // when the reading is done, the window answering meanwhile.
-    void ripristinaPuntoDiSalvataggio(const QString& fljson);
-    // "Salva Stato", never shown: the document to krv584100PresenzeDATI.json.
-    void dxBarButton1Click();
     // This window's state file, named when the base data loaded.
     QString fileSalvaStato() const { return flSalvaStato; }
     // Returns when the auto-saves asked so far are on disk.
@@ -146,38 +113,20 @@ public:
     // Returns when the restore point asked is read and handled.
     void attendiRipristino();
 
-    // Per-employee grid (FormPresenzeDipendente.cpp). The employee of a row of the
-    // per-causale grid is shown in the panel below it.
-    void SelDipendente(int ARow);
-    void evidenziaDipendente(int ARow);
-    void mostraGrigliaDipendente(int Arow);
-    // A causale row of the per-employee grid (it follows the document): its description.
-    void mostraCausaleGrigliaDipendente(int Arow);
     // Fixed rows of the per-employee grid: 1 where the workable hours may be typed into.
     int fixedRowDip() const;
-    bool IsFixedRowDip(int ARow) const { return ARow < fixedRowDip(); }
     // The panel below the per-causale grid: header, notes, the per-employee grid, its height.
     TPannelloDipendente& pannelloDipendente() const { return *FPanelDip; }
 
     // Adding and removing the current employee's causali (FormPresenzeCausali.cpp).
     // Adding asks the contract's causali list and lets the user choose in the search dialog.
     void addCausaleDip();
-    void jdListaCausaliSuccess(const TJSONApiArgs& AArgs);
     // Removes the causale of the current row of the per-employee grid.
     void delCausaleDip();
     // The type of the current record of `causali` (a contract's causali list): the code of
     // the first type, in the order of `tipi`, whose "nomecampo" names a column holding "Y";
     // 0 when none does or when `tipi` is not loaded.
     static int tipoCausaleDelRecord(const TMemTable& tipi, const TMemTable& causali);
-    // The current record of `t` holds "Y" in column `campo` (false without a record or
-    // column).
-    static bool isSi(const TMemTable& t, const QString& campo);
-
-    // Day `ADay` of the loaded month lies in the document's editable period.
-    bool IsEditableDay(int ADay) const;
-    // The column of the per-causale grid that shows the day of column `grDipCol`.
-    static int getColGr(int grDipCol);
-    double getOreFromCell(int ACol, int ARow) const;
 
     // The gestures of each grid: mouse and hour buttons, clipboard, Delete, and the copy of
     // a cell over a row or a column (GestiGriglia.h).
@@ -189,8 +138,6 @@ public:
     // (and the employee and causale below). With "Rivedi prima di salvare" on, a save
     // first shows the review and asks; true: go on with the save.
     void mostraVerifica();
-    void vaiAllaCella(int dipendente, int giorno, int causale);
-    bool confermaRevisione();
     bool isRivediPrimaDiSalvare() const;
     void setRivediPrimaDiSalvare(bool value);
     TPannelloVerifica& pannelloVerifica() const { return *FPannelloVerifica; }
@@ -199,15 +146,63 @@ public:
     TPannelloOre& PannelloOre() const { return *FPannelloOre; }
     TStatusBar& statusBar() const { return *FStatusBar; }
 
-    // Elapsed time of a request (days) as the log shows it.
-    static QString elapsedText(double days);
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QString mkUrl(const QString& req) const;
+    // The per-causale grid, as the grid model reads it.
+    TObjDipendente* getODip(int ARow) const;
+    bool IsRowSelected(int ARow) const;
+    bool IsFestivita(int Giorno, int ARow) const;
+    double getOreFromCell(int ACol, int ARow) const;
+    // Totals of the per-causale grid, always current.
+    double RowSum(int ARow) const;
+    double ColSum(int ACol) const;
+    // The employee of a row of the per-causale grid is shown in the panel below it.
+    void evidenziaDipendente(int ARow);
+    bool IsFixedRowDip(int ARow) const { return ARow < fixedRowDip(); }
+    static QString iifstr(bool achk, const QString& atrue, const QString& afalse) {
+        return achk ? atrue : afalse;
+    }
+    // Options file.
+    void caricaOpzioniLocali();
+    void salvaOpzioniLocali();
+    void caricaDatiBase();
+    bool okPersistenzaDati();
+    bool isAziendaCoDatoriale() const { return FCoDatori; }
+    TcliService& cliser() const { return *FCliser; }
+    // Company, unit and month that the selector and the period choose now.
+    TMesePresenze meseSelezionato() const;
+    TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
+    void mostraGrigliaPerCausale();
+    void TipoCausaleChange();
+    static bool IsFixedRow(int ARow);
+    static bool IsFixedCol(int ACol);
+    // Asks, then reads the file on a worker with the wait cursor on; the document is replaced
+    // when the reading is done, the window answering meanwhile.
+    void ripristinaPuntoDiSalvataggio(const QString& fljson);
+    // "Salva Stato", never shown: the document to krv584100PresenzeDATI.json.
+    void dxBarButton1Click();
+    void SelDipendente(int ARow);
+    void mostraGrigliaDipendente(int Arow);
+    // A causale row of the per-employee grid (it follows the document): its description.
+    void mostraCausaleGrigliaDipendente(int Arow);
+    void jdListaCausaliSuccess(const TJSONApiArgs& AArgs);
+    // The current record of `t` holds "Y" in column `campo` (false without a record or
+    // column).
+    static bool isSi(const TMemTable& t, const QString& campo);
+    // Day `ADay` of the loaded month lies in the document's editable period.
+    bool IsEditableDay(int ADay) const;
+    // The column of the per-causale grid that shows the day of column `grDipCol`.
+    static int getColGr(int grDipCol);
+    void vaiAllaCella(int dipendente, int giorno, int causale);
+    bool confermaRevisione();
+    // Elapsed time of a request (days) as the log shows it.
+    static QString elapsedText(double days);
+
     // What the toolbar's actions and the panel's buttons do.
     void btApriClick();
     void btSalvaClick();
@@ -357,8 +352,6 @@ private:
     bool FIsPresenzeModificate = false;
     bool FModificaPossibile = false;
     bool FShown = false;
-    QDate FEditDal;
-    QDate FEditAl;
     QString flSalvaStato;
     TStatoForm FStato = sfIniziale;
 

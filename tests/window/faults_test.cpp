@@ -149,7 +149,7 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         int row = -1;
         int day = 0;
         for (int r = 0; r < w.grigliaModel().rowCount() && row < 0; ++r) {
-            TObjDipendente* dip = w.getODip(r);
+            TObjDipendente* dip = w.grigliaModel().getODip(r);
             if (!dip || !dip->isModificabile())
                 continue;
             for (int g = 1; g <= 29 && row < 0; ++g)
@@ -169,8 +169,8 @@ void FaultTable::run(Op op, std::optional<F> fault) {
             EXPECT_TRUE(w.isDatiModificati());
             EXPECT_EQ(w.Stato(), stato);
             EXPECT_EQ(w.grigliaModel().rowCount(), rows);
-            ASSERT_TRUE(w.getODip(row));
-            EXPECT_EQ(w.getODip(row)->getOreDelGiornoByTipo(day), 5.5);
+            ASSERT_TRUE(w.grigliaModel().getODip(row));
+            EXPECT_EQ(w.grigliaModel().getODip(row)->getOreDelGiornoByTipo(day), 5.5);
         } else {
             EXPECT_FALSE(w.isDatiModificati());
             EXPECT_EQ(w.Stato(), sfAnnulla);

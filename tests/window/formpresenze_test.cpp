@@ -323,8 +323,9 @@ TEST_F(FormPresenzeTest, LoadSaveAndDiscard) {
     EXPECT_TRUE(caricaPresenze(w));
     ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
-    EXPECT_EQ(w.fEditDal(), QDate(2024, 2, 1));
-    EXPECT_EQ(w.fEditAl(), QDate(2024, 2, 29));
+    ASSERT_TRUE(w.documento().periodo());
+    EXPECT_EQ(w.documento().periodo()->dal, QDate(2024, 2, 1));
+    EXPECT_EQ(w.documento().periodo()->al, QDate(2024, 2, 29));
     EXPECT_TRUE(
         logLines.contains("< ok 0:0:0." + logLines.filter("< ok ").value(0).section('.', 1)));
     EXPECT_EQ(logLines.last(), "Presenze non modificate ...");

@@ -738,12 +738,12 @@ TEST_F(GrigliaFinestraTest, FilterZeroShowsOrdinaryHoursForEmployeeSelection) {
     EXPECT_EQ(m.testoCella(2, col(6)), "");
     // 1004 Ferrari has no causale of type 2; 1002 Bianchi has one with no days.
     ASSERT_EQ(m.testoCella(5, 3), "Ferrari");
-    EXPECT_EQ(window->getODip(5)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(window->grigliaModel().getODip(5)->JSONVisCausale(), nullptr);
     EXPECT_EQ(m.testoCella(5, 0), "");
     EXPECT_EQ(m.testoCella(5, 1), "");
-    EXPECT_NE(window->getODip(3)->JSONVisCausale(), nullptr);
+    EXPECT_NE(window->grigliaModel().getODip(3)->JSONVisCausale(), nullptr);
     EXPECT_EQ(m.testoCella(3, 1), "");
-    EXPECT_EQ(window->getODip(1), nullptr);
+    EXPECT_EQ(window->grigliaModel().getODip(1), nullptr);
 
     // Discarding the month empties the grid.
     EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
@@ -756,7 +756,7 @@ TEST_F(GrigliaFinestraTest, HolidaysAndLockedEmployeeOfTheDemo) {
     M& m = window->grigliaModel();
     EXPECT_EQ(m.columnCount(), 35);
     // Easter Monday: a holiday of every employee, in the header too.
-    EXPECT_TRUE(window->IsFestivita(1, 0));
+    EXPECT_TRUE(window->grigliaModel().IsFestivita(1, 0));
     EXPECT_EQ(m.grGetCellColor(1, col(1)).testo, QColor(Qt::blue));
     // 2001 Greco is locked: grey on the menu colour even on holidays and Sundays.
     ASSERT_EQ(m.testoCella(2, 3), "Greco");
