@@ -5,6 +5,7 @@
 #include "devserverprocess.h"
 #include "presenze/CausalButton.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GeometriaGriglie.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -144,7 +145,7 @@ void BM_Scorrimento(benchmark::State& state, int n) {
     g.dipingi();
     QScrollBar* sb = g.view.verticalScrollBar();
     for (auto _ : state) {
-        const int v = sb->value() + 3 * TGrigliaPresenzeView::kAltezzaRiga;
+        const int v = sb->value() + 3 * geometriagriglie::percausale::kAltezzaRiga;
         sb->setValue(v > sb->maximum() ? 0 : v);
         QCoreApplication::processEvents();
     }
@@ -380,7 +381,7 @@ void BM_CaricaPresenze(benchmark::State& state, int n) {
         w.findChild<QAction*>("btApri")->trigger();
         w.repaint();
         state.PauseTiming();
-        w.btAnnullaModificheClick();
+        w.findChild<QAction*>("btAnnullaModifiche")->trigger();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         w.grigliaModel().grCellValidate(2, M::colonnaGiorno(3), QStringLiteral("4"));
         w.tmSalvaStatoTimer();
         w.attendiSalvataggi();
-        w.btSalvaClick();
+        w.findChild<QAction*>("btSalva")->trigger();
         w.findChild<QAction*>("btApri")->trigger();
         w.findChild<QAction*>(QStringLiteral("btRipristino"))->setChecked(true);
     }
