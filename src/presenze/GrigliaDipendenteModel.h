@@ -136,10 +136,8 @@ private:
     bool FInSostituzione = false;
     int FDaRipristinare = -1; // the employee shown when the document was replaced
     bool FHlvModificabile = false;
-    std::optional<TPeriodoModificabile> FPeriodo;
     std::optional<TObjDipendente> FODip;
     std::vector<TObjCausale> FCau; // per causale row
-    QDate FInizio;
     int FGiorni = 0;
     std::vector<double> FOre;           // (workable-hours row + causale rows) x days
     std::vector<double> FOreRiga;       // per row from the workable-hours row

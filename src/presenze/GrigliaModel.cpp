@@ -123,9 +123,8 @@ QString TGrigliaModel::motivoRifiuto(int ARow, int ACol, double ore) const {
         return QStringLiteral("fuori dalla griglia");
     if (!o->isModificabile())
         return QStringLiteral("dipendente non modificabile");
-    const std::optional<TPeriodoModificabile> periodo = FDocumento->periodo();
-    const QDate data = FDocumento->mese().inizio.addDays(a->giorno - 1);
-    if (!periodo || !o->isGiornoModificabile(data, *periodo))
+    const QDate data = FInizio.addDays(a->giorno - 1);
+    if (!FPeriodo || !o->isGiornoModificabile(data, *FPeriodo))
         return QStringLiteral("giorno fuori dal periodo modificabile");
     // Hours on a day without contract are not stored: told, not lost silently.
     if (ore > 0 && o->getCCNL(a->giorno) == 0)

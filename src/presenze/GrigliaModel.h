@@ -3,6 +3,7 @@
 #include "presenze/model/scritturaore.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -133,6 +134,9 @@ protected:
     virtual void datiDipendenteModificati(int dipendente) = 0;
 
     TDocumentoPresenze* FDocumento = nullptr;
+    // The shown month's first day and the document's editable period, as the grid was built.
+    QDate FInizio;
+    std::optional<TPeriodoModificabile> FPeriodo;
 
     // Where column `ACol` lies, for a message: "giorno 7", "colonna 2", "oltre l'ultimo giorno".
     QString posizioneColonna(int ACol) const;

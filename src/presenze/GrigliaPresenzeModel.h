@@ -149,8 +149,6 @@ private:
     bool FMostrato = false;
     bool FInSostituzione = false;
     bool FModificabile = false;
-    std::optional<TPeriodoModificabile> FPeriodo;
-    QDate FInizio;
     int FGiorni = 0;
     int FTipo = 0;
     std::uint64_t FGenerazione = 0; // of the document the rows were built from
