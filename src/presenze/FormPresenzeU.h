@@ -194,10 +194,6 @@ private:
     // The current record of `t` holds "Y" in column `campo` (false without a record or
     // column).
     static bool isSi(const TMemTable& t, const QString& campo);
-    // Day `ADay` of the loaded month lies in the document's editable period.
-    bool IsEditableDay(int ADay) const;
-    // The column of the per-causale grid that shows the day of column `grDipCol`.
-    static int getColGr(int grDipCol);
     void vaiAllaCella(int dipendente, int giorno, int causale);
     bool confermaRevisione();
     // Elapsed time of a request (days) as the log shows it.
