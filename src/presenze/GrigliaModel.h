@@ -3,8 +3,8 @@
 #include "presenze/model/scritturaore.h"
 
 #include <QAbstractTableModel>
-#include <QDate>
 #include <QColor>
+#include <QDate>
 #include <QFont>
 #include <QString>
 #include <functional>
