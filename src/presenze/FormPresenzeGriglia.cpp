@@ -75,34 +75,6 @@ void TFormPresenze::btCauNextClick() {
         impostaTipoCausale(valore + 1);
 }
 
-TObjDipendente* TFormPresenze::getODip(int ARow) const {
-    return FGrModel->getODip(ARow);
-}
-
-bool TFormPresenze::IsFixedRow(int ARow) {
-    return TGrigliaPresenzeModel::IsFixedRow(ARow);
-}
-
-bool TFormPresenze::IsFixedCol(int ACol) {
-    return TGrigliaPresenzeModel::IsFixedCol(ACol);
-}
-
-bool TFormPresenze::IsRowSelected(int ARow) const {
-    return FGrModel->IsRowSelected(ARow);
-}
-
-bool TFormPresenze::IsFestivita(int Giorno, int ARow) const {
-    return FGrModel->IsFestivita(Giorno, ARow);
-}
-
-double TFormPresenze::RowSum(int ARow) const {
-    return FGrModel->RowSum(ARow);
-}
-
-double TFormPresenze::ColSum(int ACol) const {
-    return FGrModel->ColSum(ACol);
-}
-
 void TFormPresenze::grRowChanging(int OldRow, int NewRow) {
     if (FRicostruzione || OldRow == NewRow)
         return;

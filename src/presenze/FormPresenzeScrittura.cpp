@@ -35,10 +35,6 @@ void TFormPresenze::installaScrittura() {
     });
 }
 
-double TFormPresenze::getOreFromCell(int ACol, int ARow) const {
-    return FGrModel->getOreFromCell(ACol, ARow);
-}
-
 void TFormPresenze::cercaCausale(const QString& path, const QString& fields, const QVariant& values,
                                  const TJSONApiArgs& args,
                                  void (TFormPresenze::*onSuccess)(const TJSONApiArgs&)) {

@@ -153,17 +153,8 @@ protected:
 
 private:
     QString mkUrl(const QString& req) const;
-    // The per-causale grid, as the grid model reads it.
-    TObjDipendente* getODip(int ARow) const;
-    bool IsRowSelected(int ARow) const;
-    bool IsFestivita(int Giorno, int ARow) const;
-    double getOreFromCell(int ACol, int ARow) const;
-    // Totals of the per-causale grid, always current.
-    double RowSum(int ARow) const;
-    double ColSum(int ACol) const;
     // The employee of a row of the per-causale grid is shown in the panel below it.
     void evidenziaDipendente(int ARow);
-    bool IsFixedRowDip(int ARow) const { return ARow < fixedRowDip(); }
     static QString iifstr(bool achk, const QString& atrue, const QString& afalse) {
         return achk ? atrue : afalse;
     }
@@ -179,8 +170,6 @@ private:
     TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
     void mostraGrigliaPerCausale();
     void TipoCausaleChange();
-    static bool IsFixedRow(int ARow);
-    static bool IsFixedCol(int ACol);
     // Asks, then reads the file on a worker with the wait cursor on; the document is replaced
     // when the reading is done, the window answering meanwhile.
     void ripristinaPuntoDiSalvataggio(const QString& fljson);

@@ -179,19 +179,13 @@ void TGestiGriglia::SetUpBtCausali() {
     FPannello.SetUpBtCausali();
 }
 
-bool TGestiGriglia::riempi(int r0, int r1, int c0, int c1, double ore) {
+void TGestiGriglia::riempi(int r0, int r1, int c0, int c1, double ore) {
     TGrigliaModel& m = modello();
     const TGesto gesto(*this);
-    bool scritto = false;
-    for (int c = c0; c <= c1; ++c) {
-        for (int r = r0; r <= r1; ++r) {
-            if (!m.indirizzo(r, c))
-                continue;
+    // Cells that take no hours are passed over by the model.
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r)
             m.scriviOre(r, c, ore);
-            scritto = true;
-        }
-    }
-    return scritto;
 }
 
 // --- The mouse ---------------------------------------------------------------------

@@ -82,8 +82,8 @@ private:
 
     double OreSelezionate() const;
     void SetUpBtCausali();
-    // Writes `ore` into every cell of the rectangle that holds hours; true when there was one.
-    bool riempi(int r0, int r1, int c0, int c1, double ore);
+    // Writes `ore` into every cell of the rectangle that takes hours, as one gesture.
+    void riempi(int r0, int r1, int c0, int c1, double ore);
 
     TGrigliaPresenzeView& FVista;
     TPannelloOre& FPannello;
