@@ -17,6 +17,7 @@
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/PannelloVerifica.h"
+#include "presenze/PuntiRipristino.h"
 #include "JSON/memtable.h"
 
 #include <QAction>
@@ -72,8 +73,8 @@ int main(int argc, char** argv) {
     if (modo == "--ripristino") {
         using M = TGrigliaPresenzeModel;
         w.grigliaModel().grCellValidate(2, M::colonnaGiorno(3), QStringLiteral("4"));
-        w.tmSalvaStatoTimer();
-        w.attendiSalvataggi();
+        w.puntiRipristino().salvaOra();
+        w.puntiRipristino().attendiSalvataggi();
         w.findChild<QAction*>("btSalva")->trigger();
         w.findChild<QAction*>("btApri")->trigger();
         w.findChild<QAction*>(QStringLiteral("btRipristino"))->setChecked(true);

@@ -3,6 +3,7 @@
 #include "presenze/ErroriRichieste.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PuntiRipristino.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
@@ -71,8 +72,7 @@ void TFormPresenze::impostaOrePredefinite() {
 void TFormPresenze::impostaListaUndo() {
     jListaUndo = std::make_unique<TListaCircolare>(20);
     connect(jListaUndo.get(), &TListaCircolare::cambiata, this, &TFormPresenze::aggiornaAzioni);
-    tmSalvaStato->setInterval(120000);
-    impostaFileStato();
+    FPunti->impostaFile();
 }
 
 void TFormPresenze::jdAziendeSuccess() {

@@ -3,6 +3,7 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloDipendente.h"
+#include "presenze/PuntiRipristino.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/cliServiceU.h"
@@ -156,7 +157,7 @@ bool TFormPresenze::okPersistenzaDati() {
             return false;
         }
     }
-    archiviaStato();
+    FPunti->archivia();
     ClearGriglia();
     return true;
 }
@@ -166,7 +167,7 @@ void TFormPresenze::btSalvaClick() {
     if (!confermaRevisione() || !SalvaPresenze())
         return;
     setPresenzeModificate(false);
-    archiviaStato();
+    FPunti->archivia();
     ClearGriglia();
     setToolBar(sfAnnulla);
 }

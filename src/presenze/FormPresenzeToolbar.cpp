@@ -7,6 +7,7 @@
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PuntiRipristino.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 
@@ -197,8 +198,12 @@ void TFormPresenze::buildToolbar() {
     acOldJson = row4->addWidget(lsOldJson);
     btCaricaRipristino = addButton(row4, QStringLiteral("btCaricaRipristino"),
                                    QStringLiteral("Carica punto di ripristino"), false);
-    btRipristinoClick(false);
-    connect(btRipristino, &QAction::toggled, this, &TFormPresenze::btRipristinoClick);
+    auto mostraPunti = [this](bool giu) {
+        acOldJson->setVisible(giu);
+        btCaricaRipristino->setVisible(giu);
+    };
+    mostraPunti(false);
+    connect(btRipristino, &QAction::toggled, this, mostraPunti);
 }
 
 void TFormPresenze::buildBody() {
@@ -312,9 +317,7 @@ void TFormPresenze::buildBody() {
     FStatusBar = new TStatusBar({600, 50}, this);
     setStatusBar(FStatusBar);
 
-    tmSalvaStato = new QTimer(this);
-    tmSalvaStato->setObjectName(QStringLiteral("tmSalvaStato"));
-    installaStati();
+    installaPuntiRipristino();
 }
 
 void TFormPresenze::setModificaPossibile(bool value) {
@@ -322,14 +325,29 @@ void TFormPresenze::setModificaPossibile(bool value) {
     aggiornaAzioni();
 }
 
-void TFormPresenze::salvaStatoEnable() {
-    // A running timer keeps its interval, or typing would postpone the auto-save for ever.
-    if (!tmSalvaStato->isActive())
-        tmSalvaStato->start();
+void TFormPresenze::installaPuntiRipristino() {
+    FPunti = new TPuntiRipristino(
+        *FDocumento, [this](const QString& s) { log(s); }, this);
+    connect(FPunti, &TPuntiRipristino::letturaCambiata, this, &TFormPresenze::aggiornaAzioni);
+    connect(FPunti, &TPuntiRipristino::ripristinato, this, [this] {
+        mostraGrigliaPerCausale();
+        // The restored document differs from the server's: it is saved or asked about like
+        // an edit, and one undo step takes it back.
+        setPresenzeModificate(true);
+        pushStato();
+    });
+    connect(btCaricaRipristino, &QAction::triggered, this, [this] {
+        if (lsOldJson->count() > 0)
+            FPunti->ripristina(lsOldJson->currentText());
+    });
+    connect(btSalvaStato, &QAction::triggered, FPunti, &TPuntiRipristino::salvaDati);
 }
 
-void TFormPresenze::salvaStatoDisable() {
-    tmSalvaStato->stop();
+void TFormPresenze::caricaPuntiDiRipristino() {
+    lsOldJson->clear();
+    lsOldJson->addItems(FPunti->punti());
+    if (lsOldJson->count() > 0)
+        lsOldJson->setCurrentIndex(0);
 }
 
 namespace {
@@ -352,9 +370,9 @@ void TFormPresenze::setToolBar(TStatoForm stato) {
     if (isMeseChiuso(stato)) {
         FPannelloOre->SetUpBtCausali();
         FModificaPossibile = false;
-        salvaStatoDisable();
+        FPunti->setAutoSalvataggio(false);
     } else if (stato == sfSalvato) {
-        salvaStatoDisable();
+        FPunti->setAutoSalvataggio(false);
     } else {
         // Typing goes to the grid unless it only chooses employees.
         FModificaPossibile = !typeZero;
@@ -391,7 +409,7 @@ void TFormPresenze::aggiornaAzioni() {
     TipoCausale->setEnabled(aperto);
     btSalva->setEnabled(aperto && FStato != sfSalvato);
     // A restore point is not asked for again while one is being read.
-    btCaricaRipristino->setEnabled(FAttesaRipristino == nullptr);
+    btCaricaRipristino->setEnabled(!FPunti->lettura());
 
     gr->setEditTriggers(digitabile
                             ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -418,10 +436,7 @@ void TFormPresenze::setPresenzeModificate(bool isModificato) {
     // Unsaved work is auto-saved whatever the user does meanwhile (moving between rows,
     // employees and types changes the state, not the work): the timer runs from the first
     // edit until the month is loaded, saved, discarded or closed.
-    if (isModificato)
-        salvaStatoEnable();
-    else
-        salvaStatoDisable();
+    FPunti->setAutoSalvataggio(isModificato);
     log(isModificato ? QStringLiteral("Presenze modificate ...")
                      : QStringLiteral("Presenze non modificate ..."));
 }

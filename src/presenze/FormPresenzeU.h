@@ -28,12 +28,9 @@ struct TMesePresenze;
 struct TPeriodoModificabile;
 class TCompanySelector;
 class TErroriRichieste;
-class TFileStato;
 class TGrigliaDipendenteModel;
 class TGestiGriglia;
-class TScritturaStati;
-class TLetturaRipristino;
-class TWaitCursor;
+class TPuntiRipristino;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
 class TObjCausale;
@@ -104,14 +101,8 @@ public:
     // Undo and redo (FormPresenzeUndo.cpp).
     const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
 
-    // Auto-saved states and restore points (FormPresenzeStati.cpp).
-    void tmSalvaStatoTimer();
-    // This window's state file, named when the base data loaded.
-    QString fileSalvaStato() const { return flSalvaStato; }
-    // Returns when the auto-saves asked so far are on disk.
-    void attendiSalvataggi();
-    // Returns when the restore point asked is read and handled.
-    void attendiRipristino();
+    // The auto-saved state and the restore points of the open month.
+    TPuntiRipristino& puntiRipristino() const { return *FPunti; }
 
     // Fixed rows of the per-employee grid: 1 where the workable hours may be typed into.
     int fixedRowDip() const;
@@ -170,11 +161,6 @@ private:
     TJSONApi& jdAziendeCoDatori() const { return *FJdAziendeCoDatori; }
     void mostraGrigliaPerCausale();
     void TipoCausaleChange();
-    // Asks, then reads the file on a worker with the wait cursor on; the document is replaced
-    // when the reading is done, the window answering meanwhile.
-    void ripristinaPuntoDiSalvataggio(const QString& fljson);
-    // "Salva Stato", never shown: the document to krv584100PresenzeDATI.json.
-    void dxBarButton1Click();
     void SelDipendente(int ARow);
     void mostraGrigliaDipendente(int Arow);
     // A causale row of the per-employee grid (it follows the document): its description.
@@ -199,7 +185,6 @@ private:
     void mostraTipoCausale();
     void btUndoClick();
     void btRedoClick();
-    void btCaricaPuntoRipristinoClick();
 
     // Layout (FormPresenzeToolbar.cpp).
     void buildToolbar();
@@ -211,8 +196,6 @@ private:
     void aggiornaAzioni();
     // An edit announced by the document's owner.
     void documentoModificato();
-    void salvaStatoEnable();
-    void salvaStatoDisable();
 
     // Lifecycle (FormPresenzeU.cpp).
     void FormShow();
@@ -290,13 +273,9 @@ private:
     // One step back (undo) or forward (redo) in the list, then the grid shown again.
     void passoUndo(bool indietro);
 
-    // Saved states (FormPresenzeStati.cpp).
-    void installaStati();
-    void impostaFileStato();
+    // The restore points of the part shown in the toolbar.
+    void installaPuntiRipristino();
     void caricaPuntiDiRipristino();
-    void archiviaStato();
-    void btRipristinoClick(bool down);
-    void puntoDiRipristinoLetto(const QString& fljson, std::optional<TJson> doc, QString errore);
 
     void log(const QString& s) const;
 
@@ -319,10 +298,7 @@ private:
     std::unique_ptr<TErroriRichieste> FErrori;
     TMemTable* FTBAziende = nullptr;
     std::unique_ptr<TListaCircolare> jListaUndo;
-    std::unique_ptr<TFileStato> FFileStato;
-    TScritturaStati* FScritturaStati = nullptr;
-    TLetturaRipristino* FLetturaRipristino = nullptr;
-    std::unique_ptr<TWaitCursor> FAttesaRipristino;
+    TPuntiRipristino* FPunti = nullptr;
     TVerificaPresenze* FVerifica = nullptr;
     TPannelloVerifica* FPannelloVerifica = nullptr;
     QDockWidget* dkVerifica = nullptr;
@@ -337,7 +313,6 @@ private:
     bool FIsPresenzeModificate = false;
     bool FModificaPossibile = false;
     bool FShown = false;
-    QString flSalvaStato;
     TStatoForm FStato = sfIniziale;
 
     // Controls.
@@ -381,5 +356,4 @@ private:
     QToolButton* BtnHLvMc = nullptr;
     TPannelloOre* FPannelloOre = nullptr;
     TStatusBar* FStatusBar = nullptr;
-    QTimer* tmSalvaStato = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PuntiRipristino.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
@@ -42,13 +43,13 @@ protected:
         f.write(testo);
     }
     void autoSalva() {
-        window->tmSalvaStatoTimer();
-        window->attendiSalvataggi();
+        window->puntiRipristino().salvaOra();
+        window->puntiRipristino().attendiSalvataggi();
     }
     // "Carica punto di ripristino" and the reading it starts, handled.
     void caricaPunto() {
         premiCarica();
-        window->attendiRipristino();
+        window->puntiRipristino().attendiRipristino();
     }
     // "Carica punto di ripristino", shown first with "Ripristino" as the user does.
     void premiCarica() {
@@ -64,7 +65,7 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     modifica(1);
     ASSERT_TRUE(timer().isActive());
     autoSalva();
-    const QString stato = QDir(cartella()).filePath(window->fileSalvaStato());
+    const QString stato = QDir(cartella()).filePath(window->puntiRipristino().fileStato());
     ASSERT_TRUE(QFile::exists(stato));
     modifica(2);
     EXPECT_TRUE(premi(*window, "btSalva"));
@@ -93,7 +94,7 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     // Read on the worker: the window answers meanwhile, with the wait cursor on.
     EXPECT_EQ(cella(), "2,00");
     EXPECT_EQ(ui.waitDepth, 1);
-    window->attendiRipristino();
+    window->puntiRipristino().attendiRipristino();
     EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_EQ(cella(), "1,00");
     EXPECT_TRUE(log.contains("Undo file " + punto + " "));
@@ -138,7 +139,7 @@ TEST_F(RipristinoTest, TheAutoSaveRunsFromTheFirstEditUntilTheWorkIsPutAway) {
     // The tick writes the document as it is and runs again.
     autoSalva();
     EXPECT_TRUE(timer().isActive());
-    EXPECT_EQ(leggi(QDir(cartella()).filePath(window->fileSalvaStato())),
+    EXPECT_EQ(leggi(QDir(cartella()).filePath(window->puntiRipristino().fileStato())),
               window->documento().documento());
 
     // Saved: nothing is left to protect.
@@ -171,7 +172,7 @@ TEST_F(RipristinoTest, AValueEnteredThenMovingAroundIsAutoSavedAndOutlivesTheWin
     const TJson modificato = window->documento().documento();
 
     // Rows, employees and a type switch, over several intervals.
-    const QString stato = QDir(cartella()).filePath(window->fileSalvaStato());
+    const QString stato = QDir(cartella()).filePath(window->puntiRipristino().fileStato());
     auto* filtro = window->findChild<QComboBox*>("TipoCausale");
     for (int passo = 0; passo < 8; ++passo) {
         gr.setCurrentIndex(
@@ -182,7 +183,7 @@ TEST_F(RipristinoTest, AValueEnteredThenMovingAroundIsAutoSavedAndOutlivesTheWin
             filtro->setCurrentIndex(filtro->findData("1"));
         QTest::qWait(30);
     }
-    window->attendiSalvataggi();
+    window->puntiRipristino().attendiSalvataggi();
     ASSERT_TRUE(QFile::exists(stato));
     EXPECT_EQ(leggi(stato), modificato);
 
@@ -278,7 +279,7 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
         lista().setEditText(c.percorso);
         premiCarica();
         EXPECT_FALSE(bottone->isEnabled()); // one reading at a time
-        window->attendiRipristino();
+        window->puntiRipristino().attendiRipristino();
         EXPECT_TRUE(bottone->isEnabled());
         EXPECT_EQ(ui.waitDepth, 0);
         if (*c.causa == '\0') {
@@ -312,7 +313,7 @@ TEST_F(RipristinoTest, AMonthClosedWhileItsRestorePointIsReadStaysClosed) {
     EXPECT_TRUE(
         premi(*window, "btAnnullaModifiche")); // nothing modified: closed without a question
     ASSERT_FALSE(window->documento().isCaricato());
-    window->attendiRipristino();
+    window->puntiRipristino().attendiRipristino();
     ASSERT_EQ(ui.shown.size(), 2) << ui.texts().join('|').toStdString();
     EXPECT_EQ(ui.shown[1].text, "Il punto di ripristino " + punto +
                                     " non è stato caricato: nel frattempo il mese è stato chiuso.");
@@ -330,7 +331,7 @@ TEST_F(RipristinoTest, AStateFileLeftByACrashIsOfferedAtTheNextLoad) {
 
     auto seconda = env.apriFinestra();
     EXPECT_FALSE(QFile::exists(orfano));
-    EXPECT_TRUE(QFile::exists(QDir(cartella()).filePath(window->fileSalvaStato())));
+    EXPECT_TRUE(QFile::exists(QDir(cartella()).filePath(window->puntiRipristino().fileStato())));
     carica(*seconda);
     auto* lista2 = seconda->findChild<QComboBox*>("lsOldJson");
     ASSERT_EQ(lista2->count(), 1);
@@ -345,7 +346,7 @@ TEST_F(RipristinoTest, TheHiddenSnapshotButtonWritesTheDocument) {
     carica();
     modifica(4);
     salvaStato->trigger();
-    window->attendiSalvataggi();
+    window->puntiRipristino().attendiSalvataggi();
     EXPECT_EQ(leggi(QDir(cartella()).filePath("krv584100PresenzeDATI.json")),
               window->documento().documento());
 }

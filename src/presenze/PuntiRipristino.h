@@ -1,0 +1,73 @@
+#pragma once
+
+#include "presenze/model/statisalvati.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TDocumentoPresenze;
+class TFileStato;
+class TWaitCursor;
+
+// The open month's safety net: a state file written every two minutes while there is unsaved
+// work, archived as a restore point when the month is put away, and restore points read back
+// on a worker and put in place of the document.
+class TPuntiRipristino : public QObject {
+    Q_OBJECT
+public:
+    using TLogFn = std::function<void(const QString&)>;
+
+    TPuntiRipristino(TDocumentoPresenze& documento, TLogFn log, QObject* parent);
+    ~TPuntiRipristino() override;
+
+    // Takes this window's state file and turns what windows that never closed their month
+    // left behind into restore points. Without a folder the month is edited without them.
+    void impostaFile();
+    // This window's state file, in the options folder; empty before impostaFile.
+    QString fileStato() const { return FNomeFile; }
+
+    // Auto-save runs while there is unsaved work. A running timer keeps its interval, or
+    // typing would postpone the auto-save for ever.
+    void setAutoSalvataggio(bool attivo);
+    // Writes the state file now (what the timer does).
+    void salvaOra();
+    // The state file becomes a restore point of the loaded month.
+    void archivia();
+    // The restore points of the loaded month, newest first.
+    QStringList punti() const;
+
+    // Asks, then reads the restore point on a worker with the wait cursor on; the document is
+    // replaced when the reading is done, the window answering meanwhile.
+    void ripristina(const QString& punto);
+    bool lettura() const { return FAttesa != nullptr; }
+    // "Salva Stato": the document to krv584100PresenzeDATI.json.
+    void salvaDati();
+
+    // Returns when the auto-saves asked so far are on disk.
+    void attendiSalvataggi();
+    // Returns when the restore point asked is read and handled.
+    void attendiRipristino();
+
+Q_SIGNALS:
+    // The document was replaced by restore point `punto`.
+    void ripristinato(const QString& punto);
+    // A reading started or ended.
+    void letturaCambiata();
+
+private:
+    void puntoLetto(TLetturaRipristino::Esito esito);
+
+    TDocumentoPresenze& FDocumento;
+    TLogFn FLog;
+    std::unique_ptr<TFileStato> FFile;
+    QString FNomeFile;
+    TScritturaStati* FScrittura = nullptr;
+    TLetturaRipristino* FLettura = nullptr;
+    QTimer* FTimer = nullptr;
+    std::unique_ptr<TWaitCursor> FAttesa;
+};
