@@ -398,7 +398,7 @@ void BM_VerificaDopoModifica(benchmark::State& state, int n) {
     }
     TGrigliaPresenzeModel& m = f.w->grigliaModel();
     f.modificaUnoSuDieci();
-    f.w->mostraVerifica();
+    f.w->findChild<QAction*>(QStringLiteral("btVerifica"))->trigger();
     f.dipingi();
     const int riga = m.rowCount() - 1;
     const QModelIndex cella = m.index(riga, TGrigliaPresenzeModel::colonnaGiorno(12));

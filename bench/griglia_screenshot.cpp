@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         w.PannelloOre().SetUpBtCausali();
         w.grigliaModel().grCellValidate(2, M::colonnaGiorno(11), QStringLiteral("5"));
         w.resize(1400, 860);
-        w.mostraVerifica();
+        w.findChild<QAction*>(QStringLiteral("btVerifica"))->trigger();
         for (QTreeWidget* t :
              {&w.pannelloVerifica().listaModifiche(), &w.pannelloVerifica().listaAnomalie()})
             for (int i = 0; i < t->topLevelItemCount() && i < 2; ++i)

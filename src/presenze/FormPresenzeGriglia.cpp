@@ -1,13 +1,17 @@
 // Attendance window: the per-causale grid, its causale-type filter and its row changes.
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GestiGriglia.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloDipendente.h"
 #include "presenze/model/documentopresenze.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 void TFormPresenze::mostraGrigliaPerCausale() {
     if (tipoCausaleText() != QLatin1String("0")) {
@@ -94,4 +98,30 @@ void TFormPresenze::grKeyUp(int Key) {
     default:
         break;
     }
+}
+
+void TFormPresenze::vaiAllaCella(int dipendente, int giorno, int causale) {
+    if (!FDocumento->isCaricato() || dipendente < 0 ||
+        dipendente >= FDocumento->numeroDipendenti() || FGrModel->giorni() < 1)
+        return;
+    const int g = std::clamp(giorno, 1, FGrModel->giorni());
+    const QModelIndex cella = FGrModel->index(TGrigliaPresenzeModel::rigaDipendente(dipendente),
+                                              TGrigliaPresenzeModel::colonnaGiorno(g));
+    gr->setCurrentIndex(cella);
+    gr->scrollTo(cella);
+    // The employee below follows the current row; its causale row, when the line names one.
+    if (FGrDipModel->dipendente() != dipendente)
+        SelDipendente(cella.row());
+    int riga = -1;
+    for (int r = TGrigliaDipendenteModel::kPrimaRigaCausale;
+         causale != 0 && r < FGrDipModel->rowCount(); ++r) {
+        const TObjCausale* oc = FGrDipModel->getOCau(r);
+        if (oc != nullptr && oc->getCodice() == causale)
+            riga = r;
+    }
+    if (riga < 0 && giorno > 0 && causale == 0)
+        riga = TGrigliaDipendenteModel::kRigaOreLavorabili;
+    if (riga >= 0 && riga < FGrDipModel->rowCount() && FPanelDip->isVisibleGrDip())
+        grDip->setCurrentIndex(FGrDipModel->index(riga, TGrigliaDipendenteModel::colonnaGiorno(g)));
+    gr->setFocus();
 }

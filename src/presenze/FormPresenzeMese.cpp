@@ -3,6 +3,7 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloDipendente.h"
+#include "presenze/PannelloVerifica.h"
 #include "presenze/PuntiRipristino.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
@@ -148,7 +149,7 @@ bool TFormPresenze::okPersistenzaDati() {
         if (answer == TUserInterface::Yes) {
             // Back to the month when the review was asked for and the user goes back; a
             // failed save keeps the month open with its changes.
-            if (!confermaRevisione() || !SalvaPresenze())
+            if (!FPannelloVerifica->confermaSalvataggio() || !SalvaPresenze())
                 return false;
             setPresenzeModificate(false);
         } else if (answer == TUserInterface::No) {
@@ -164,7 +165,9 @@ bool TFormPresenze::okPersistenzaDati() {
 
 void TFormPresenze::btSalvaClick() {
     // A failed save keeps the month open, modified, with its state file.
-    if (!confermaRevisione() || !SalvaPresenze())
+    // Notes still being typed are part of what is reviewed and saved.
+    FPanelDip->lbCOMUNICAZIONIExit();
+    if (!FPannelloVerifica->confermaSalvataggio() || !SalvaPresenze())
         return;
     setPresenzeModificate(false);
     FPunti->archivia();

@@ -7,13 +7,16 @@
 #include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PannelloVerifica.h"
 #include "presenze/PuntiRipristino.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
+#include "presenze/model/verificapresenze.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -323,6 +326,33 @@ void TFormPresenze::buildBody() {
 void TFormPresenze::setModificaPossibile(bool value) {
     FModificaPossibile = value;
     aggiornaAzioni();
+}
+
+void TFormPresenze::buildVerifica() {
+    FVerifica = new TVerificaPresenze(*FDocumento, this);
+    TNomiVerifica nomi{[this](int cod) { return FGrDipModel->descrizione(cod); },
+                       [this](int tipo) {
+                           const int i = TipoCausale->findData(QString::number(tipo));
+                           return i >= 0 ? TipoCausale->itemText(i) : QString();
+                       }};
+    FPannelloVerifica = new TPannelloVerifica(*FVerifica, *FDocumento, std::move(nomi), this);
+    dkVerifica = new QDockWidget(QStringLiteral("Verifica"), this);
+    dkVerifica->setObjectName(QStringLiteral("dkVerifica"));
+    dkVerifica->setAccessibleName(QStringLiteral("Verifica"));
+    dkVerifica->setWidget(FPannelloVerifica);
+    addDockWidget(Qt::RightDockWidgetArea, dkVerifica);
+    dkVerifica->hide();
+    connect(FPannelloVerifica, &TPannelloVerifica::rigaScelta, this, &TFormPresenze::vaiAllaCella);
+}
+
+void TFormPresenze::mostraVerifica() {
+    if (!FDocumento->isCaricato())
+        return;
+    FVerifica->aggiorna();
+    dkVerifica->show();
+    dkVerifica->raise();
+    // From the keyboard on: arrows through the lines, Enter to the cell of one.
+    FPannelloVerifica->entra();
 }
 
 void TFormPresenze::installaPuntiRipristino() {

@@ -6,6 +6,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PannelloVerifica.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
@@ -17,6 +18,7 @@
 #include "JSON/memtablemodel.h"
 #include "JSON/userinterface.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -189,7 +191,8 @@ void TFormPresenze::caricaOpzioniLocali() {
         FTBAziende->First();
     impostaAziendaCorrente();
     // Off unless the file says true.
-    setRivediPrimaDiSalvare(text("RivediPrimaDiSalvare") == QLatin1String("true"));
+    FPannelloVerifica->opzioneRivedi().setChecked(text("RivediPrimaDiSalvare") ==
+                                                  QLatin1String("true"));
 }
 
 void TFormPresenze::salvaOpzioniLocali() {
@@ -202,7 +205,7 @@ void TFormPresenze::salvaOpzioniLocali() {
     if (FTBAziende->CurrentRow() >= 0)
         azienda = FTBAziende->FieldByName(QStringLiteral("CODICE_AZIENDA")).AsString();
     opts["Azienda"] = (azienda.isEmpty() ? QStringLiteral("0") : azienda).toStdString();
-    opts["RivediPrimaDiSalvare"] = isRivediPrimaDiSalvare();
+    opts["RivediPrimaDiSalvare"] = FPannelloVerifica->opzioneRivedi().isChecked();
     ol->Save();
 }
 

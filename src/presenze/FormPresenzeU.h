@@ -124,13 +124,9 @@ public:
     TGestiGriglia& gestiGriglia() const { return *FGestiGr; }
     TGestiGriglia& gestiGrigliaDipendente() const { return *FGestiDip; }
 
-    // The review of the loaded month (FormPresenzeVerifica.cpp): "Verifica" (Ctrl+Shift+V)
-    // shows it in a dock that follows the edits; a line activated selects the cell it names
-    // (and the employee and causale below). With "Rivedi prima di salvare" on, a save
-    // first shows the review and asks; true: go on with the save.
-    void mostraVerifica();
-    bool isRivediPrimaDiSalvare() const;
-    void setRivediPrimaDiSalvare(bool value);
+    // The review of the loaded month: "Verifica" (Ctrl+Shift+V) shows it in a dock that
+    // follows the edits; a line activated selects the cell it names (and the employee and
+    // causale below). With "Rivedi prima di salvare" on, a save first shows it and asks.
     TPannelloVerifica& pannelloVerifica() const { return *FPannelloVerifica; }
     TVerificaPresenze& verifica() const { return *FVerifica; }
 
@@ -170,7 +166,6 @@ private:
     // column).
     static bool isSi(const TMemTable& t, const QString& campo);
     void vaiAllaCella(int dipendente, int giorno, int causale);
-    bool confermaRevisione();
     // Elapsed time of a request (days) as the log shows it.
     static QString elapsedText(double days);
 
@@ -247,8 +242,9 @@ private:
     // The causale types of the base data, in the order of their table.
     std::vector<TTipoCausale> tipiCausale() const;
 
-    // Review (FormPresenzeVerifica.cpp).
+    // The review's dock.
     void buildVerifica();
+    void mostraVerifica();
 
     // Per-employee panel (FormPresenzeDipendente.cpp).
     void buildPannelloDipendente();

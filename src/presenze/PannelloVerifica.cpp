@@ -2,6 +2,7 @@
 
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/verificapresenze.h"
+#include "JSON/userinterface.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -243,4 +244,14 @@ void TPannelloVerifica::attivata(QTreeWidgetItem* voce) {
         return;
     Q_EMIT rigaScelta(voce->data(0, kDipendente).toInt(), voce->data(0, kGiorno).toInt(),
                       voce->data(0, kCausale).toInt());
+}
+
+bool TPannelloVerifica::confermaSalvataggio() {
+    if (!FRivedi->isChecked() || !FDocumento.isCaricato())
+        return true;
+    FVerifica.aggiorna();
+    return TUserInterface::current().domanda(
+               QStringLiteral("Verifica delle presenze prima del salvataggio."),
+               testoVerifica(righe()), QStringLiteral("Salva comunque"),
+               QStringLiteral("Torna alle presenze")) == TUserInterface::Yes;
 }

@@ -39,6 +39,9 @@ public:
     QTreeWidget& listaAnomalie() const { return *FAnomalie; }
     // "Rivedi prima di salvare".
     QCheckBox& opzioneRivedi() const { return *FRivedi; }
+    // With "Rivedi prima di salvare" on and a month loaded, shows the review and asks;
+    // true: go on with the save.
+    bool confermaSalvataggio();
 
 Q_SIGNALS:
     // A line was activated: its employee (position), day (0: none) and causale (0: none).

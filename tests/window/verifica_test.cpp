@@ -121,7 +121,7 @@ TEST_F(VerificaTest, AnUndoTakesTheLineAwayAndThePanelFollowsTheEdits) {
 
 TEST_F(VerificaTest, AnAnomalyLineLeadsToItsCellAndGoesWhenItIsFixed) {
     const QStringList prima = anomalie();
-    window->mostraVerifica();
+    ASSERT_TRUE(premi(*window, "btVerifica"));
     // Thursday the 7th: five ordinary hours of eight.
     digita(Ordinarie, 7, "5");
     QCoreApplication::processEvents();
@@ -176,7 +176,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     auto* titolo = pannello().findChild<QLabel*>("lbModifiche");
     ASSERT_EQ(titolo->text(), "Modifiche dal caricamento: 1 dipendenti");
     // Off (the default): the PUT goes at once, nothing asked.
-    ASSERT_FALSE(window->isRivediPrimaDiSalvare());
+    ASSERT_FALSE(pannello().opzioneRivedi().isChecked());
     EXPECT_TRUE(premi(*window, "btSalva"));
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     EXPECT_EQ(put(1), 1);
@@ -218,7 +218,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
 }
 
 TEST_F(VerificaTest, TheOptionIsKeptInTheOptionsFile) {
-    window->setRivediPrimaDiSalvare(true);
+    pannello().opzioneRivedi().setChecked(true);
     window->setPresenzeModificate(false);
     window->close();
     QFile f(env.home.filePath("Quorvenda/krv584100Presenze-default.json"));
@@ -226,7 +226,7 @@ TEST_F(VerificaTest, TheOptionIsKeptInTheOptionsFile) {
     EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("RivediPrimaDiSalvare"),
               QJsonValue(true));
     window = env.apriFinestra();
-    EXPECT_TRUE(window->isRivediPrimaDiSalvare());
+    EXPECT_TRUE(pannello().opzioneRivedi().isChecked());
 }
 
 TEST_F(VerificaTest, TheReviewIsCopiedAsTextAndCsv) {
