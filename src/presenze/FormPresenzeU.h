@@ -94,11 +94,11 @@ public:
     // The loaded month: its document and the company, unit and month it belongs to.
     TDocumentoPresenze& documento() const { return *FDocumento; }
 
-    // Per-causale grid (FormPresenzeGriglia.cpp).
+    // Per-causale grid .
     int TipoCausaleSel() const { return tipoCausaleSel; }
     TGrigliaPresenzeView& griglia() const { return *gr; }
     TGrigliaPresenzeModel& grigliaModel() const { return *FGrModel; }
-    // Undo and redo (FormPresenzeUndo.cpp).
+    // Undo and redo .
     const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
 
     // The auto-saved state and the restore points of the open month.
@@ -109,7 +109,7 @@ public:
     // The panel below the per-causale grid: header, notes, the per-employee grid, its height.
     TPannelloDipendente& pannelloDipendente() const { return *FPanelDip; }
 
-    // Adding and removing the current employee's causali (FormPresenzeCausali.cpp).
+    // Adding and removing the current employee's causali .
     // Adding asks the contract's causali list and lets the user choose in the search dialog.
     void addCausaleDip();
     // Removes the causale of the current row of the per-employee grid.
@@ -181,7 +181,7 @@ private:
     void btUndoClick();
     void btRedoClick();
 
-    // Layout (FormPresenzeToolbar.cpp).
+    // Layout .
     void buildToolbar();
     void buildBody();
     QAction* addButton(QToolBar* bar, const QString& name, const QString& caption,
@@ -192,11 +192,11 @@ private:
     // An edit announced by the document's owner.
     void documentoModificato();
 
-    // Lifecycle (FormPresenzeU.cpp).
+    // Lifecycle .
     void FormShow();
     void FormResize();
 
-    // Base data (FormPresenzeBaseData.cpp).
+    // Base data .
     void createTBAziende();
     void impostaClientService();
     void impostaAziende();
@@ -210,18 +210,18 @@ private:
     void aggiungiElemento(int valore, const QString& descrizione);
     void BtCausaliClick();
 
-    // Month (FormPresenzeMese.cpp).
+    // Month .
     void caricaCoDatori();
     bool caricaDipendenti();
     void ClearGriglia();
     QString urlPresenze(const TMesePresenze& mese, const QString& resource);
 
-    // Per-causale grid (FormPresenzeGriglia.cpp).
+    // Per-causale grid .
     void grRowChanging(int OldRow, int NewRow);
     void grKeyUp(int Key);
     void impostaTipoCausale(int valore);
 
-    // Write path (FormPresenzeScrittura.cpp).
+    // Write path .
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,
     // when the outermost gesture ends, however many cells it touched.
     class TGesto {
@@ -246,23 +246,23 @@ private:
     void buildVerifica();
     void mostraVerifica();
 
-    // Per-employee panel (FormPresenzeDipendente.cpp).
+    // Per-employee panel .
     void buildPannelloDipendente();
     void setDescrizioneCausale(int ARow);
     void getDescrizioneCausaleSuccess(const TJSONApiArgs& AArgs);
     void setAltezzaPannelloDip(int altezza);
 
-    // Causali of an employee (FormPresenzeCausali.cpp).
+    // Causali of an employee .
     void aggiungiCausaleScelta(int ARow, const TMemTable& causali);
     // The causale's hours may all be taken away: the employee and every day that holds
     // them may be edited.
     bool isCausaleRimovibile(const TObjDipendente& o, const TObjCausale& oc) const;
 
-    // The grids' gestures wired to the window (FormPresenzeGesti.cpp).
+    // The grids' gestures wired to the window .
     void installaGesti();
     bool isSelezioneDipendente() const;
 
-    // Undo list (FormPresenzeUndo.cpp).
+    // Undo list .
     void pushStato();
     void svuotaListaUndo();
     void RipristinaDaListaUndo();

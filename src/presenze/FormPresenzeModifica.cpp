@@ -1,13 +1,22 @@
-// Attendance window: the write operation the grids write through, wired to the window, and
-// the causale lookups that share its gestures.
+// Attendance window: editing wired to the window — the write operation the grids write
+// through and the causale lookups that share its gestures, the gestures of both grids, and
+// the undo list.
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
+#include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "JSON/userinterface.h"
 
 #include <memory>
+
+namespace {
+using M = TGrigliaPresenzeModel;
+} // namespace
 
 TFormPresenze::TGesto::TGesto(TFormPresenze& w) : FGesto(*w.FScrittura) {}
 
@@ -84,4 +93,85 @@ std::vector<TTipoCausale> TFormPresenze::tipiCausale() const {
         tipi.push_back({t.ValueAt(r, codice->Index()).toInt(), t.TextAt(r, nomecampo->Index())});
     }
     return tipi;
+}
+
+void TFormPresenze::installaGesti() {
+    FGestiGr = new TGestiGriglia(*gr, *FPannelloOre, this);
+    FGestiDip = new TGestiGriglia(*grDip, *FPannelloOre, this);
+    // In employee selection mode the upper grid only chooses employees: no fills, no paste.
+    FGestiGr->setRiempimentoPossibile([this] { return !isSelezioneDipendente(); });
+    FGestiGr->setModificaPossibile(
+        [this] { return ModificaPossibile(); },
+        QStringLiteral("Scegliere una tipologia di causale per incollare le ore."));
+    FGestiGr->setRiempimentoDoppioClic(true);
+    // A press on an employee's row shows him below.
+    connect(FGestiGr, &TGestiGriglia::cellaPremuta, this, [this](int ARow, int ACol) {
+        if (ARow < M::kRigheFisse)
+            return;
+        if (gr->currentIndex().row() != ARow)
+            gr->setCurrentIndex(FGrModel->index(ARow, ACol));
+        SelDipendente(ARow);
+    });
+    for (TGestiGriglia* g : {FGestiGr, FGestiDip}) {
+        // The grid under the mouse decides whether typing goes to the upper grid.
+        connect(g, &TGestiGriglia::mossa, this,
+                [this] { setModificaPossibile(!isSelezioneDipendente()); });
+        connect(g, &TGestiGriglia::messaggio, this,
+                [this](const QString& testo) { FStatusBar->setPanelText(0, testo); });
+    }
+    connect(btCopia, &QAction::triggered, FGestiGr, &TGestiGriglia::btCopiaClick);
+    connect(btIncollaRiga, &QAction::triggered, FGestiGr, &TGestiGriglia::btIncollaRigaClick);
+    connect(btIncollaColonna, &QAction::triggered, FGestiGr, &TGestiGriglia::btIncollaColonnaClick);
+}
+
+bool TFormPresenze::isSelezioneDipendente() const {
+    return tipoCausaleText() == QLatin1String("0");
+}
+
+void TFormPresenze::pushStato() {
+    if (jListaUndo == nullptr) {
+        log(QStringLiteral("SalvaStatoUndo : nil"));
+        return;
+    }
+    // A cheap copy: only the employees changed since the last one are encoded again.
+    if (FDocumento->isCaricato())
+        jListaUndo->add(FDocumento->scattaStato());
+    log(QStringLiteral("SalvaStatoUndo : Len %1  Index %2 ")
+            .arg(jListaUndo->count())
+            .arg(jListaUndo->itemIndex()));
+}
+
+void TFormPresenze::svuotaListaUndo() {
+    if (jListaUndo != nullptr)
+        jListaUndo->clear();
+}
+
+void TFormPresenze::RipristinaDaListaUndo() {
+    if (jListaUndo == nullptr || jListaUndo->isEmpty() || !FDocumento->isCaricato())
+        return;
+    // The owner announces the replacement: the grid rebuilds before it can paint again.
+    FDocumento->ripristinaStato(jListaUndo->corrente());
+}
+
+void TFormPresenze::passoUndo(bool indietro) {
+    gr->setFocus();
+    if (jListaUndo != nullptr) {
+        if (indietro)
+            jListaUndo->prior();
+        else
+            jListaUndo->next();
+    }
+    RipristinaDaListaUndo();
+    log(QStringLiteral("%1 %2 ")
+            .arg(indietro ? QStringLiteral("Undo") : QStringLiteral("Redo"))
+            .arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
+    mostraGrigliaPerCausale();
+}
+
+void TFormPresenze::btUndoClick() {
+    passoUndo(true);
+}
+
+void TFormPresenze::btRedoClick() {
+    passoUndo(false);
 }
