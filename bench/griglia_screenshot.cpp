@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
                 f->reject();
             });
         });
-        w.addCausaleDip();
+        w.findChild<QToolButton*>(QStringLiteral("btInsCau"))->click();
         return rc;
     }
 

@@ -75,8 +75,6 @@ public:
 
     // State and toolbar.
     TStatoForm Stato() const { return FStato; }
-    void setToolBar(TStatoForm stato);
-    void setModificaPossibile(bool value);
     void setPresenzeModificate(bool isModificato);
     bool isDatiModificati() const { return FIsPresenzeModificate; }
     bool ModificaPossibile() const { return FModificaPossibile; }
@@ -94,11 +92,11 @@ public:
     // The loaded month: its document and the company, unit and month it belongs to.
     TDocumentoPresenze& documento() const { return *FDocumento; }
 
-    // Per-causale grid .
+    // Per-causale grid.
     int TipoCausaleSel() const { return tipoCausaleSel; }
     TGrigliaPresenzeView& griglia() const { return *gr; }
     TGrigliaPresenzeModel& grigliaModel() const { return *FGrModel; }
-    // Undo and redo .
+    // Undo and redo.
     const TListaCircolare* listaUndo() const { return jListaUndo.get(); }
 
     // The auto-saved state and the restore points of the open month.
@@ -109,11 +107,6 @@ public:
     // The panel below the per-causale grid: header, notes, the per-employee grid, its height.
     TPannelloDipendente& pannelloDipendente() const { return *FPanelDip; }
 
-    // Adding and removing the current employee's causali .
-    // Adding asks the contract's causali list and lets the user choose in the search dialog.
-    void addCausaleDip();
-    // Removes the causale of the current row of the per-employee grid.
-    void delCausaleDip();
     // The type of the current record of `causali` (a contract's causali list): the code of
     // the first type, in the order of `tipi`, whose "nomecampo" names a column holding "Y";
     // 0 when none does or when `tipi` is not loaded.
@@ -139,6 +132,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setToolBar(TStatoForm stato);
+    void setModificaPossibile(bool value);
+    // Adding asks the contract's causali list and lets the user choose in the search dialog
+    // ("+"); "-" removes the causale of the current row of the per-employee grid.
+    void addCausaleDip();
+    void delCausaleDip();
     QString mkUrl(const QString& req) const;
     // The employee of a row of the per-causale grid is shown in the panel below it.
     void evidenziaDipendente(int ARow);
@@ -181,7 +180,7 @@ private:
     void btUndoClick();
     void btRedoClick();
 
-    // Layout .
+    // Layout.
     void buildToolbar();
     void buildBody();
     QAction* addButton(QToolBar* bar, const QString& name, const QString& caption,
@@ -192,11 +191,11 @@ private:
     // An edit announced by the document's owner.
     void documentoModificato();
 
-    // Lifecycle .
+    // Lifecycle.
     void FormShow();
     void FormResize();
 
-    // Base data .
+    // Base data.
     void createTBAziende();
     void impostaClientService();
     void impostaAziende();
@@ -210,18 +209,18 @@ private:
     void aggiungiElemento(int valore, const QString& descrizione);
     void BtCausaliClick();
 
-    // Month .
+    // Month.
     void caricaCoDatori();
     bool caricaDipendenti();
     void ClearGriglia();
     QString urlPresenze(const TMesePresenze& mese, const QString& resource);
 
-    // Per-causale grid .
+    // Per-causale grid.
     void grRowChanging(int OldRow, int NewRow);
     void grKeyUp(int Key);
     void impostaTipoCausale(int valore);
 
-    // Write path .
+    // Write path.
     // One gesture of the user (a typed value, a fill, a paste): a failed lookup is told once,
     // when the outermost gesture ends, however many cells it touched.
     class TGesto {
@@ -246,23 +245,23 @@ private:
     void buildVerifica();
     void mostraVerifica();
 
-    // Per-employee panel .
+    // Per-employee panel.
     void buildPannelloDipendente();
     void setDescrizioneCausale(int ARow);
     void getDescrizioneCausaleSuccess(const TJSONApiArgs& AArgs);
     void setAltezzaPannelloDip(int altezza);
 
-    // Causali of an employee .
+    // Causali of an employee.
     void aggiungiCausaleScelta(int ARow, const TMemTable& causali);
     // The causale's hours may all be taken away: the employee and every day that holds
     // them may be edited.
     bool isCausaleRimovibile(const TObjDipendente& o, const TObjCausale& oc) const;
 
-    // The grids' gestures wired to the window .
+    // The grids' gestures wired to the window.
     void installaGesti();
     bool isSelezioneDipendente() const;
 
-    // Undo list .
+    // Undo list.
     void pushStato();
     void svuotaListaUndo();
     void RipristinaDaListaUndo();

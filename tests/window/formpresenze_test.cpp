@@ -277,43 +277,52 @@ TEST_F(FormPresenzeTest, ToolbarFollowsTheState) {
                            "btSalva",    "TipoCausale",      "btAnnullaModifiche",
                            "btCauPrior", "btRipristino",     "btMostraTipoCausale",
                            "btInsCau",   "btIncollaRiga"};
-    struct Case {
-        TStatoForm stato;
-        const char* enabled; // one character per name: 1 enabled, 0 disabled
-    };
-    // With the type filter at 0 (employee selection).
-    const Case cases[] = {
-        {sfIniziale, "11111100000010"},
-        {sfSelezioneDipendente, "00000011111110"},
-        {sfSelezioneTipologia, "00000011111100"},
-        {sfModifica, "00000011111110"},
-        {sfAnnulla, "11111100000010"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.stato));
-        w.setToolBar(c.stato);
+    // One character per name: 1 enabled, 0 disabled.
+    auto enabled = [&] {
         QString got;
         for (const char* name : names) {
             QObject* o = w.findChild<QObject*>(QLatin1String(name));
-            ASSERT_TRUE(o) << name;
+            EXPECT_TRUE(o) << name;
             // A widget's own setting, whatever its parent panel says.
-            const bool on = o->isWidgetType()
-                                ? !static_cast<QWidget*>(o)->testAttribute(Qt::WA_ForceDisabled)
-                                : static_cast<QAction*>(o)->isEnabled();
+            const bool on =
+                o != nullptr &&
+                (o->isWidgetType() ? !static_cast<QWidget*>(o)->testAttribute(Qt::WA_ForceDisabled)
+                                   : static_cast<QAction*>(o)->isEnabled());
             got += on ? '1' : '0';
         }
-        EXPECT_EQ(got, QString::fromLatin1(c.enabled));
-    }
-    // A real causale type turns typing and paste on in a month's states.
+        return got;
+    };
+    using M = TGrigliaPresenzeModel;
     auto* filter = child<QComboBox>("TipoCausale");
+    EXPECT_EQ(w.Stato(), sfIniziale);
+    EXPECT_EQ(enabled(), "11111100000010");
+
+    // A month loaded, the type filter at 0: employees are chosen, nothing typed or pasted.
+    setPeriod("Marzo", 2024);
+    selectRow(12, -1);
+    ASSERT_TRUE(caricaPresenze(w));
+    EXPECT_EQ(w.Stato(), sfSelezioneDipendente);
+    EXPECT_EQ(enabled(), "00000011111110");
+
+    // A real causale type turns typing and paste on; causali are not added meanwhile.
     filter->setCurrentIndex(filter->findData("1"));
-    w.setToolBar(sfSelezioneTipologia);
+    EXPECT_EQ(w.Stato(), sfSelezioneTipologia);
     EXPECT_TRUE(w.ModificaPossibile());
-    EXPECT_TRUE(child<QAction>("btIncollaRiga")->isEnabled());
-    EXPECT_TRUE(w.findChild<QWidget*>("btInsCau")->testAttribute(Qt::WA_ForceDisabled));
+    EXPECT_EQ(enabled(), "00000011111101");
+
+    // Hours typed (Monday 4 March of the first employee): editing, causali again.
+    M& m = w.grigliaModel();
+    ASSERT_TRUE(m.setData(m.index(M::rigaDipendente(0), M::colonnaGiorno(4)), "4"));
+    EXPECT_EQ(w.Stato(), sfModifica);
+    EXPECT_EQ(enabled(), "00000011111111");
+
+    // Discarded: back to choosing a month, the hour buttons released.
     w.PannelloOre().button(5)->SetDown(true);
-    w.setToolBar(sfAnnulla);
-    EXPECT_EQ(w.PannelloOre().OreSelezionate(), -1); // buttons released
+    ui.queueAnswer(TUserInterface::No);
+    ASSERT_TRUE(premi(w, "btAnnullaModifiche"));
+    EXPECT_EQ(w.Stato(), sfAnnulla);
+    EXPECT_EQ(enabled(), "11111100000010");
+    EXPECT_EQ(w.PannelloOre().OreSelezionate(), -1);
 }
 
 TEST_F(FormPresenzeTest, LoadSaveAndDiscard) {

@@ -388,14 +388,24 @@ TEST_F(ScritturaTest, RemoveCausaleFollowsTheStateLikeAdd) {
     carica(12, "1");
     auto* ins = window->findChild<QToolButton*>("btInsCau");
     auto* del = window->findChild<QToolButton*>("btDelCau");
-    for (TStatoForm s : {sfSelezioneDipendente, sfSelezioneTipologia, sfModifica, sfAnnulla}) {
-        window->setModificaPossibile(false); // the panel that holds them is disabled
-        window->setToolBar(s);
-        window->setModificaPossibile(false);
-        EXPECT_EQ(del->isEnabledTo(del->parentWidget()), ins->isEnabledTo(ins->parentWidget()))
-            << s;
-        EXPECT_EQ(del->isEnabledTo(del->parentWidget()), s != sfSelezioneTipologia) << s;
-    }
+    // Each button's own setting: the panel that holds them may be disabled meanwhile.
+    auto comeAggiungi = [&](bool atteso) {
+        EXPECT_EQ(del->isEnabledTo(del->parentWidget()), ins->isEnabledTo(ins->parentWidget()));
+        EXPECT_EQ(del->isEnabledTo(del->parentWidget()), atteso);
+    };
+    EXPECT_EQ(window->Stato(), sfSelezioneTipologia);
+    comeAggiungi(false);
+    digita(Rossi, 4, "4");
+    EXPECT_EQ(window->Stato(), sfModifica);
+    comeAggiungi(true);
+    auto* filtro = window->findChild<QComboBox*>("TipoCausale");
+    filtro->setCurrentIndex(filtro->findData("0"));
+    EXPECT_EQ(window->Stato(), sfSelezioneDipendente);
+    comeAggiungi(true);
+    ui.queueAnswer(TUserInterface::No);
+    ASSERT_TRUE(premi(*window, "btAnnullaModifiche"));
+    EXPECT_EQ(window->Stato(), sfAnnulla);
+    comeAggiungi(true);
 }
 
 TEST_F(ScritturaTest, SavedHoursComeBackOnTheNextLoad) {
@@ -513,7 +523,8 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
             gr->setCurrentIndex(m().index(riga, col(giorno)));
             const QString scelta = QString::fromLatin1(iniziali[rnd.bounded(7)]);
             const TRispostaRicerca risposta([&](TFormDBFindRecord& f) { scegliCon(f, scelta); });
-            window->addCausaleDip();
+            // Off while a causale type is only being looked at, as for the user.
+            (void)premi(*window, "btInsCau");
             break;
         }
         case 7: {
@@ -524,7 +535,7 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
             if (d.rowCount() > prima) {
                 window->pannelloDipendente().griglia().setCurrentIndex(
                     d.index(prima + int(rnd.bounded(d.rowCount() - prima)), col(1)));
-                window->delCausaleDip();
+                (void)premi(*window, "btDelCau");
                 if (rnd.bounded(2))
                     (void)premi(*window, "acUndo"); // taken back at once
             }
