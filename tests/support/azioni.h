@@ -2,9 +2,11 @@
 
 #include "presenze/FormPresenzeU.h"
 #include "presenze/model/documentopresenze.h"
+#include "JSON/memtable.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -35,4 +37,40 @@
             return chiuso;
     }
     return premi(w, "btApri");
+}
+
+// The company (or one of its units) chosen in the toolbar as the user chooses it; fails when
+// it is not in the list.
+[[nodiscard]] inline ::testing::AssertionResult scegliAzienda(TFormPresenze& w, int azienda,
+                                                              int unita = -1) {
+    if (!w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
+                              QVariantList{azienda, unita}))
+        return ::testing::AssertionFailure() << "no company " << azienda << "/" << unita;
+    w.impostaAziendaCorrente();
+    return ::testing::AssertionSuccess();
+}
+
+// The month and the company chosen in the toolbar.
+[[nodiscard]] inline ::testing::AssertionResult scegliMese(TFormPresenze& w, int azienda,
+                                                           const QString& mese, int anno) {
+    w.findChild<QComboBox*>(QStringLiteral("cbMese"))->setCurrentText(mese);
+    w.findChild<QComboBox*>(QStringLiteral("cbAnno"))->setEditText(QString::number(anno));
+    return scegliAzienda(w, azienda);
+}
+
+// A month of a company chosen and loaded, then causale type `tipo` shown (nullptr: the
+// filter as it is).
+[[nodiscard]] inline ::testing::AssertionResult
+apriMese(TFormPresenze& w, int azienda, const QString& mese, int anno, const char* tipo = nullptr) {
+    ::testing::AssertionResult r = scegliMese(w, azienda, mese, anno);
+    if (r)
+        r = caricaPresenze(w);
+    if (r && tipo != nullptr) {
+        auto* filtro = w.findChild<QComboBox*>(QStringLiteral("TipoCausale"));
+        const int i = filtro->findData(QString::fromLatin1(tipo));
+        if (i < 0)
+            return ::testing::AssertionFailure() << "no causale type " << tipo;
+        filtro->setCurrentIndex(i);
+    }
+    return r;
 }

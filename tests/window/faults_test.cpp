@@ -95,12 +95,7 @@ protected:
         return *window;
     }
     void choose(int azienda, const QString& mese, int anno) {
-        window->findChild<QComboBox*>("cbMese")->setCurrentText(mese);
-        window->findChild<QComboBox*>("cbAnno")->setEditText(QString::number(anno));
-        TMemTable& t = window->TBAziende();
-        ASSERT_TRUE(t.Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                             QVariantList{azienda, -1}));
-        window->impostaAziendaCorrente();
+        ASSERT_TRUE(scegliMese(*window, azienda, mese, anno));
     }
 
     // One cell of the table: the operation runs against a proxy breaking it with `fault`.

@@ -65,12 +65,7 @@ protected:
     }
 
     // Makes current the companies-table row of a company and unit (-1 for the company).
-    void selectRow(int azienda, int unita) {
-        TMemTable& t = window->TBAziende();
-        ASSERT_TRUE(t.Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                             QVariantList{azienda, unita}));
-        window->impostaAziendaCorrente();
-    }
+    void selectRow(int azienda, int unita) { ASSERT_TRUE(scegliAzienda(*window, azienda, unita)); }
     void setPeriod(const QString& month, int year) {
         child<QComboBox>("cbMese")->setCurrentText(month);
         child<QComboBox>("cbAnno")->setEditText(QString::number(year));

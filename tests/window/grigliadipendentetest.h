@@ -49,16 +49,8 @@ protected:
     // causale type `tipo`.
     void carica(int azienda, const char* tipo, const QString& mese = QStringLiteral("Marzo"),
                 const QString& anno = QStringLiteral("2024")) {
-        TFormPresenze& w = *window;
-        w.findChild<QComboBox*>("cbMese")->setCurrentText(mese);
-        w.findChild<QComboBox*>("cbAnno")->setEditText(anno);
-        ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                                         QVariantList{azienda, -1}));
-        w.impostaAziendaCorrente();
-        EXPECT_TRUE(caricaPresenze(w));
+        ASSERT_TRUE(apriMese(*window, azienda, mese, anno.toInt(), tipo));
         ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
-        auto* filtro = w.findChild<QComboBox*>("TipoCausale");
-        filtro->setCurrentIndex(filtro->findData(tipo));
     }
     // Makes `riga` the current row of the per-causale grid.
     void scegli(int riga) {

@@ -693,13 +693,7 @@ protected:
     }
 
     void carica(int azienda, const QString& mese, int anno) {
-        window->findChild<QComboBox*>("cbMese")->setCurrentText(mese);
-        window->findChild<QComboBox*>("cbAnno")->setEditText(QString::number(anno));
-        TMemTable& t = window->TBAziende();
-        ASSERT_TRUE(t.Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                             QVariantList{azienda, -1}));
-        window->impostaAziendaCorrente();
-        EXPECT_TRUE(caricaPresenze(*window));
+        ASSERT_TRUE(apriMese(*window, azienda, mese, anno));
         ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
     }
     void scegli(const char* valore) { filtro->setCurrentIndex(filtro->findData(valore)); }

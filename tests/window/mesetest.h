@@ -27,14 +27,7 @@ protected:
         window.reset();
     }
     static void carica(TFormPresenze& w) {
-        w.findChild<QComboBox*>("cbMese")->setCurrentText("Marzo");
-        w.findChild<QComboBox*>("cbAnno")->setEditText("2024");
-        ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                                         QVariantList{12, -1}));
-        w.impostaAziendaCorrente();
-        EXPECT_TRUE(caricaPresenze(w));
-        auto* filtro = w.findChild<QComboBox*>("TipoCausale");
-        filtro->setCurrentIndex(filtro->findData("1"));
+        ASSERT_TRUE(apriMese(w, 12, QStringLiteral("Marzo"), 2024, "1"));
         w.gestiGriglia().mouseMove();
     }
     void carica() { carica(*window); }

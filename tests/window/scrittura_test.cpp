@@ -48,16 +48,8 @@ protected:
 
     // Loads March 2024 (the 1st is a Friday) of a company and shows causale type `tipo`.
     void carica(int azienda, const char* tipo, const QString& mese = QStringLiteral("Marzo")) {
-        TFormPresenze& w = *window;
-        w.findChild<QComboBox*>("cbMese")->setCurrentText(mese);
-        w.findChild<QComboBox*>("cbAnno")->setEditText("2024");
-        ASSERT_TRUE(w.TBAziende().Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
-                                         QVariantList{azienda, -1}));
-        w.impostaAziendaCorrente();
-        EXPECT_TRUE(caricaPresenze(w));
+        ASSERT_TRUE(apriMese(*window, azienda, mese, 2024, tipo));
         ASSERT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
-        auto* filtro = w.findChild<QComboBox*>("TipoCausale");
-        filtro->setCurrentIndex(filtro->findData(tipo));
         ASSERT_EQ(m().tipoCausale(), QString(tipo).toInt());
     }
 
