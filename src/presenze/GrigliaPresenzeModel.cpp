@@ -71,6 +71,7 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
 
 void TGrigliaPresenzeModel::costruisci() {
     FDip.clear();
+    FSelezionato.clear();
     FPeriodo.reset();
     FInizio = QDate();
     FGiorni = 0;
@@ -84,6 +85,7 @@ void TGrigliaPresenzeModel::costruisci() {
         for (int i = 0; i < n; ++i)
             FDip.push_back(*FDocumento->dipendente(i));
     }
+    FSelezionato.assign(FDip.size(), 0);
     const QLocale italiano(QLocale::Italian, QLocale::Italy);
     FGiornoSettimana.resize(std::size_t(FGiorni));
     FIntestazioni.resize(std::size_t(FGiorni));
@@ -104,11 +106,17 @@ void TGrigliaPresenzeModel::popola() {
     FOreColonna.assign(giorni, 0.0);
     FColonnaValida.assign(giorni, 0);
     FColoriRighe.assign(n, TColoriRiga{});
+    FVis.assign(n, TRifCausale());
     for (std::size_t i = 0; i < n; ++i) {
-        FDip[i].setVisCausaleByTipo(FTipo);
+        mostraPrimaDelTipo(i);
         leggiRiga(i);
         sommaRiga(i);
     }
+}
+
+void TGrigliaPresenzeModel::mostraPrimaDelTipo(std::size_t i) {
+    const TJson* c = FDip[i].getjCauByTipoCausale(FTipo);
+    FVis[i] = c != nullptr ? TRifCausale(FDip[i].dipendente(), *c) : TRifCausale();
 }
 
 // The row's day cells from the employee's visible causale.
@@ -116,7 +124,7 @@ void TGrigliaPresenzeModel::leggiRiga(std::size_t i) {
     const std::size_t giorni = std::size_t(FGiorni);
     double* riga = FOre.data() + i * giorni;
     std::fill(riga, riga + giorni, 0.0);
-    const TJson* vis = FDip[i].JSONVisCausale();
+    const TJson* vis = visibile(i);
     const TJson* gg = vis != nullptr ? jArray(*vis, K_Gg) : nullptr;
     if (gg == nullptr)
         return;
@@ -181,7 +189,8 @@ void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
     const int c = colonnaGiorno(giorno);
     double& cella = ore(r, c);
     const double prima = cella;
-    cella = oreDaCella(FDip[i].getOreDelGiornoByTipo(giorno));
+    const TJson* vis = visibile(i);
+    cella = oreDaCella(vis != nullptr ? oreCausaleGiorno(*vis, giorno) : 0.0);
     sommaRiga(i);
     correggiTotaleGiorno(std::size_t(giorno - 1), prima, cella);
     FColoriRighe[i].valido = false;
@@ -197,7 +206,7 @@ void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
     // The row shows what a grid built now would show: a removed causale leaves the row to
     // the next of its type, an added one may be the first, and an undo puts back the one
     // that was first before.
-    FDip[i].setVisCausaleByTipo(FTipo);
+    mostraPrimaDelTipo(i);
     const std::size_t giorni = std::size_t(FGiorni);
     const double* riga = FOre.data() + i * giorni;
     std::array<double, 31> prima{};
@@ -240,7 +249,7 @@ std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaPresenzeModel::indirizzo(i
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
         return std::nullopt;
     const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    return TIndirizzoCella{int(o.indice()), o.getCausale(), giornoColonna(ACol)};
+    return TIndirizzoCella{int(o.indice()), codiceCausaleVisibile(ARow), giornoColonna(ACol)};
 }
 
 std::optional<TCellaOre> TGrigliaPresenzeModel::cellaOre(int ARow, int ACol) const {
@@ -249,8 +258,9 @@ std::optional<TCellaOre> TGrigliaPresenzeModel::cellaOre(int ARow, int ACol) con
     const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
     const int dipendente = int(o.indice());
     const int giorno = giornoColonna(ACol);
-    return o.JSONVisCausale() != nullptr ? TCellaOre::causale(dipendente, giorno, o.getCausale())
-                                         : TCellaOre::primaDelTipo(dipendente, giorno, FTipo);
+    return causaleVisibile(ARow) != nullptr
+               ? TCellaOre::causale(dipendente, giorno, codiceCausaleVisibile(ARow))
+               : TCellaOre::primaDelTipo(dipendente, giorno, FTipo);
 }
 
 QString TGrigliaPresenzeModel::motivoFuori(int ARow, int ACol) const {
@@ -298,9 +308,18 @@ const TObjDipendente* TGrigliaPresenzeModel::getODip(int ARow) const {
     return isRigaDipendente(ARow) ? &FDip[std::size_t(ARow - kRigheFisse)] : nullptr;
 }
 
+const TJson* TGrigliaPresenzeModel::causaleVisibile(int ARow) const {
+    return isRigaDipendente(ARow) ? visibile(std::size_t(ARow - kRigheFisse)) : nullptr;
+}
+
+int TGrigliaPresenzeModel::codiceCausaleVisibile(int ARow) const {
+    const TJson* c = causaleVisibile(ARow);
+    const std::optional<long long> cod = c != nullptr ? jInt(jMember(*c, K_Cod)) : std::nullopt;
+    return cod ? int(*cod) : 0;
+}
+
 bool TGrigliaPresenzeModel::IsRowSelected(int ARow) const {
-    const TObjDipendente* o = getODip(ARow);
-    return o != nullptr && o->Selected();
+    return isRigaDipendente(ARow) && FSelezionato[std::size_t(ARow - kRigheFisse)] != 0;
 }
 
 bool TGrigliaPresenzeModel::IsFestivita(int Giorno, int ARow) const {
@@ -318,12 +337,12 @@ bool TGrigliaPresenzeModel::IsFestivita(int Giorno, int ARow) const {
 
 void TGrigliaPresenzeModel::evidenziaDipendente(int ARow) {
     for (int i = 0; i < numeroDipendenti(); ++i) {
-        TObjDipendente& o = FDip[std::size_t(i)];
+        char& selezionato = FSelezionato[std::size_t(i)];
         const int r = rigaDipendente(i);
         const bool sel = r == ARow;
-        if (o.Selected() == sel)
+        if ((selezionato != 0) == sel)
             continue;
-        o.setSelected(sel);
+        selezionato = sel ? 1 : 0;
         Q_EMIT dataChanged(index(r, 0), index(r, kColonneFisse - 1));
     }
 }

@@ -66,6 +66,11 @@ public:
     // The employee accessor of a row; nullptr for the header rows and outside the grid.
     TObjDipendente* getODip(int ARow);
     const TObjDipendente* getODip(int ARow) const;
+    // The causale a row shows (the first of the shown type), or nullptr: for a header row,
+    // outside the grid and for an employee without one. Valid until the document changes.
+    const TJson* causaleVisibile(int ARow) const;
+    // Its "cod"; 0 when there is none.
+    int codiceCausaleVisibile(int ARow) const;
     bool IsRowSelected(int ARow) const;
     // Holiday of day `Giorno` for the row's employee; for a header row, of the first employee.
     bool IsFestivita(int Giorno, int ARow) const;
@@ -132,6 +137,9 @@ private:
                     std::size_t(ACol - kColonneFisse)];
     }
     const TColoriRiga& coloriRiga(int ARow) const;
+    const TJson* visibile(std::size_t i) const { return FVis[i].risolvi(FDip[i].dipendente()); }
+    // The row of employee `i` shows the first causale of the shown type, or none.
+    void mostraPrimaDelTipo(std::size_t i);
     void costruisci();
     void popola();
     void leggiRiga(std::size_t i);
@@ -153,6 +161,8 @@ private:
     int FTipo = 0;
     std::uint64_t FGenerazione = 0; // of the document the rows were built from
     std::vector<TObjDipendente> FDip;
+    std::vector<TRifCausale> FVis;            // per employee row: the causale it shows
+    std::vector<char> FSelezionato;           // per employee row: the highlighted employee
     std::vector<double> FOre;                 // employee rows x days
     std::vector<double> FOreRiga;             // per employee row
     std::vector<int> FGiorniRiga;             // per employee row
