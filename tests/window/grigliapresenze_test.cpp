@@ -1,6 +1,7 @@
 #include "azioni.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GeometriaGriglie.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -166,6 +167,74 @@ TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
     EXPECT_EQ(m.rowCount(), 0);
     EXPECT_EQ(m.columnCount(), 0);
     EXPECT_FALSE(m.hasDocumento());
+}
+
+// Both grids read the month's calendar and the colour masks from their common base: the same
+// days, weekdays and headers after their own fixed columns, and the same words for a day
+// cell's colours, while each keeps its own rules (the per-employee grid takes its holidays
+// from the first employee's plan and tells the balance on its first causale row only).
+TEST(GrigliaModel, BothGridsShareTheMonthsCalendar) {
+    using D = TGrigliaDipendenteModel;
+    TJson doc = documentoFebbraio();
+    Griglia g;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    D d;
+    d.setDocumento(&g.documento);
+    d.mostra(0);
+    const std::pair<const TGrigliaModel*, int> griglie[] = {{&g.m, 1}, {&d, 0}};
+    for (const auto& [m, intestazioni] : griglie) {
+        SCOPED_TRACE(intestazioni);
+        EXPECT_EQ(m->inizioMese(), QDate(2024, 2, 1));
+        EXPECT_EQ(m->giorni(), 29);
+        EXPECT_EQ(m->columnCount(), m->colonneFisse() + 29);
+        EXPECT_EQ(m->giornoSettimana(1), Qt::Thursday);
+        EXPECT_EQ(m->giornoSettimana(4), Qt::Sunday);
+        EXPECT_EQ(m->giornoSettimana(29), Qt::Thursday);
+        EXPECT_TRUE(m->isFineSettimana(3));
+        EXPECT_TRUE(m->isFineSettimana(4));
+        EXPECT_FALSE(m->isFineSettimana(5));
+        EXPECT_EQ(m->intestazioneGiorno(4), "dom 04");
+        EXPECT_EQ(m->testoCella(intestazioni, m->colonneFisse()), "gio 01");
+        EXPECT_EQ(m->testoCella(intestazioni, m->colonneFisse() + 28), "gio 29");
+        EXPECT_EQ(m->testoCella(intestazioni, m->colonneFisse() + 29), "");
+    }
+
+    // Employee A: Sunday the 4th, holiday the 5th, ordinary hours unbalanced on the 2nd.
+    const int prima = D::kPrimaRigaCausale;
+    EXPECT_EQ(g.m.descrizioneCella(2, M::colonnaGiorno(4)), "domenica");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(4)), "domenica");
+    EXPECT_EQ(g.m.descrizioneCella(2, M::colonnaGiorno(5)), "festivo");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(5)), "festivo");
+    const QString sbilanciato =
+        QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
+    EXPECT_EQ(g.m.descrizioneCella(2, M::colonnaGiorno(2)), sbilanciato);
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(2)), sbilanciato);
+    EXPECT_EQ(d.descrizioneCella(prima + 1, D::colonnaGiorno(2)), "");
+    EXPECT_EQ(d.descrizioneCella(D::kRigaOreLavorabili, D::colonnaGiorno(2)), "");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(1)), "");
+
+    // Employee C works on the 5th, A's holiday, and has the 9th off.
+    d.mostra(2);
+    EXPECT_EQ(g.m.descrizioneCella(4, M::colonnaGiorno(5)), "");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(5)), "festivo");
+    EXPECT_EQ(g.m.descrizioneCella(4, M::colonnaGiorno(9)), "festivo");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(9)), "");
+
+    // Employee B is locked.
+    d.mostra(1);
+    EXPECT_EQ(g.m.descrizioneCella(3, M::colonnaGiorno(4)),
+              "dipendente bloccato: busta paga già emessa; domenica");
+    EXPECT_EQ(d.descrizioneCella(D::kRigaOreLavorabili, D::colonnaGiorno(4)),
+              "dipendente bloccato: busta paga già emessa; domenica");
+
+    // No month: no days.
+    d.clear();
+    g.m.clear();
+    for (const auto& [m, intestazioni] : griglie) {
+        EXPECT_FALSE(m->inizioMese().isValid());
+        EXPECT_EQ(m->giorni(), 0);
+        EXPECT_EQ(m->columnCount(), 0);
+    }
 }
 
 TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
