@@ -53,10 +53,14 @@ double heapInUso() {
 // causale.
 void modifica(TJson& lista, std::size_t i, TRegistroModifiche& registro) {
     TObjDipendente dip(lista[i % lista.size()], i % lista.size(), &registro);
-    dip.setVisCausaleByTipo(1);
+    const TJson* ordinarie = dip.getjCauByTipoCausale(1);
     const int giorno = 1 + int(i % std::size_t(kMese.daysInMonth()));
-    if (!dip.setOreVisCausale(giorno, dip.getOreDelGiornoByTipo(giorno) == 4.0 ? 3.5 : 4.0))
-        dip.setComunicazioni(QStringLiteral("Nota %1").arg(i));
+    if (ordinarie != nullptr) {
+        TObjCausale oc = dip.causale(*ordinarie);
+        if (oc.setOreDelGiorno(giorno, oc.getOreDelGiornoByTipo(giorno) == 4.0 ? 3.5 : 4.0))
+            return;
+    }
+    dip.setComunicazioni(QStringLiteral("Nota %1").arg(i));
 }
 
 void BM_Parse(benchmark::State& state, int n) {

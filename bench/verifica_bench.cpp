@@ -32,10 +32,10 @@ void modifica(TDocumentoPresenze& documento, int i, int passo) {
     std::optional<TObjDipendente> dip = documento.dipendente(i % documento.numeroDipendenti());
     if (!dip)
         return;
-    dip->setVisCausaleByTipo(1);
+    const TJson* ordinarie = dip->getjCauByTipoCausale(1);
     const int giorno = 1 + (passo % kMese.daysInMonth());
     const double ore = passo % 2 == 0 ? 3.5 : 4.0;
-    if (!dip->setOreVisCausale(giorno, ore))
+    if (ordinarie == nullptr || !dip->causale(*ordinarie).setOreDelGiorno(giorno, ore))
         dip->setOreLavorabili(giorno, ore);
 }
 

@@ -45,13 +45,16 @@ void leggi(const TJson& doc, const TPeriodoModificabile* periodo, const std::vec
         }
         if (const TJson* cau = jArray(copia, K_Cau)) {
             for (std::size_t k = 0; k < cau->size(); ++k) {
-                dip.setJSONVisCausale(&(*cau)[k]);
-                (void)dip.getCausale();
-                (void)dip.getTipoCausale();
+                const TObjCausale c = dip.causale((*cau)[k]);
+                (void)c.getCodice();
+                (void)c.getTipoCausale();
+                (void)c.isDecOrd();
                 for (const int g : giorni)
-                    (void)dip.getOreDelGiornoByTipo(g);
+                    (void)c.getOreDelGiornoByTipo(g);
             }
         }
+        for (int tipo = 0; tipo < 6; ++tipo)
+            (void)dip.getjCauByTipoCausale(tipo);
         if (copia != d)
             std::abort();
     }
@@ -109,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
         switch (mosse[i] % 10) {
         case 0:
-            dip.setJSONVisCausale(scelta);
-            (void)dip.setOreVisCausale(giorno, ore, coDatore);
+            // The first causale of a type, as the per-causale grid shows it.
+            if (const TJson* primo = dip.getjCauByTipoCausale(mosse[i + 1] % 5))
+                (void)dip.causale(*primo).setOreDelGiorno(giorno, ore, coDatore);
             break;
         case 1:
             if (scelta != nullptr) {
@@ -153,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         default:
-            (void)dip.limitaOreAssenza(giorno, dip.getCausale(), ore);
+            (void)dip.limitaOreAssenza(
+                giorno, scelta != nullptr ? int(jInt(jMember(*scelta, K_Cod)).value_or(0)) : 0,
+                ore);
             break;
         }
     }

@@ -2,24 +2,8 @@
 #include "presenze/GeometriaGriglie.h"
 
 #include <QBrush>
-#include <QLocale>
 
 #include <algorithm>
-
-namespace {
-
-const QColor kBianco(0xFF, 0xFF, 0xFF);
-const QColor kNero(0x00, 0x00, 0x00);
-const QColor kGrigio(0x80, 0x80, 0x80);
-const QColor kBlu(0x00, 0x00, 0xFF);
-const QColor kRosso(0xFF, 0x00, 0x00);
-const QColor kVerde(0x00, 0x80, 0x00);
-
-std::uint32_t bitGiorno(int giorno) {
-    return std::uint32_t(1) << (giorno - 1);
-}
-
-} // namespace
 
 TGrigliaDipendenteModel::TGrigliaDipendenteModel(QObject* parent) : TGrigliaModel(parent) {}
 
@@ -46,15 +30,12 @@ void TGrigliaDipendenteModel::costruisci(int dipendente) {
     FODip.reset();
     FCau.clear();
     FPeriodo.reset();
-    FInizio = QDate();
-    FGiorni = 0;
-    FColori = TColori{};
+    FColori = TColoriDipendente{};
     const bool documento = FDocumento != nullptr && FDocumento->isCaricato();
     if (documento && dipendente >= 0)
         FODip = FDocumento->dipendente(dipendente);
+    impostaMese(FODip ? FDocumento->mese().inizio : QDate());
     if (FODip) {
-        FInizio = FDocumento->mese().inizio;
-        FGiorni = FInizio.isValid() ? FInizio.daysInMonth() : 0;
         FPeriodo = FDocumento->periodo();
         if (!FODip->isSoloAnnotazioni()) {
             if (const TJson* lista = jArray(FODip->dipendente(), K_Cau)) {
@@ -62,14 +43,6 @@ void TGrigliaDipendenteModel::costruisci(int dipendente) {
                     FCau.push_back(FODip->causale(c));
             }
         }
-    }
-    const QLocale italiano(QLocale::Italian, QLocale::Italy);
-    FGiornoSettimana.resize(std::size_t(FGiorni));
-    FIntestazioni.resize(std::size_t(FGiorni));
-    for (int d = 0; d < FGiorni; ++d) {
-        const QDate data = FInizio.addDays(d);
-        FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
-        FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
     }
     if (FODip) {
         rileggiOre();
@@ -88,17 +61,17 @@ double TGrigliaDipendenteModel::oreDalDocumento(int ARow, int giorno) const {
 
 void TGrigliaDipendenteModel::sommaRiga(int ARow) {
     const std::size_t i = std::size_t(ARow - kRigaOreLavorabili);
-    const double* riga = FOre.data() + i * std::size_t(FGiorni);
+    const double* riga = FOre.data() + i * std::size_t(giorni());
     double somma = 0.0;
-    int giorni = 0;
-    for (int d = 0; d < FGiorni; ++d) {
+    int conOre = 0;
+    for (int d = 0; d < giorni(); ++d) {
         if (riga[d] > 0.0) {
-            ++giorni;
+            ++conOre;
             somma += riga[d];
         }
     }
     FOreRiga[i] = arrotondaOre(somma);
-    FGiorniRiga[i] = giorni;
+    FGiorniRiga[i] = conOre;
 }
 
 void TGrigliaDipendenteModel::setOreLavorabiliModificabili(bool value) {
@@ -143,7 +116,7 @@ void TGrigliaDipendenteModel::documentoSostituito() {
 }
 
 void TGrigliaDipendenteModel::oreGiornoModificate(int dipendente, int giorno) {
-    if (!FODip || dipendente != this->dipendente() || giorno < 1 || giorno > FGiorni)
+    if (!FODip || dipendente != this->dipendente() || giorno < 1 || giorno > giorni())
         return;
     const int c = colonnaGiorno(giorno);
     // The balance the views painted, when it is known.
@@ -152,7 +125,7 @@ void TGrigliaDipendenteModel::oreGiornoModificate(int dipendente, int giorno) {
                        : std::nullopt;
     FColori.valido = false;
     for (int r = kRigaOreLavorabili; r < rowCount(); ++r) {
-        double& cella = FOre[std::size_t(r - kRigaOreLavorabili) * std::size_t(FGiorni) +
+        double& cella = FOre[std::size_t(r - kRigaOreLavorabili) * std::size_t(giorni()) +
                              std::size_t(giorno - 1)];
         const double dopo = oreDalDocumento(r, giorno);
         if (cella == dopo)
@@ -213,13 +186,13 @@ void TGrigliaDipendenteModel::causaliDipendenteModificate(int dipendente) {
 
 void TGrigliaDipendenteModel::rileggiOre() {
     const std::size_t righe = 1 + FCau.size();
-    FOre.assign(righe * std::size_t(FGiorni), 0.0);
+    FOre.assign(righe * std::size_t(giorni()), 0.0);
     FOreRiga.assign(righe, 0.0);
     FGiorniRiga.assign(righe, 0);
     for (std::size_t i = 0; i < righe; ++i) {
         const int r = int(i) + kRigaOreLavorabili;
-        for (int g = 1; g <= FGiorni; ++g)
-            FOre[i * std::size_t(FGiorni) + std::size_t(g - 1)] = oreDalDocumento(r, g);
+        for (int g = 1; g <= giorni(); ++g)
+            FOre[i * std::size_t(giorni()) + std::size_t(g - 1)] = oreDalDocumento(r, g);
         sommaRiga(r);
     }
     FColori.valido = false;
@@ -244,7 +217,7 @@ int TGrigliaDipendenteModel::rowCount(const QModelIndex& parent) const {
 int TGrigliaDipendenteModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid() || !FODip)
         return 0;
-    return kColonneFisse + FGiorni;
+    return kColonneFisse + giorni();
 }
 
 int TGrigliaDipendenteModel::righeFisse() const {
@@ -305,7 +278,8 @@ QString TGrigliaDipendenteModel::nomeCella(int ARow, int ACol) const {
 bool TGrigliaDipendenteModel::isCellaModificabile(int ARow, int ACol) const {
     if (!FODip || !isRigaOre(ARow) || IsFixedRowDip(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
         return false;
-    return FODip->isModificabile() && FPeriodo->contiene(FInizio.addDays(ACol - kColonneFisse));
+    return FODip->isModificabile() &&
+           FPeriodo->contiene(inizioMese().addDays(ACol - kColonneFisse));
 }
 
 Qt::ItemFlags TGrigliaDipendenteModel::flags(const QModelIndex& index) const {
@@ -330,7 +304,7 @@ QString TGrigliaDipendenteModel::testoCella(int ARow, int ACol) const {
         static const char* const titoli[kColonneFisse] = {"Giorni", "Ore", "Co", "Causali"};
         if (ACol < kColonneFisse)
             return QString::fromLatin1(titoli[ACol]);
-        return FIntestazioni[std::size_t(ACol - kColonneFisse)];
+        return intestazioneGiorno(giornoColonna(ACol));
     }
     if (isColonnaGiorno(ACol))
         return testoOre(ore(ARow, ACol));
@@ -367,20 +341,11 @@ QString TGrigliaDipendenteModel::nomeAccessibile(int ARow, int ACol) const {
 QString TGrigliaDipendenteModel::descrizioneCella(int ARow, int ACol) const {
     if (!isRigaOre(ARow) || !isColonnaGiorno(ACol))
         return {};
-    QStringList d;
     const int g = giornoColonna(ACol);
-    const int settimana = FGiornoSettimana[std::size_t(g - 1)];
-    if (colori().bloccato)
-        d << QStringLiteral("dipendente bloccato: busta paga già emessa");
-    if (IsFestivitaDip(g))
-        d << QStringLiteral("festivo");
-    else if (settimana == Qt::Sunday)
-        d << QStringLiteral("domenica");
-    else if (settimana == Qt::Saturday)
-        d << QStringLiteral("sabato");
-    else if (ARow == kPrimaRigaCausale && (colori().sbilanciati & bitGiorno(g)) != 0)
-        d << QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
-    return d.join(QStringLiteral("; "));
+    // The balance is told on the first causale row only, as its colour shows it.
+    return descrizioneGiorno(g, colori().bloccato, IsFestivitaDip(g),
+                             ARow == kPrimaRigaCausale &&
+                                 (colori().sbilanciati & bitGiorno(g)) != 0);
 }
 
 double TGrigliaDipendenteModel::getOreFromCell(int ACol, int ARow) const {
@@ -398,22 +363,16 @@ int TGrigliaDipendenteModel::RowGiorniDip(int ARow) const {
 // --- Colours and alignment ---------------------------------------------------------
 
 bool TGrigliaDipendenteModel::IsFestivitaDip(int Giorno) const {
-    return Giorno >= 1 && Giorno <= FGiorni && (colori().festivi & bitGiorno(Giorno)) != 0;
+    return Giorno >= 1 && Giorno <= giorni() && (colori().festivi & bitGiorno(Giorno)) != 0;
 }
 
-const TGrigliaDipendenteModel::TColori& TGrigliaDipendenteModel::colori() const {
+const TGrigliaModel::TColoriDipendente& TGrigliaDipendenteModel::colori() const {
     if (FColori.valido || !FODip)
         return FColori;
-    FColori = TColori{};
-    FColori.bloccato = jInt(jMember(FODip->dipendente(), K_Stato)) == C_BustaEmessa;
-    // Holidays are those of the plan of the document's first employee.
+    FColori.bloccato = isBloccato(*FODip);
     const std::optional<TObjDipendente> primo = FDocumento->dipendente(0);
-    for (int d = 1; d <= FGiorni; ++d) {
-        if (primo && primo->isFestivita(d))
-            FColori.festivi |= bitGiorno(d);
-        if (FODip->getOreOrdinarieRicalcolate(d) != 0.0)
-            FColori.sbilanciati |= bitGiorno(d);
-    }
+    FColori.festivi = primo ? giorniFestivi(*primo) : 0;
+    FColori.sbilanciati = giorniSbilanciati(*FODip);
     FColori.valido = true;
     return FColori;
 }
@@ -426,7 +385,7 @@ TColoreCella TGrigliaDipendenteModel::grDipGetCellColor(int ARow, int ACol) cons
         return c;
     const bool giorno = isColonnaGiorno(ACol);
     const int g = giornoColonna(ACol);
-    const int settimana = giorno ? FGiornoSettimana[std::size_t(g - 1)] : 0;
+    const int settimana = giorno ? giornoSettimana(g) : 0;
     const bool rigaFissa = IsFixedRowDip(ARow);
     if (!fissa && colori().bloccato) {
         c.sfondo = s.menu;

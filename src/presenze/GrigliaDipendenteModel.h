@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,7 +55,6 @@ public:
     static bool IsHlvRowDip(int ARow) { return ARow == kRigaOreLavorabili; }
     static int colonnaGiorno(int giorno) { return giorno + kColonneFisse - 1; }
     static int giornoColonna(int ACol) { return ACol - kColonneFisse + 1; }
-    int giorni() const { return FGiorni; }
     int numeroCausali() const { return int(FCau.size()); }
 
     // The employee's accessor; nullptr when none is shown.
@@ -103,25 +101,16 @@ public:
     bool evidenziaSelezione() const override { return false; }
 
 private:
-    // What the colours need, computed on first use.
-    struct TColori {
-        std::uint32_t festivi = 0;     // bit d-1: day d is a holiday
-        std::uint32_t sbilanciati = 0; // bit d-1: ordinary hours do not balance
-        bool bloccato = false;
-        bool valido = false;
-    };
-
     bool isRigaOre(int ARow) const { return ARow >= kRigaOreLavorabili && ARow < rowCount(); }
-    bool isColonnaGiorno(int ACol) const {
-        return ACol >= kColonneFisse && ACol < kColonneFisse + FGiorni;
-    }
     double ore(int ARow, int ACol) const {
-        return FOre[std::size_t(ARow - kRigaOreLavorabili) * std::size_t(FGiorni) +
+        return FOre[std::size_t(ARow - kRigaOreLavorabili) * std::size_t(giorni()) +
                     std::size_t(ACol - kColonneFisse)];
     }
     double oreDalDocumento(int ARow, int giorno) const;
 
-    const TColori& colori() const;
+    // The colours of the employee shown; the holidays are those of the plan of the
+    // document's first employee.
+    const TColoriDipendente& colori() const;
     void costruisci(int dipendente);
     // Every hours cell and total from the document, for the rows of FCau.
     void rileggiOre();
@@ -138,12 +127,9 @@ private:
     bool FHlvModificabile = false;
     std::optional<TObjDipendente> FODip;
     std::vector<TObjCausale> FCau; // per causale row
-    int FGiorni = 0;
-    std::vector<double> FOre;           // (workable-hours row + causale rows) x days
-    std::vector<double> FOreRiga;       // per row from the workable-hours row
-    std::vector<int> FGiorniRiga;       // per row from the workable-hours row
-    std::vector<int> FGiornoSettimana;  // per day, 1 = Monday .. 7 = Sunday
-    std::vector<QString> FIntestazioni; // per day, "ddd dd"
+    std::vector<double> FOre;      // (workable-hours row + causale rows) x days
+    std::vector<double> FOreRiga;  // per row from the workable-hours row
+    std::vector<int> FGiorniRiga;  // per row from the workable-hours row
     QHash<int, QString> FDescrizioni;
-    mutable TColori FColori;
+    mutable TColoriDipendente FColori;
 };

@@ -1,12 +1,15 @@
 #include "presenze/GrigliaModel.h"
 
+#include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/userinterface.h"
 
 #include <QApplication>
 #include <QBrush>
+#include <QLocale>
 #include <QPalette>
+#include <QStringList>
 
 TColoriSistema TColoriSistema::daPalette() {
     const QPalette p = QApplication::palette();
@@ -33,6 +36,58 @@ QString testoConteggio(int n) {
 
 TGrigliaModel::TGrigliaModel(QObject* parent) : QAbstractTableModel(parent) {
     setFont(QApplication::font());
+}
+
+void TGrigliaModel::impostaMese(const QDate& inizio) {
+    FInizio = inizio;
+    FGiorni = inizio.isValid() ? inizio.daysInMonth() : 0;
+    const QLocale italiano(QLocale::Italian, QLocale::Italy);
+    FGiornoSettimana.resize(std::size_t(FGiorni));
+    FIntestazioni.resize(std::size_t(FGiorni));
+    for (int d = 0; d < FGiorni; ++d) {
+        const QDate data = FInizio.addDays(d);
+        FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
+        FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
+    }
+}
+
+std::uint32_t TGrigliaModel::giorniFestivi(const TObjDipendente& o) const {
+    std::uint32_t bit = 0;
+    for (int d = 1; d <= FGiorni; ++d) {
+        if (o.isFestivita(d))
+            bit |= bitGiorno(d);
+    }
+    return bit;
+}
+
+std::uint32_t TGrigliaModel::giorniSbilanciati(const TObjDipendente& o) const {
+    std::uint32_t bit = 0;
+    for (int d = 1; d <= FGiorni; ++d) {
+        if (o.getOreOrdinarieRicalcolate(d) != 0.0)
+            bit |= bitGiorno(d);
+    }
+    return bit;
+}
+
+bool TGrigliaModel::isBloccato(const TObjDipendente& o) {
+    return jInt(jMember(o.dipendente(), K_Stato)) == C_BustaEmessa;
+}
+
+QString TGrigliaModel::descrizioneGiorno(int giorno, bool bloccato, bool festivo,
+                                         bool sbilanciato) const {
+    QStringList d;
+    const int settimana = giornoSettimana(giorno);
+    if (bloccato)
+        d << QStringLiteral("dipendente bloccato: busta paga già emessa");
+    if (festivo)
+        d << QStringLiteral("festivo");
+    else if (settimana == Qt::Sunday)
+        d << QStringLiteral("domenica");
+    else if (settimana == Qt::Saturday)
+        d << QStringLiteral("sabato");
+    else if (sbilanciato)
+        d << QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
+    return d.join(QStringLiteral("; "));
 }
 
 void TGrigliaModel::setColoriSistema(const TColoriSistema& colori) {

@@ -7,11 +7,13 @@
 #include <QDate>
 #include <QFont>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class TDocumentoPresenze;
+class TObjDipendente;
 
 // Colours of the platform that the attendance grids use.
 struct TColoriSistema {
@@ -39,7 +41,9 @@ QString testoConteggio(int n);
 
 // What the grid view (TGrigliaPresenzeView) and its delegate need of a model: the fixed rows
 // and columns, the least sizes, one call per painted cell, the texts to measure, the font
-// and the platform's colours.
+// and the platform's colours. Also what both grids share: the document they follow, the
+// month's calendar (one column per day after the fixed ones) and what the colours of a day
+// cell need of an employee.
 class TGrigliaModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -51,6 +55,17 @@ public:
     TDocumentoPresenze* documento() const { return FDocumento; }
     // Empties the grid: no rows, no columns.
     virtual void clear() = 0;
+
+    // The month shown: its first day (invalid when none) and its number of days (0 when none).
+    QDate inizioMese() const { return FInizio; }
+    int giorni() const { return FGiorni; }
+    // Day `giorno` (1 .. giorni()) of the month: its day of the week (1 = Monday .. 7 =
+    // Sunday), its column header ("ddd dd" in Italian), whether it is a Saturday or Sunday.
+    int giornoSettimana(int giorno) const { return FGiornoSettimana[std::size_t(giorno - 1)]; }
+    const QString& intestazioneGiorno(int giorno) const {
+        return FIntestazioni[std::size_t(giorno - 1)];
+    }
+    bool isFineSettimana(int giorno) const { return giornoSettimana(giorno) >= Qt::Saturday; }
 
     // The write operation that cells are written through (not owned; nullptr: the grid is
     // read only).
@@ -134,9 +149,43 @@ protected:
     virtual void datiDipendenteModificati(int dipendente) = 0;
 
     TDocumentoPresenze* FDocumento = nullptr;
-    // The shown month's first day and the document's editable period, as the grid was built.
-    QDate FInizio;
+    // The document's editable period, as the grid was built.
     std::optional<TPeriodoModificabile> FPeriodo;
+
+    // The month shown from `inizio` (an invalid date: none), with its calendar.
+    void impostaMese(const QDate& inizio);
+    // Column `ACol` holds a day of the month: the day columns follow the fixed ones.
+    bool isColonnaGiorno(int ACol) const {
+        const int fisse = colonneFisse();
+        return ACol >= fisse && ACol < fisse + FGiorni;
+    }
+
+    // What the colours of an employee's day cells need, computed on first use. Bit d-1 of a
+    // mask stands for day d.
+    struct TColoriDipendente {
+        std::uint32_t festivi = 0;     // holidays
+        std::uint32_t sbilanciati = 0; // ordinary hours that do not balance
+        bool bloccato = false;         // payslip issued
+        bool valido = false;
+    };
+    static std::uint32_t bitGiorno(int giorno) { return std::uint32_t(1) << (giorno - 1); }
+    // The days of the month that the employee's plan makes holidays.
+    std::uint32_t giorniFestivi(const TObjDipendente& o) const;
+    // The days of the month whose ordinary hours do not balance with the workable ones.
+    std::uint32_t giorniSbilanciati(const TObjDipendente& o) const;
+    // The employee's payslip was issued: the hours are locked.
+    static bool isBloccato(const TObjDipendente& o);
+    // What the colours of a day cell say, in words; `festivo` wins over Saturday and Sunday,
+    // which win over `sbilanciato`.
+    QString descrizioneGiorno(int giorno, bool bloccato, bool festivo, bool sbilanciato) const;
+
+    // The fixed colours of day cells.
+    static inline const QColor kBianco{0xFF, 0xFF, 0xFF};
+    static inline const QColor kNero{0x00, 0x00, 0x00};
+    static inline const QColor kGrigio{0x80, 0x80, 0x80};
+    static inline const QColor kBlu{0x00, 0x00, 0xFF};
+    static inline const QColor kRosso{0xFF, 0x00, 0x00};
+    static inline const QColor kVerde{0x00, 0x80, 0x00};
 
     // Where column `ACol` lies, for a message: "giorno 7", "colonna 2", "oltre l'ultimo giorno".
     QString posizioneColonna(int ACol) const;
@@ -150,6 +199,10 @@ protected:
     const QFont& fontGrassetto() const { return FFontGrassetto; }
 
 private:
+    QDate FInizio;
+    int FGiorni = 0;
+    std::vector<int> FGiornoSettimana;  // per day, 1 = Monday .. 7 = Sunday
+    std::vector<QString> FIntestazioni; // per day, "ddd dd"
     std::vector<QMetaObject::Connection> FConnessioni;
     TScritturaOre* FScrittore = nullptr;
     TColoriSistema FColori = TColoriSistema::daPalette();

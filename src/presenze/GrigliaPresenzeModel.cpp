@@ -3,26 +3,10 @@
 
 #include <QApplication>
 #include <QBrush>
-#include <QLocale>
 #include <QPalette>
 
 #include <algorithm>
 #include <array>
-
-namespace {
-
-const QColor kBianco(0xFF, 0xFF, 0xFF);
-const QColor kNero(0x00, 0x00, 0x00);
-const QColor kGrigio(0x80, 0x80, 0x80);
-const QColor kBlu(0x00, 0x00, 0xFF);
-const QColor kRosso(0xFF, 0x00, 0x00);
-const QColor kVerde(0x00, 0x80, 0x00);
-
-std::uint32_t bitGiorno(int giorno) {
-    return std::uint32_t(1) << (giorno - 1);
-}
-
-} // namespace
 
 TGrigliaPresenzeModel::TGrigliaPresenzeModel(QObject* parent) : TGrigliaModel(parent) {}
 
@@ -49,7 +33,7 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
     // Same frame (a change of type): the views keep their geometry and repaint; otherwise
     // they are reset.
     const bool stessaForma =
-        FMostrato && documento && inizio == FInizio && std::size_t(n) == FDip.size();
+        FMostrato && documento && inizio == inizioMese() && std::size_t(n) == FDip.size();
     // The rows follow every change the owner announces: the same type of the same document
     // is shown already.
     if (stessaForma && tipoCausale == FTipo && FGenerazione == FDocumento->generazione())
@@ -64,66 +48,63 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
     } else if (rowCount() > 0) {
         // Everything but the particulars (columns 2-4), which no type changes.
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 1));
-        if (FGiorni > 0)
+        if (giorni() > 0)
             Q_EMIT dataChanged(index(0, kColonneFisse), index(rowCount() - 1, columnCount() - 1));
     }
 }
 
 void TGrigliaPresenzeModel::costruisci() {
     FDip.clear();
+    FSelezionato.clear();
     FPeriodo.reset();
-    FInizio = QDate();
-    FGiorni = 0;
+    impostaMese(FMostrato ? FDocumento->mese().inizio : QDate());
     if (FMostrato) {
         FGenerazione = FDocumento->generazione();
-        FInizio = FDocumento->mese().inizio;
-        FGiorni = FInizio.isValid() ? FInizio.daysInMonth() : 0;
         FPeriodo = FDocumento->periodo();
         const int n = FDocumento->numeroDipendenti();
         FDip.reserve(std::size_t(n));
         for (int i = 0; i < n; ++i)
             FDip.push_back(*FDocumento->dipendente(i));
     }
-    const QLocale italiano(QLocale::Italian, QLocale::Italy);
-    FGiornoSettimana.resize(std::size_t(FGiorni));
-    FIntestazioni.resize(std::size_t(FGiorni));
-    for (int d = 0; d < FGiorni; ++d) {
-        const QDate data = FInizio.addDays(d);
-        FGiornoSettimana[std::size_t(d)] = data.dayOfWeek();
-        FIntestazioni[std::size_t(d)] = italiano.toString(data, QStringLiteral("ddd dd"));
-    }
+    FSelezionato.assign(FDip.size(), 0);
     popola();
 }
 
 void TGrigliaPresenzeModel::popola() {
     const std::size_t n = FDip.size();
-    const std::size_t giorni = std::size_t(FGiorni);
-    FOre.assign(n * giorni, 0.0);
+    const std::size_t nGiorni = std::size_t(giorni());
+    FOre.assign(n * nGiorni, 0.0);
     FOreRiga.assign(n, 0.0);
     FGiorniRiga.assign(n, 0);
-    FOreColonna.assign(giorni, 0.0);
-    FColonnaValida.assign(giorni, 0);
-    FColoriRighe.assign(n, TColoriRiga{});
+    FOreColonna.assign(nGiorni, 0.0);
+    FColonnaValida.assign(nGiorni, 0);
+    FColoriRighe.assign(n, TColoriDipendente{});
+    FVis.assign(n, TRifCausale());
     for (std::size_t i = 0; i < n; ++i) {
-        FDip[i].setVisCausaleByTipo(FTipo);
+        mostraPrimaDelTipo(i);
         leggiRiga(i);
         sommaRiga(i);
     }
 }
 
+void TGrigliaPresenzeModel::mostraPrimaDelTipo(std::size_t i) {
+    const TJson* c = FDip[i].getjCauByTipoCausale(FTipo);
+    FVis[i] = c != nullptr ? TRifCausale(FDip[i].dipendente(), *c) : TRifCausale();
+}
+
 // The row's day cells from the employee's visible causale.
 void TGrigliaPresenzeModel::leggiRiga(std::size_t i) {
-    const std::size_t giorni = std::size_t(FGiorni);
-    double* riga = FOre.data() + i * giorni;
-    std::fill(riga, riga + giorni, 0.0);
-    const TJson* vis = FDip[i].JSONVisCausale();
+    const std::size_t nGiorni = std::size_t(giorni());
+    double* riga = FOre.data() + i * nGiorni;
+    std::fill(riga, riga + nGiorni, 0.0);
+    const TJson* vis = visibile(i);
     const TJson* gg = vis != nullptr ? jArray(*vis, K_Gg) : nullptr;
     if (gg == nullptr)
         return;
     std::uint32_t fatti = 0;
     for (const TJson& g : *gg) {
         const std::optional<long long> giorno = jInt(jMember(g, K_G));
-        if (!giorno || *giorno < 1 || *giorno > FGiorni)
+        if (!giorno || *giorno < 1 || *giorno > giorni())
             continue;
         const int d = int(*giorno);
         if (fatti & bitGiorno(d))
@@ -146,7 +127,7 @@ void TGrigliaPresenzeModel::setModificabile(bool value) {
         return;
     FModificabile = value;
     // Flags changed for every day cell.
-    if (FMostrato && !FDip.empty() && FGiorni > 0)
+    if (FMostrato && !FDip.empty() && giorni() > 0)
         Q_EMIT dataChanged(index(kRigheFisse, kColonneFisse),
                            index(rowCount() - 1, columnCount() - 1));
 }
@@ -174,14 +155,15 @@ void TGrigliaPresenzeModel::documentoSostituito() {
 
 void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
     if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size() || giorno < 1 ||
-        giorno > FGiorni)
+        giorno > giorni())
         return;
     const std::size_t i = std::size_t(dipendente);
     const int r = rigaDipendente(dipendente);
     const int c = colonnaGiorno(giorno);
     double& cella = ore(r, c);
     const double prima = cella;
-    cella = oreDaCella(FDip[i].getOreDelGiornoByTipo(giorno));
+    const TJson* vis = visibile(i);
+    cella = oreDaCella(vis != nullptr ? oreCausaleGiorno(*vis, giorno) : 0.0);
     sommaRiga(i);
     correggiTotaleGiorno(std::size_t(giorno - 1), prima, cella);
     FColoriRighe[i].valido = false;
@@ -197,19 +179,19 @@ void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
     // The row shows what a grid built now would show: a removed causale leaves the row to
     // the next of its type, an added one may be the first, and an undo puts back the one
     // that was first before.
-    FDip[i].setVisCausaleByTipo(FTipo);
-    const std::size_t giorni = std::size_t(FGiorni);
-    const double* riga = FOre.data() + i * giorni;
+    mostraPrimaDelTipo(i);
+    const std::size_t nGiorni = std::size_t(giorni());
+    const double* riga = FOre.data() + i * nGiorni;
     std::array<double, 31> prima{};
-    std::copy(riga, riga + giorni, prima.begin());
+    std::copy(riga, riga + nGiorni, prima.begin());
     leggiRiga(i);
     sommaRiga(i);
-    for (std::size_t d = 0; d < giorni; ++d)
+    for (std::size_t d = 0; d < nGiorni; ++d)
         correggiTotaleGiorno(d, prima[d], riga[d]);
     FColoriRighe[i].valido = false;
     const int r = rigaDipendente(dipendente);
     Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1));
-    if (FGiorni > 0)
+    if (giorni() > 0)
         Q_EMIT dataChanged(index(0, kColonneFisse), index(0, columnCount() - 1));
 }
 
@@ -232,7 +214,7 @@ int TGrigliaPresenzeModel::rowCount(const QModelIndex& parent) const {
 int TGrigliaPresenzeModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid() || !FMostrato)
         return 0;
-    return kColonneFisse + FGiorni;
+    return kColonneFisse + giorni();
 }
 
 std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaPresenzeModel::indirizzo(int ARow,
@@ -240,7 +222,7 @@ std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaPresenzeModel::indirizzo(i
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
         return std::nullopt;
     const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    return TIndirizzoCella{int(o.indice()), o.getCausale(), giornoColonna(ACol)};
+    return TIndirizzoCella{int(o.indice()), codiceCausaleVisibile(ARow), giornoColonna(ACol)};
 }
 
 std::optional<TCellaOre> TGrigliaPresenzeModel::cellaOre(int ARow, int ACol) const {
@@ -249,8 +231,9 @@ std::optional<TCellaOre> TGrigliaPresenzeModel::cellaOre(int ARow, int ACol) con
     const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
     const int dipendente = int(o.indice());
     const int giorno = giornoColonna(ACol);
-    return o.JSONVisCausale() != nullptr ? TCellaOre::causale(dipendente, giorno, o.getCausale())
-                                         : TCellaOre::primaDelTipo(dipendente, giorno, FTipo);
+    return causaleVisibile(ARow) != nullptr
+               ? TCellaOre::causale(dipendente, giorno, codiceCausaleVisibile(ARow))
+               : TCellaOre::primaDelTipo(dipendente, giorno, FTipo);
 }
 
 QString TGrigliaPresenzeModel::motivoFuori(int ARow, int ACol) const {
@@ -270,7 +253,7 @@ bool TGrigliaPresenzeModel::isCellaModificabile(int ARow, int ACol) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
         return false;
     const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    return o.isModificabile() && FPeriodo->contiene(FInizio.addDays(ACol - kColonneFisse));
+    return o.isModificabile() && FPeriodo->contiene(inizioMese().addDays(ACol - kColonneFisse));
 }
 
 Qt::ItemFlags TGrigliaPresenzeModel::flags(const QModelIndex& index) const {
@@ -298,13 +281,22 @@ const TObjDipendente* TGrigliaPresenzeModel::getODip(int ARow) const {
     return isRigaDipendente(ARow) ? &FDip[std::size_t(ARow - kRigheFisse)] : nullptr;
 }
 
+const TJson* TGrigliaPresenzeModel::causaleVisibile(int ARow) const {
+    return isRigaDipendente(ARow) ? visibile(std::size_t(ARow - kRigheFisse)) : nullptr;
+}
+
+int TGrigliaPresenzeModel::codiceCausaleVisibile(int ARow) const {
+    const TJson* c = causaleVisibile(ARow);
+    const std::optional<long long> cod = c != nullptr ? jInt(jMember(*c, K_Cod)) : std::nullopt;
+    return cod ? int(*cod) : 0;
+}
+
 bool TGrigliaPresenzeModel::IsRowSelected(int ARow) const {
-    const TObjDipendente* o = getODip(ARow);
-    return o != nullptr && o->Selected();
+    return isRigaDipendente(ARow) && FSelezionato[std::size_t(ARow - kRigheFisse)] != 0;
 }
 
 bool TGrigliaPresenzeModel::IsFestivita(int Giorno, int ARow) const {
-    if (Giorno < 1 || Giorno > FGiorni)
+    if (Giorno < 1 || Giorno > giorni())
         return false;
     if (IsFixedRow(ARow)) {
         if (FDip.empty())
@@ -318,12 +310,12 @@ bool TGrigliaPresenzeModel::IsFestivita(int Giorno, int ARow) const {
 
 void TGrigliaPresenzeModel::evidenziaDipendente(int ARow) {
     for (int i = 0; i < numeroDipendenti(); ++i) {
-        TObjDipendente& o = FDip[std::size_t(i)];
+        char& selezionato = FSelezionato[std::size_t(i)];
         const int r = rigaDipendente(i);
         const bool sel = r == ARow;
-        if (o.Selected() == sel)
+        if ((selezionato != 0) == sel)
             continue;
-        o.setSelected(sel);
+        selezionato = sel ? 1 : 0;
         Q_EMIT dataChanged(index(r, 0), index(r, kColonneFisse - 1));
     }
 }
@@ -341,7 +333,7 @@ QString TGrigliaPresenzeModel::testoCella(int ARow, int ACol) const {
                                                           "Nome"};
         if (ACol < kColonneFisse)
             return QString::fromLatin1(titoli[ACol]);
-        return FIntestazioni[std::size_t(ACol - kColonneFisse)];
+        return intestazioneGiorno(giornoColonna(ACol));
     }
     const std::size_t i = std::size_t(ARow - kRigheFisse);
     switch (ACol) {
@@ -404,16 +396,16 @@ double TGrigliaPresenzeModel::getOreFromCell(int ACol, int ARow) const {
 // --- Totals ------------------------------------------------------------------------
 
 void TGrigliaPresenzeModel::sommaRiga(std::size_t i) {
-    const double* riga = FOre.data() + i * std::size_t(FGiorni);
+    const double* riga = FOre.data() + i * std::size_t(giorni());
     double somma = 0.0;
-    int giorni = 0;
-    for (int d = 0; d < FGiorni; ++d) {
+    int conOre = 0;
+    for (int d = 0; d < giorni(); ++d) {
         if (riga[d] > 0.0)
-            ++giorni;
+            ++conOre;
         somma += riga[d];
     }
     FOreRiga[i] = arrotondaOre(somma);
-    FGiorniRiga[i] = giorni;
+    FGiorniRiga[i] = conOre;
 }
 
 // A known day total follows a changed cell by the difference (hundredths both): no new sum of
@@ -425,10 +417,10 @@ void TGrigliaPresenzeModel::correggiTotaleGiorno(std::size_t giorno, double prim
 
 double TGrigliaPresenzeModel::sommaColonna(int ACol) const {
     const std::size_t d = std::size_t(ACol - kColonneFisse);
-    const std::size_t giorni = std::size_t(FGiorni);
+    const std::size_t nGiorni = std::size_t(giorni());
     double somma = 0.0;
     for (std::size_t i = 0; i < FDip.size(); ++i)
-        somma += FOre[i * giorni + d];
+        somma += FOre[i * nGiorni + d];
     return arrotondaOre(somma);
 }
 
@@ -453,19 +445,14 @@ double TGrigliaPresenzeModel::ColSum(int ACol) const {
 
 // --- Colours and alignment ---------------------------------------------------------
 
-const TGrigliaPresenzeModel::TColoriRiga& TGrigliaPresenzeModel::coloriRiga(int ARow) const {
-    TColoriRiga& c = FColoriRighe[std::size_t(ARow - kRigheFisse)];
+const TGrigliaModel::TColoriDipendente& TGrigliaPresenzeModel::coloriRiga(int ARow) const {
+    TColoriDipendente& c = FColoriRighe[std::size_t(ARow - kRigheFisse)];
     if (c.valido)
         return c;
     const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    c = TColoriRiga{};
-    c.bloccato = jInt(jMember(o.JSONDipendente(), K_Stato)) == C_BustaEmessa;
-    for (int d = 1; d <= FGiorni; ++d) {
-        if (o.isFestivita(d))
-            c.festivi |= bitGiorno(d);
-        if (o.getOreOrdinarieRicalcolate(d) != 0.0)
-            c.sbilanciati |= bitGiorno(d);
-    }
+    c.bloccato = isBloccato(o);
+    c.festivi = giorniFestivi(o);
+    c.sbilanciati = giorniSbilanciati(o);
     c.valido = true;
     return c;
 }
@@ -484,20 +471,10 @@ QString TGrigliaPresenzeModel::nomeAccessibile(int ARow, int ACol) const {
 QString TGrigliaPresenzeModel::descrizioneCella(int ARow, int ACol) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
         return {};
-    QStringList d;
-    const int giorno = ACol - kColonneFisse + 1;
-    const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];
-    if (coloriRiga(ARow).bloccato)
-        d << QStringLiteral("dipendente bloccato: busta paga già emessa");
-    if (IsFestivita(giorno, ARow))
-        d << QStringLiteral("festivo");
-    else if (settimana == Qt::Sunday)
-        d << QStringLiteral("domenica");
-    else if (settimana == Qt::Saturday)
-        d << QStringLiteral("sabato");
-    else if (coloriRiga(ARow).sbilanciati & bitGiorno(giorno))
-        d << QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
-    return d.join(QStringLiteral("; "));
+    const int giorno = giornoColonna(ACol);
+    const TColoriDipendente& c = coloriRiga(ARow);
+    return descrizioneGiorno(giorno, c.bloccato, IsFestivita(giorno, ARow),
+                             (c.sbilanciati & bitGiorno(giorno)) != 0);
 }
 
 TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
@@ -509,8 +486,8 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
     c.grassetto = isGrassetto(ARow, ACol);
     const bool rigaDip = isRigaDipendente(ARow);
     if (isColonnaGiorno(ACol)) {
-        const int giorno = ACol - kColonneFisse + 1;
-        const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];
+        const int giorno = giornoColonna(ACol);
+        const int settimana = giornoSettimana(giorno);
         if (rigaDip && coloriRiga(ARow).bloccato) {
             c.sfondo = coloriSistema().menu;
             c.testo = kGrigio;
@@ -555,9 +532,8 @@ bool TGrigliaPresenzeModel::isGrassetto(int ARow, int ACol) const {
     if (isRigaDipendente(ARow))
         return false;
     // A day of the header rows, unless a holiday, Saturday or Sunday colours it.
-    const int giorno = ACol - kColonneFisse + 1;
-    const int settimana = FGiornoSettimana[std::size_t(giorno - 1)];
-    return !IsFestivita(giorno, ARow) && settimana != Qt::Saturday && settimana != Qt::Sunday;
+    const int giorno = giornoColonna(ACol);
+    return !IsFestivita(giorno, ARow) && !isFineSettimana(giorno);
 }
 
 Qt::Alignment TGrigliaPresenzeModel::grGetAlignment(int ARow, int ACol) const {

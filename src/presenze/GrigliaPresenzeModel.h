@@ -54,9 +54,7 @@ public:
     // Geometry.
     static bool IsFixedRow(int ARow) { return ARow < kRigheFisse; }
     static bool IsFixedCol(int ACol) { return ACol < kColonneFisse; }
-    int giorni() const { return FGiorni; }
     int numeroDipendenti() const { return static_cast<int>(FDip.size()); }
-    QDate inizioMese() const { return FInizio; }
     int tipoCausale() const { return FTipo; }
     // Row of employee `i` of the document and the other way round (-1 for a header row).
     static int rigaDipendente(int i) { return i + kRigheFisse; }
@@ -66,6 +64,11 @@ public:
     // The employee accessor of a row; nullptr for the header rows and outside the grid.
     TObjDipendente* getODip(int ARow);
     const TObjDipendente* getODip(int ARow) const;
+    // The causale a row shows (the first of the shown type), or nullptr: for a header row,
+    // outside the grid and for an employee without one. Valid until the document changes.
+    const TJson* causaleVisibile(int ARow) const;
+    // Its "cod"; 0 when there is none.
+    int codiceCausaleVisibile(int ARow) const;
     bool IsRowSelected(int ARow) const;
     // Holiday of day `Giorno` for the row's employee; for a header row, of the first employee.
     bool IsFestivita(int Giorno, int ARow) const;
@@ -109,29 +112,22 @@ public:
     std::optional<double> oreCella(int ARow, int ACol) const override;
 
 private:
-    // What the colours need of one employee, computed on first use.
-    struct TColoriRiga {
-        std::uint32_t festivi = 0;     // bit d-1: day d is a holiday
-        std::uint32_t sbilanciati = 0; // bit d-1: ordinary hours do not balance
-        bool bloccato = false;
-        bool valido = false;
-    };
-
     bool isRigaDipendente(int ARow) const {
         return ARow >= kRigheFisse && ARow < kRigheFisse + numeroDipendenti();
     }
-    bool isColonnaGiorno(int ACol) const {
-        return ACol >= kColonneFisse && ACol < kColonneFisse + FGiorni;
-    }
     double& ore(int ARow, int ACol) {
-        return FOre[std::size_t(ARow - kRigheFisse) * std::size_t(FGiorni) +
+        return FOre[std::size_t(ARow - kRigheFisse) * std::size_t(giorni()) +
                     std::size_t(ACol - kColonneFisse)];
     }
     double ore(int ARow, int ACol) const {
-        return FOre[std::size_t(ARow - kRigheFisse) * std::size_t(FGiorni) +
+        return FOre[std::size_t(ARow - kRigheFisse) * std::size_t(giorni()) +
                     std::size_t(ACol - kColonneFisse)];
     }
-    const TColoriRiga& coloriRiga(int ARow) const;
+    // The colours of the row's employee: holidays of its own plan.
+    const TColoriDipendente& coloriRiga(int ARow) const;
+    const TJson* visibile(std::size_t i) const { return FVis[i].risolvi(FDip[i].dipendente()); }
+    // The row of employee `i` shows the first causale of the shown type, or none.
+    void mostraPrimaDelTipo(std::size_t i);
     void costruisci();
     void popola();
     void leggiRiga(std::size_t i);
@@ -149,16 +145,15 @@ private:
     bool FMostrato = false;
     bool FInSostituzione = false;
     bool FModificabile = false;
-    int FGiorni = 0;
     int FTipo = 0;
     std::uint64_t FGenerazione = 0; // of the document the rows were built from
     std::vector<TObjDipendente> FDip;
+    std::vector<TRifCausale> FVis;            // per employee row: the causale it shows
+    std::vector<char> FSelezionato;           // per employee row: the highlighted employee
     std::vector<double> FOre;                 // employee rows x days
     std::vector<double> FOreRiga;             // per employee row
     std::vector<int> FGiorniRiga;             // per employee row
     mutable std::vector<double> FOreColonna;  // per day (0-based), valid where FColonnaValida
     mutable std::vector<char> FColonnaValida; // per day
-    std::vector<int> FGiornoSettimana;        // per day, 1 = Monday .. 7 = Sunday
-    std::vector<QString> FIntestazioni;       // per day, "ddd dd"
-    mutable std::vector<TColoriRiga> FColoriRighe;
+    mutable std::vector<TColoriDipendente> FColoriRighe;
 };

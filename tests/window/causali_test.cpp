@@ -161,7 +161,7 @@ TEST_F(CausaliTest, ACausaleOfNoTypeIsInNoTypesGrid) {
     for (int i = 0; i < filtro->count(); ++i) {
         SCOPED_TRACE(i);
         filtro->setCurrentIndex(i);
-        EXPECT_NE(m().getODip(Rossi)->getCausale(), 90);
+        EXPECT_NE(m().codiceCausaleVisibile(Rossi), 90);
         EXPECT_NE(m().testoCella(Rossi, M::colonnaGiorno(5)), "6,00");
     }
 }
@@ -210,7 +210,7 @@ TEST_F(CausaliTest, RemovingTheLastCausaleLeavesTheHeaderAndTheWorkableHours) {
     EXPECT_EQ(d().rowCount(), 2);
     EXPECT_EQ(testo(Ore, 4), "8,00");
     // The per-causale grid shows nothing for Rossi, and paints.
-    EXPECT_EQ(m().getODip(Rossi)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m().causaleVisibile(Rossi), nullptr);
     EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(1)), "");
     EXPECT_EQ(m().testoCella(Rossi, 1), "");
     window->griglia().grab();
@@ -228,13 +228,13 @@ TEST_F(CausaliTest, RemovingTheVisibleCausaleShowsAnotherOfItsType) {
     ASSERT_TRUE(piu().isEnabled());
     aggiungi("Malattia");
     ASSERT_EQ(codici(), (std::vector<int>{1, 20, 30, 21}));
-    ASSERT_EQ(m().getODip(Rossi)->getCausale(), 20);
+    ASSERT_EQ(m().codiceCausaleVisibile(Rossi), 20);
     EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(4)), "8,00");
     const QString totale = m().testoCella(0, M::colonnaGiorno(4));
 
     ui.queueAnswer(TUserInterface::Yes);
     togli(Ferie);
-    EXPECT_EQ(m().getODip(Rossi)->getCausale(), 21);
+    EXPECT_EQ(m().codiceCausaleVisibile(Rossi), 21);
     EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(4)), "");
     EXPECT_EQ(m().testoCella(Rossi, 1), "");
     EXPECT_NE(m().testoCella(0, M::colonnaGiorno(4)), totale);
@@ -242,8 +242,8 @@ TEST_F(CausaliTest, RemovingTheVisibleCausaleShowsAnotherOfItsType) {
     // The last of the type: none is shown.
     togli(5 - 1);
     EXPECT_EQ(codici(), (std::vector<int>{1, 30}));
-    EXPECT_EQ(m().getODip(Rossi)->JSONVisCausale(), nullptr);
-    EXPECT_EQ(m().getODip(Rossi)->getCausale(), 0);
+    EXPECT_EQ(m().causaleVisibile(Rossi), nullptr);
+    EXPECT_EQ(m().codiceCausaleVisibile(Rossi), 0);
     window->griglia().grab();
 }
 
@@ -254,13 +254,13 @@ TEST_F(CausaliTest, UndoOfARemovalShowsTheFirstCausaleOfTheTypeAgain) {
     filtro->setCurrentIndex(filtro->findData("2"));
     window->grigliaModel().setData(m().index(Rossi, M::colonnaGiorno(7)), "1");
     aggiungi("Malattia");
-    ASSERT_EQ(m().getODip(Rossi)->getCausale(), 20);
+    ASSERT_EQ(m().codiceCausaleVisibile(Rossi), 20);
     togli(Ferie); // asked, and confirmed
-    ASSERT_EQ(m().getODip(Rossi)->getCausale(), 21);
+    ASSERT_EQ(m().codiceCausaleVisibile(Rossi), 21);
 
     EXPECT_TRUE(premi(*window, "acUndo"));
     ASSERT_EQ(codici(), (std::vector<int>{1, 20, 30, 21}));
-    EXPECT_EQ(m().getODip(Rossi)->getCausale(), 20);
+    EXPECT_EQ(m().codiceCausaleVisibile(Rossi), 20);
     EXPECT_EQ(m().testoCella(Rossi, M::colonnaGiorno(4)), "8,00");
     window->grigliaModel().setData(m().index(Rossi, M::colonnaGiorno(5)), "2");
     EXPECT_EQ(split(Rossi, 20, 5), std::vector<double>{2});
@@ -268,7 +268,7 @@ TEST_F(CausaliTest, UndoOfARemovalShowsTheFirstCausaleOfTheTypeAgain) {
 
     EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_TRUE(premi(*window, "acRedo"));
-    EXPECT_EQ(m().getODip(Rossi)->getCausale(), 20);
+    EXPECT_EQ(m().codiceCausaleVisibile(Rossi), 20);
 }
 
 TEST_F(CausaliTest, UndoTakesBackAnAdditionAndARemoval) {

@@ -145,10 +145,11 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         int day = 0;
         for (int r = 0; r < w.grigliaModel().rowCount() && row < 0; ++r) {
             TObjDipendente* dip = w.grigliaModel().getODip(r);
-            if (!dip || !dip->isModificabile())
+            const TJson* vis = w.grigliaModel().causaleVisibile(r);
+            if (!dip || !vis || !dip->isModificabile())
                 continue;
             for (int g = 1; g <= 29 && row < 0; ++g)
-                if (dip->getOre(g) > 0 && dip->setOreVisCausale(g, 5.5)) {
+                if (dip->getOre(g) > 0 && dip->causale(*vis).setOreDelGiorno(g, 5.5)) {
                     row = r;
                     day = g;
                 }
@@ -165,7 +166,8 @@ void FaultTable::run(Op op, std::optional<F> fault) {
             EXPECT_EQ(w.Stato(), stato);
             EXPECT_EQ(w.grigliaModel().rowCount(), rows);
             ASSERT_TRUE(w.grigliaModel().getODip(row));
-            EXPECT_EQ(w.grigliaModel().getODip(row)->getOreDelGiornoByTipo(day), 5.5);
+            ASSERT_TRUE(w.grigliaModel().causaleVisibile(row));
+            EXPECT_EQ(oreCausaleGiorno(*w.grigliaModel().causaleVisibile(row), day), 5.5);
         } else {
             EXPECT_FALSE(w.isDatiModificati());
             EXPECT_EQ(w.Stato(), sfAnnulla);

@@ -1,6 +1,7 @@
 #include "azioni.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GeometriaGriglie.h"
+#include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeDelegate.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -114,6 +115,13 @@ struct Griglia {
     }
 };
 
+// Hours of the causale that row `ARow` shows, written through the employee's accessor as the
+// owner's other writers do; false when the row shows none or nothing was written.
+bool scriviVisibile(M& m, int ARow, int giorno, double ore) {
+    const TJson* vis = m.causaleVisibile(ARow);
+    return vis != nullptr && m.getODip(ARow)->causale(*vis).setOreDelGiorno(giorno, ore);
+}
+
 TColoriSistema coloriProva() {
     TColoriSistema c;
     c.menu = QColor(0x11, 0x22, 0x33);
@@ -161,6 +169,74 @@ TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
     EXPECT_FALSE(m.hasDocumento());
 }
 
+// Both grids read the month's calendar and the colour masks from their common base: the same
+// days, weekdays and headers after their own fixed columns, and the same words for a day
+// cell's colours, while each keeps its own rules (the per-employee grid takes its holidays
+// from the first employee's plan and tells the balance on its first causale row only).
+TEST(GrigliaModel, BothGridsShareTheMonthsCalendar) {
+    using D = TGrigliaDipendenteModel;
+    TJson doc = documentoFebbraio();
+    Griglia g;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    D d;
+    d.setDocumento(&g.documento);
+    d.mostra(0);
+    const std::pair<const TGrigliaModel*, int> griglie[] = {{&g.m, 1}, {&d, 0}};
+    for (const auto& [m, intestazioni] : griglie) {
+        SCOPED_TRACE(intestazioni);
+        EXPECT_EQ(m->inizioMese(), QDate(2024, 2, 1));
+        EXPECT_EQ(m->giorni(), 29);
+        EXPECT_EQ(m->columnCount(), m->colonneFisse() + 29);
+        EXPECT_EQ(m->giornoSettimana(1), Qt::Thursday);
+        EXPECT_EQ(m->giornoSettimana(4), Qt::Sunday);
+        EXPECT_EQ(m->giornoSettimana(29), Qt::Thursday);
+        EXPECT_TRUE(m->isFineSettimana(3));
+        EXPECT_TRUE(m->isFineSettimana(4));
+        EXPECT_FALSE(m->isFineSettimana(5));
+        EXPECT_EQ(m->intestazioneGiorno(4), "dom 04");
+        EXPECT_EQ(m->testoCella(intestazioni, m->colonneFisse()), "gio 01");
+        EXPECT_EQ(m->testoCella(intestazioni, m->colonneFisse() + 28), "gio 29");
+        EXPECT_EQ(m->testoCella(intestazioni, m->colonneFisse() + 29), "");
+    }
+
+    // Employee A: Sunday the 4th, holiday the 5th, ordinary hours unbalanced on the 2nd.
+    const int prima = D::kPrimaRigaCausale;
+    EXPECT_EQ(g.m.descrizioneCella(2, M::colonnaGiorno(4)), "domenica");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(4)), "domenica");
+    EXPECT_EQ(g.m.descrizioneCella(2, M::colonnaGiorno(5)), "festivo");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(5)), "festivo");
+    const QString sbilanciato =
+        QStringLiteral("ore ordinarie che non tornano con le ore lavorabili");
+    EXPECT_EQ(g.m.descrizioneCella(2, M::colonnaGiorno(2)), sbilanciato);
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(2)), sbilanciato);
+    EXPECT_EQ(d.descrizioneCella(prima + 1, D::colonnaGiorno(2)), "");
+    EXPECT_EQ(d.descrizioneCella(D::kRigaOreLavorabili, D::colonnaGiorno(2)), "");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(1)), "");
+
+    // Employee C works on the 5th, A's holiday, and has the 9th off.
+    d.mostra(2);
+    EXPECT_EQ(g.m.descrizioneCella(4, M::colonnaGiorno(5)), "");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(5)), "festivo");
+    EXPECT_EQ(g.m.descrizioneCella(4, M::colonnaGiorno(9)), "festivo");
+    EXPECT_EQ(d.descrizioneCella(prima, D::colonnaGiorno(9)), "");
+
+    // Employee B is locked.
+    d.mostra(1);
+    EXPECT_EQ(g.m.descrizioneCella(3, M::colonnaGiorno(4)),
+              "dipendente bloccato: busta paga già emessa; domenica");
+    EXPECT_EQ(d.descrizioneCella(D::kRigaOreLavorabili, D::colonnaGiorno(4)),
+              "dipendente bloccato: busta paga già emessa; domenica");
+
+    // No month: no days.
+    d.clear();
+    g.m.clear();
+    for (const auto& [m, intestazioni] : griglie) {
+        EXPECT_FALSE(m->inizioMese().isValid());
+        EXPECT_EQ(m->giorni(), 0);
+        EXPECT_EQ(m->columnCount(), 0);
+    }
+}
+
 TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
     TJson doc = documentoFebbraio();
     Griglia g;
@@ -177,7 +253,7 @@ TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
     EXPECT_EQ(m.testoCella(0, col(5)), "8,00");  // C only: a holiday of A
     EXPECT_EQ(m.testoCella(0, col(3)), "");      // nobody on Saturday
     // B has no causale of any type: empty cells and totals.
-    EXPECT_EQ(m.getODip(3)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m.causaleVisibile(3), nullptr);
     EXPECT_EQ(m.testoCella(3, 0), "");
     EXPECT_EQ(m.testoCella(3, 1), "");
 
@@ -189,7 +265,7 @@ TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
     EXPECT_EQ(m.testoCella(0, col(7)), "2,00");
     EXPECT_EQ(m.testoCella(0, col(6)), "");
     // C has no causale of type 3.
-    EXPECT_EQ(m.getODip(4)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m.causaleVisibile(4), nullptr);
     for (int c = 0; c < m.columnCount(); ++c) {
         if (c != 2 && c != 3 && c != 4) {
             EXPECT_EQ(m.testoCella(4, c), "") << c;
@@ -199,18 +275,95 @@ TEST(GrigliaPresenzeModel, CellsAndTotalsComeFromTheDocument) {
     // C gets a causale of the shown type and hours through the owner: the cell and both
     // totals follow.
     ASSERT_NE(g.documento.dipendente(2)->aggiungiCausale(30, 3, false, false), nullptr);
-    ASSERT_NE(m.getODip(4)->JSONVisCausale(), nullptr);
-    ASSERT_TRUE(m.getODip(4)->setOreVisCausale(8, 7.5));
+    ASSERT_NE(m.causaleVisibile(4), nullptr);
+    ASSERT_TRUE(scriviVisibile(m, 4, 8, 7.5));
     EXPECT_EQ(m.testoCella(4, col(8)), "7,50");
     EXPECT_EQ(m.data(m.index(4, col(8)), Qt::EditRole).toDouble(), 7.5);
     EXPECT_EQ(m.testoCella(4, 0), "1");
     EXPECT_EQ(m.RowSum(4), 7.5);
     EXPECT_EQ(m.ColSum(col(8)), 7.5);
     EXPECT_EQ(m.testoCella(0, col(8)), "7,50");
-    ASSERT_TRUE(m.getODip(4)->setOreVisCausale(8, -1));
+    ASSERT_TRUE(scriviVisibile(m, 4, 8, -1));
     EXPECT_EQ(m.testoCella(4, col(8)), "");
     EXPECT_EQ(m.testoCella(4, 1), "");
     EXPECT_EQ(m.testoCella(0, col(8)), "");
+}
+
+// The causale a row shows is the grid's own: found again when the employee's list moves
+// under it, shown afresh by type when the grid is told of a change of the list, and another
+// grid over the same document keeps its own.
+TEST(GrigliaPresenzeModel, TheShownCausaleFollowsTheEmployeesList) {
+    TJson doc = documentoFebbraio();
+    Griglia g;
+    M& m = g.m;
+    g.mostra(doc, QDate(2024, 2, 1), 2);
+    M altra;
+    altra.setDocumento(&g.documento);
+    altra.mostra(3);
+    for (int r : {-1, 0, 1, 5}) {
+        EXPECT_EQ(m.causaleVisibile(r), nullptr) << r;
+        EXPECT_EQ(m.codiceCausaleVisibile(r), 0) << r;
+    }
+    EXPECT_EQ(m.codiceCausaleVisibile(2), 20);
+    EXPECT_EQ(altra.codiceCausaleVisibile(2), 30);
+    EXPECT_EQ(m.causaleVisibile(3), nullptr); // B has no causale
+    EXPECT_EQ(m.codiceCausaleVisibile(3), 0);
+    EXPECT_EQ(m.codiceCausaleVisibile(4), 0); // C has none of type 2
+
+    // Causali appended through an accessor that tells nobody reallocate the list, and one
+    // removed before them moves them up: both grids still find theirs and read from it.
+    TJson& a = m.getODip(2)->JSONDipendente();
+    TObjDipendente muto(a);
+    for (int cod = 100; cod < 140; ++cod)
+        ASSERT_NE(muto.aggiungiCausale(cod, 2, true, false), nullptr);
+    ASSERT_TRUE(muto.rimuoviCausale(1));
+    EXPECT_EQ(m.causaleVisibile(2), &a["cau"][0]);
+    EXPECT_EQ(m.codiceCausaleVisibile(2), 20);
+    EXPECT_EQ(altra.causaleVisibile(2), &a["cau"][1]);
+    ASSERT_TRUE(scriviVisibile(m, 2, 12, 5));
+    EXPECT_EQ(oreCausaleGiorno(a["cau"][0], 12), 5.0);
+    EXPECT_EQ(m.testoCella(2, col(12)), "5,00");
+    EXPECT_EQ(altra.testoCella(2, col(12)), "");
+    EXPECT_EQ(m.indirizzo(2, col(12))->causale, 20);
+
+    // Told of a change of the list, each grid shows the first causale of its type.
+    ASSERT_TRUE(g.documento.dipendente(0)->rimuoviCausale(20));
+    EXPECT_EQ(m.codiceCausaleVisibile(2), 100);
+    EXPECT_EQ(m.testoCella(2, col(12)), "");
+    EXPECT_EQ(altra.codiceCausaleVisibile(2), 30);
+    EXPECT_EQ(altra.testoCella(2, col(7)), "2,00");
+}
+
+// The highlighted employee is the grid's own: none after a build, one at a time, and kept
+// through edits of the document.
+TEST(GrigliaPresenzeModel, TheHighlightedEmployeeIsTheGrids) {
+    TJson doc = documentoFebbraio();
+    Griglia g;
+    M& m = g.m;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    M altra;
+    altra.setDocumento(&g.documento);
+    altra.mostra(1);
+    const auto evidenziate = [](const M& griglia) {
+        std::vector<int> righe;
+        for (int r = -1; r <= griglia.rowCount(); ++r) {
+            if (griglia.IsRowSelected(r))
+                righe.push_back(r);
+        }
+        return righe;
+    };
+    EXPECT_TRUE(evidenziate(m).empty());
+    m.evidenziaDipendente(3);
+    EXPECT_EQ(evidenziate(m), std::vector<int>{3});
+    EXPECT_TRUE(evidenziate(altra).empty());
+
+    g.documento.dipendente(1)->setComunicazioni(QStringLiteral("nota"));
+    ASSERT_NE(g.documento.dipendente(1)->aggiungiCausale(1, 1, true, false), nullptr);
+    ASSERT_TRUE(scriviVisibile(m, 3, 12, 4));
+    ASSERT_TRUE(g.documento.dipendente(0)->rimuoviCausale(1));
+    EXPECT_EQ(evidenziate(m), std::vector<int>{3});
+    m.evidenziaDipendente(4);
+    EXPECT_EQ(evidenziate(m), std::vector<int>{4});
 }
 
 TEST(GrigliaPresenzeModel, MalformedEmployeesShowNothingAndDoNotCrash) {
@@ -661,7 +814,7 @@ TEST(GrigliaPresenzeView, EditsWidenColumnsARebuildMeasuresAnew) {
     const std::vector<int> prima = larghezze();
 
     // 99,950 hours on A's 12th: the cell, A's total and the day's total widen their columns.
-    ASSERT_TRUE(m.getODip(2)->setOreVisCausale(12, 99950));
+    ASSERT_TRUE(scriviVisibile(m, 2, 12, 99950));
     ASSERT_EQ(m.testoCella(2, 1), "100094,00");
     ASSERT_EQ(m.testoCella(0, col(12)), "99958,00");
     std::vector<int> dopo = larghezze();
@@ -671,7 +824,7 @@ TEST(GrigliaPresenzeView, EditsWidenColumnsARebuildMeasuresAnew) {
     EXPECT_EQ(v.vistaColonneFisse()->geometry().right() + 1, v.viewport()->geometry().left());
 
     // Back to 8: an edit never narrows a column; a rebuild does.
-    ASSERT_TRUE(m.getODip(2)->setOreVisCausale(12, 8));
+    ASSERT_TRUE(scriviVisibile(m, 2, 12, 8));
     EXPECT_EQ(larghezze(), dopo);
     g.documento.sostituisci(doc);
     EXPECT_EQ(larghezze(), prima);
@@ -732,10 +885,10 @@ TEST_F(GrigliaFinestraTest, FilterZeroShowsOrdinaryHoursForEmployeeSelection) {
     EXPECT_EQ(m.testoCella(2, col(6)), "");
     // 1004 Ferrari has no causale of type 2; 1002 Bianchi has one with no days.
     ASSERT_EQ(m.testoCella(5, 3), "Ferrari");
-    EXPECT_EQ(window->grigliaModel().getODip(5)->JSONVisCausale(), nullptr);
+    EXPECT_EQ(m.causaleVisibile(5), nullptr);
     EXPECT_EQ(m.testoCella(5, 0), "");
     EXPECT_EQ(m.testoCella(5, 1), "");
-    EXPECT_NE(window->grigliaModel().getODip(3)->JSONVisCausale(), nullptr);
+    EXPECT_NE(m.causaleVisibile(3), nullptr);
     EXPECT_EQ(m.testoCella(3, 1), "");
     EXPECT_EQ(window->grigliaModel().getODip(1), nullptr);
 

@@ -222,7 +222,7 @@ TEST_F(ScritturaTest, DayObjectsAndSplits) {
 
 TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {
     carica(12, "4"); // Permessi: only Ferrari has one
-    ASSERT_EQ(m().getODip(Rossi)->JSONVisCausale(), nullptr);
+    ASSERT_EQ(m().causaleVisibile(Rossi), nullptr);
     digita(Rossi, 4, "2");
     const TJson& aggiunta = dip(Rossi)["cau"].back();
     EXPECT_EQ(aggiunta.dump(), R"({"cod":40,"iTp":4,"incOrd":false,"decOrd":true,"gg":[)"
@@ -439,9 +439,9 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
     carica(12, "1");
     auto* gr = window->findChild<TGrigliaPresenzeView*>("gr");
     // The place in the employee's list of the causale a row shows; -1 for none.
-    const auto mostrata = [](TObjDipendente* o) {
-        const TJson* vis = o->JSONVisCausale();
-        const TJson* cau = jArray(o->dipendente(), K_Cau);
+    const auto mostrata = [](const M& griglia, int r) {
+        const TJson* vis = griglia.causaleVisibile(r);
+        const TJson* cau = jArray(griglia.getODip(r)->dipendente(), K_Cau);
         for (std::size_t i = 0; vis != nullptr && cau != nullptr && i < cau->size(); ++i)
             if (&(*cau)[i] == vis)
                 return int(i);
@@ -462,7 +462,7 @@ TEST_P(ScritturaCasualeTest, RandomGesturesLeaveTheGridEqualToAFreshOne) {
         ASSERT_EQ(fresca.rowCount(), m().rowCount());
         ASSERT_EQ(fresca.columnCount(), m().columnCount());
         for (int r = Rossi; r <= Colombo; ++r)
-            ASSERT_EQ(mostrata(m().getODip(r)), mostrata(fresca.getODip(r))) << r;
+            ASSERT_EQ(mostrata(m(), r), mostrata(fresca, r)) << r;
         for (int r = 0; r < m().rowCount(); ++r) {
             for (int c = 0; c < m().columnCount(); ++c) {
                 SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));

@@ -67,39 +67,19 @@ TJson* TRifCausale::risolvi(TJson& dip) const {
 
 // --- TObjDipendente ----------------------------------------------------------------
 
-void TObjDipendente::setJSONVisCausale(const TJson* cau) {
-    FVis = cau != nullptr ? TRifCausale(*FDip, *cau) : TRifCausale();
-}
-
-void TObjDipendente::setVisCausaleByTipo(int TipoCausale) {
-    FVis = TRifCausale();
-    if (const TJson* lista = jArray(*FDip, K_Cau)) {
-        for (const TJson& c : *lista) {
-            if (jInt(jMember(c, K_ITp)) == TipoCausale) {
-                FVis = TRifCausale(*FDip, c);
-                return;
-            }
-        }
-    }
-}
-
-int TObjDipendente::getCausale() const {
-    const TJson* c = JSONVisCausale();
-    return c != nullptr ? intOrZero(jMember(*c, K_Cod)) : 0;
-}
-
-int TObjDipendente::getTipoCausale() const {
-    const TJson* c = JSONVisCausale();
-    return c != nullptr ? intOrZero(jMember(*c, K_ITp)) : 0;
-}
-
-double TObjDipendente::getOreDelGiornoByTipo(int Giorno) const {
-    const TJson* c = JSONVisCausale();
-    return c != nullptr ? oreCausaleGiorno(*c, Giorno) : 0.0;
-}
-
 TJson* TObjDipendente::getjCauByCodiceCausale(int Causale) const {
     return causaleByCodice(*FDip, Causale);
+}
+
+TJson* TObjDipendente::getjCauByTipoCausale(int TipoCausale) const {
+    TJson* lista = jArray(*FDip, K_Cau);
+    if (lista == nullptr)
+        return nullptr;
+    for (TJson& c : *lista) {
+        if (jInt(jMember(c, K_ITp)) == TipoCausale)
+            return &c;
+    }
+    return nullptr;
 }
 
 TObjCausale TObjDipendente::causale(const TJson& cau) const {
@@ -223,16 +203,6 @@ void TObjDipendente::setComunicazioni(const QString& testo) {
     datiModificati();
 }
 
-bool TObjDipendente::setOreVisCausale(int Giorno, double Ore, const TCdcCoDatore& coDatore) {
-    TJson* c = JSONVisCausale();
-    if (c == nullptr)
-        return false;
-    // Announced even when refused: a day with several objects may be written in part.
-    const bool scritto = scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
-    giornoModificato(Giorno);
-    return scritto;
-}
-
 bool TObjDipendente::setOreLavorabili(int Giorno, double Ore) {
     if (!::setOreLavorabili(*FDip, Giorno, Ore))
         return false;
@@ -290,6 +260,7 @@ bool TObjCausale::setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& co
     TJson* c = JSONCausale();
     if (c == nullptr)
         return false;
+    // Announced even when refused: a day with several objects may be written in part.
     const bool scritto = scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
     if (FOsservatore != nullptr)
         FOsservatore->giornoModificato(FIndice, Giorno);

@@ -54,22 +54,9 @@ public:
     const TJson& dipendente() const { return *FDip; }
     // Position of the employee in the document's "dipendenti".
     std::size_t indice() const { return FIndice; }
-    // The visible causale (the one the per-causale grid shows), or nullptr.
-    TJson* JSONVisCausale() const { return FVis.risolvi(*FDip); }
-    // Makes `cau` (an element of this employee's "cau") the visible causale; nullptr: none.
-    void setJSONVisCausale(const TJson* cau);
-
-    bool Selected() const { return FSelected; }
-    void setSelected(bool selected) { FSelected = selected; }
-
-    // First causale of type `TipoCausale` becomes the visible one (none when there is none).
-    void setVisCausaleByTipo(int TipoCausale);
-    // "cod" and "iTp" of the visible causale; 0 when there is none.
-    int getCausale() const;
-    int getTipoCausale() const;
-    // Hours of the visible causale on a day; 0 when there is none.
-    double getOreDelGiornoByTipo(int Giorno) const;
     TJson* getjCauByCodiceCausale(int Causale) const;
+    // The first causale of type `TipoCausale` in the employee's "cau"; nullptr when none.
+    TJson* getjCauByTipoCausale(int TipoCausale) const;
     // An accessor of `cau` (an element of this employee's "cau") that reports its changes
     // as this one does.
     TObjCausale causale(const TJson& cau) const;
@@ -110,8 +97,6 @@ public:
     bool isSoloAnnotazioni() const;
     void segnaModificato();
     void setComunicazioni(const QString& testo);
-    // Writes the hours of the visible causale on a day; false when nothing was written.
-    bool setOreVisCausale(int Giorno, double Ore, const TCdcCoDatore& coDatore = {});
     bool setOreLavorabili(int Giorno, double Ore);
     // Appends a causale and returns it (nullptr when the code is already there).
     TJson* aggiungiCausale(int cod, int iTp, bool incOrd, bool decOrd);
@@ -121,8 +106,6 @@ private:
     TJson* FDip;
     std::size_t FIndice;
     TOsservatoreDipendente* FOsservatore;
-    TRifCausale FVis;
-    bool FSelected = false;
 
     void giornoModificato(int Giorno) const {
         if (FOsservatore != nullptr)

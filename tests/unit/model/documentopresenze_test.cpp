@@ -76,8 +76,9 @@ TEST(DocumentoPresenze, AccessorWritesAreAnnouncedAndReachTheUndoCopies) {
 
     TObjDipendente od = *d.dipendente(1);
     od.segnaModificato();
-    od.setVisCausaleByTipo(2);
-    ASSERT_TRUE(od.setOreVisCausale(5, 3));
+    const TJson* assenza = od.getjCauByTipoCausale(2);
+    ASSERT_NE(assenza, nullptr);
+    ASSERT_TRUE(od.causale(*assenza).setOreDelGiorno(5, 3));
     od.ricalcolaOreOrdinarie(5);
     ASSERT_NE(od.aggiungiCausale(30, 3, false, false), nullptr);
     EXPECT_EQ(od.aggiungiCausale(30, 3, false, false), nullptr); // refused: nothing to tell
@@ -144,8 +145,8 @@ TEST(DocumentoPresenze, RestoresInAnyOrderGiveBackTheirCopy) {
             ASSERT_EQ(d.documento(), attesi[k]) << "step " << passo;
         } else {
             TObjDipendente o = *d.dipendente(int(caso(6)));
-            o.setVisCausaleByTipo(1);
-            o.setOreVisCausale(1 + int(caso(31)), double(caso(9)));
+            if (const TJson* c = o.getjCauByTipoCausale(1))
+                o.causale(*c).setOreDelGiorno(1 + int(caso(31)), double(caso(9)));
             if (caso(4) == 0)
                 o.setComunicazioni(QStringLiteral("nota %1").arg(passo));
             stati.push_back(d.scattaStato());
@@ -177,8 +178,9 @@ TEST(DocumentoPresenze, TheLoadedMonthIsKeptUntilTheNextLoadOrClose) {
     EXPECT_EQ(d.statoCaricato().documento(), caricato);
 
     TObjDipendente od = *d.dipendente(0);
-    od.setVisCausaleByTipo(1);
-    ASSERT_TRUE(od.setOreVisCausale(4, 2));
+    const TJson* ordinarie = od.getjCauByTipoCausale(1);
+    ASSERT_NE(ordinarie, nullptr);
+    ASSERT_TRUE(od.causale(*ordinarie).setOreDelGiorno(4, 2));
     const TStatoPresenze modificato = d.scattaStato();
     EXPECT_EQ(modificato.documento(), d.documento());
     TJson uno = caricato;

@@ -64,22 +64,25 @@ TJson documentoCasuale(std::mt19937& rnd) {
 void scriviCella(TJson& dip, int tipo, int giorno, double ore, bool ricalcolo,
                  const TPeriodoModificabile& periodo) {
     TObjDipendente od(dip);
-    od.setVisCausaleByTipo(tipo);
     if (!od.isGiornoModificabile(QDate(2024, 3, giorno), periodo))
         return;
     od.segnaModificato();
-    if (od.JSONVisCausale() == nullptr)
-        od.setJSONVisCausale(
-            od.aggiungiCausale(tipo == 1 ? 1 : 20 + tipo, tipo, tipo == 1, tipo != 1));
+    const TJson* cau = od.getjCauByTipoCausale(tipo);
+    if (cau == nullptr)
+        cau = od.aggiungiCausale(tipo == 1 ? 1 : 20 + tipo, tipo, tipo == 1, tipo != 1);
+    // None when the code is taken by a causale of another type: nothing is written.
+    std::optional<TObjCausale> oc =
+        cau != nullptr ? std::optional<TObjCausale>(od.causale(*cau)) : std::nullopt;
     if (ore > 0 && od.getCCNL(giorno) == 0)
         return;
     if (ore == 99)
         ore = od.getOre(giorno);
     if (ricalcolo && tipo == 2)
-        ore = od.limitaOreAssenza(giorno, od.getCausale(), ore);
-    od.setOreVisCausale(giorno, ore,
-                        [](int cod) { return cod == 5 ? std::optional<int>(55) : std::nullopt; });
-    if (ricalcolo && od.getTipoCausale() != TC_OreOrdinarie)
+        ore = od.limitaOreAssenza(giorno, oc ? oc->getCodice() : 0, ore);
+    if (oc)
+        oc->setOreDelGiorno(
+            giorno, ore, [](int cod) { return cod == 5 ? std::optional<int>(55) : std::nullopt; });
+    if (ricalcolo && (oc ? oc->getTipoCausale() : 0) != TC_OreOrdinarie)
         od.ricalcolaOreOrdinarie(giorno);
 }
 

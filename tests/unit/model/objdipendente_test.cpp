@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,63 +142,102 @@ TEST(Plan, DayEntriesAndMissingDays) {
     EXPECT_EQ(od.getOreOrdinarieRicalcolate(3), 0);
 }
 
-// --- Visible causale and causale accessors -----------------------------------------
+// --- Causale lookups and causale accessors ------------------------------------------
 
-TEST(VisibleCausale, FirstOfTheTypeOrNone) {
+TEST(CausaleLookup, FirstOfTheTypeOrNone) {
     TJson dip = fixture::dipendente(5);
+    dip["cau"].push_back(fixture::causale(7, 3, false));
     dip["cau"].push_back(fixture::causale(5, 2, true, {{1, {3}}}));
     dip["cau"].push_back(fixture::causale(6, 2, true, {{1, {4}}}));
-    TObjDipendente od(dip);
-    od.setVisCausaleByTipo(2);
-    EXPECT_EQ(od.getCausale(), 5);
-    EXPECT_EQ(od.getTipoCausale(), 2);
-    EXPECT_DOUBLE_EQ(od.getOreDelGiornoByTipo(1), 3);
-    od.setVisCausaleByTipo(1);
-    EXPECT_EQ(od.JSONVisCausale(), nullptr);
-    EXPECT_EQ(od.getCausale(), 0);
-    EXPECT_EQ(od.getOreDelGiornoByTipo(1), 0);
-    EXPECT_FALSE(od.setOreVisCausale(1, 4));
-    EXPECT_EQ(od.getjCauByCodiceCausale(6), &dip["cau"][1]);
+    const TObjDipendente od(dip);
+    const TJson* c = od.getjCauByTipoCausale(2);
+    ASSERT_EQ(c, &dip["cau"][1]);
+    const TObjCausale oc = od.causale(*c);
+    EXPECT_EQ(oc.getCodice(), 5);
+    EXPECT_EQ(oc.getTipoCausale(), 2);
+    EXPECT_DOUBLE_EQ(oc.getOreDelGiornoByTipo(1), 3);
+    EXPECT_EQ(od.getjCauByTipoCausale(1), nullptr);
+    EXPECT_EQ(od.getjCauByCodiceCausale(6), &dip["cau"][2]);
     EXPECT_EQ(od.getjCauByCodiceCausale(1), nullptr);
+
+    // A type written as text is no type; a list that is not one has none.
+    dip["cau"][1]["iTp"] = "2";
+    EXPECT_EQ(od.getjCauByTipoCausale(2), &dip["cau"][2]);
+    dip["cau"] = "x";
+    EXPECT_EQ(od.getjCauByTipoCausale(2), nullptr);
+    TJson senzaLista = TJson::parse(R"({"codice":1})");
+    EXPECT_EQ(TObjDipendente(senzaLista).getjCauByTipoCausale(0), nullptr);
 }
 
-TEST(VisibleCausale, SurvivesAddingAndFollowsRemoval) {
+TEST(CausaleReference, SurvivesAddingAndFollowsRemoval) {
     TJson dip = fixture::dipendente(5);
     dip["cau"].push_back(fixture::causale(4, 3, false));
     dip["cau"].push_back(fixture::causale(5, 2, true, {{1, {3}}}));
     TObjDipendente od(dip);
-    od.setVisCausaleByTipo(2);
+    const TRifCausale rif(dip, dip["cau"][1]);
     TObjCausale oc(dip, dip["cau"][1]);
+    EXPECT_FALSE(rif.isNull());
+    EXPECT_TRUE(TRifCausale().isNull());
+    EXPECT_EQ(TRifCausale().risolvi(dip), nullptr);
 
-    // Appending reallocates the list; both accessors still find causale 5.
+    // Appending reallocates the list; both still find causale 5.
     for (int cod = 10; cod < 40; ++cod)
         ASSERT_NE(od.aggiungiCausale(cod, 3, false, false), nullptr);
-    EXPECT_EQ(od.getCausale(), 5);
+    ASSERT_NE(rif.risolvi(dip), nullptr);
+    EXPECT_EQ((*rif.risolvi(dip))["cod"], 5);
     EXPECT_EQ(oc.getCodice(), 5);
     EXPECT_DOUBLE_EQ(oc.getOreDelGiornoByTipo(1), 3);
 
     // Removing an earlier causale moves it up; removing it leaves none.
     ASSERT_TRUE(od.rimuoviCausale(4));
-    EXPECT_EQ(od.JSONVisCausale(), &dip["cau"][0]);
+    EXPECT_EQ(rif.risolvi(dip), &dip["cau"][0]);
     ASSERT_TRUE(od.rimuoviCausale(5));
-    EXPECT_EQ(od.JSONVisCausale(), nullptr);
+    EXPECT_EQ(rif.risolvi(dip), nullptr);
     EXPECT_EQ(oc.JSONCausale(), nullptr);
+    EXPECT_EQ(oc.getCodice(), 0);
     EXPECT_EQ(oc.getOreDelGiornoByTipo(1), 0);
     EXPECT_FALSE(oc.setOreDelGiorno(1, 4));
 }
 
-TEST(VisibleCausale, AddedCausaleMadeVisibleTakesHours) {
+TEST(CausaleAccessor, AnAddedCausaleTakesHours) {
     TJson dip = fixture::dipendente(5);
     dip["hlv"][1]["cdc"] = 44;
     TObjDipendente od(dip);
-    od.setVisCausaleByTipo(1);
-    od.setJSONVisCausale(od.aggiungiCausale(3, 1, true, false));
-    ASSERT_TRUE(od.setOreVisCausale(2, 8, [](int cod) -> std::optional<int> {
+    ASSERT_EQ(od.getjCauByTipoCausale(1), nullptr);
+    const TJson* c = od.aggiungiCausale(3, 1, true, false);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(od.getjCauByTipoCausale(1), c);
+    TObjCausale oc = od.causale(*c);
+    ASSERT_TRUE(oc.setOreDelGiorno(2, 8, [](int cod) -> std::optional<int> {
         return cod == 3 ? std::optional<int>(91) : std::nullopt;
     }));
     EXPECT_EQ(dip["cau"][0]["gg"].dump(), R"([{"g":2,"cdc":[{"cod":91,"h":8.0}]}])");
-    EXPECT_DOUBLE_EQ(od.getOreDelGiornoByTipo(2), 8);
+    EXPECT_DOUBLE_EQ(oc.getOreDelGiornoByTipo(2), 8);
     EXPECT_EQ(od.getOreOrdinarieRicalcolate(2), 0);
+}
+
+// Writes through a causale accessor are told as the employee's own: a day written, and a
+// day refused (it may have been written in part), but not a write to a removed causale.
+TEST(CausaleAccessor, WritesAreToldAsTheEmployees) {
+    struct Registro : TOsservatoreDipendente {
+        std::vector<std::pair<std::size_t, int>> giorni;
+        void giornoModificato(std::size_t dipendente, int giorno) override {
+            giorni.emplace_back(dipendente, giorno);
+        }
+        void causaliModificate(std::size_t) override {}
+        void datiModificati(std::size_t) override {}
+    } registro;
+    TJson dip = fixture::dipendente(5);
+    dip["cau"].push_back(fixture::causale(1, 1, false));
+    TObjDipendente od(dip, 7, &registro);
+    TObjCausale oc = od.causale(*od.getjCauByTipoCausale(1));
+    ASSERT_TRUE(oc.setOreDelGiorno(2, 8));
+    EXPECT_FALSE(oc.setOreDelGiorno(9, 8)); // no plan entry: no cost centre for the day
+    using Giorni = std::vector<std::pair<std::size_t, int>>;
+    EXPECT_EQ(registro.giorni, (Giorni{{7, 2}, {7, 9}}));
+    ASSERT_TRUE(od.rimuoviCausale(1));
+    EXPECT_FALSE(oc.setOreDelGiorno(3, 8));
+    EXPECT_EQ(registro.giorni, (Giorni{{7, 2}, {7, 9}}));
 }
 
 TEST(Accessors, EmployeeKindFlags) {
@@ -204,13 +245,10 @@ TEST(Accessors, EmployeeKindFlags) {
     TObjDipendente od(dip);
     EXPECT_FALSE(od.isHlvForzaInput());
     EXPECT_FALSE(od.isSoloAnnotazioni());
-    EXPECT_FALSE(od.Selected());
     dip["tipo_gestione_presenze"] = 2;
     dip["operazione"] = 1;
-    od.setSelected(true);
     EXPECT_TRUE(od.isHlvForzaInput());
     EXPECT_TRUE(od.isSoloAnnotazioni());
-    EXPECT_TRUE(od.Selected());
 }
 
 } // namespace

@@ -46,9 +46,10 @@ TEST(Snapshot, LaterEditsDoNotReachAnEarlierCopy) {
     const TJson originale = doc;
 
     TObjDipendente od(doc["dipendenti"][1], 1, &registro);
-    od.setVisCausaleByTipo(1);
+    const TJson* ordinarie = od.getjCauByTipoCausale(1);
+    ASSERT_NE(ordinarie, nullptr);
     od.segnaModificato();
-    ASSERT_TRUE(od.setOreVisCausale(2, 6));
+    ASSERT_TRUE(od.causale(*ordinarie).setOreDelGiorno(2, 6));
     const TStatoPresenze s2 = archivio.scatta(doc, 1, registro);
 
     EXPECT_EQ(s1.documento(), originale);

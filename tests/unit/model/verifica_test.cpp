@@ -70,10 +70,12 @@ void expectModifiche(const TModificheDipendente& m, const TModificheDipendente& 
 
 TEST(Verifica, EachKindOfChangeIsFoundWithItsValues) {
     using Modifica = std::function<void(TObjDipendente&)>;
-    auto ordinarie = [](TObjDipendente& o, int giorno, double ore) {
-        o.setVisCausaleByTipo(1);
-        ASSERT_TRUE(o.setOreVisCausale(giorno, ore));
+    auto delTipo = [](TObjDipendente& o, int tipo, int giorno, double ore) {
+        const TJson* c = o.getjCauByTipoCausale(tipo);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(o.causale(*c).setOreDelGiorno(giorno, ore));
     };
+    auto ordinarie = [&](TObjDipendente& o, int giorno, double ore) { delTipo(o, 1, giorno, ore); };
     const std::tuple<const char*, Modifica, TModificheDipendente> casi[] = {
         {"ore digitate", [&](TObjDipendente& o) { ordinarie(o, 5, 6); }, {{{5, 1, 1, 8, 6}}}},
         {"ore lavorabili",
@@ -114,8 +116,7 @@ TEST(Verifica, EachKindOfChangeIsFoundWithItsValues) {
          {}},
         {"per giorno e codice, lavorabili prima",
          [&](TObjDipendente& o) {
-             o.setVisCausaleByTipo(2);
-             ASSERT_TRUE(o.setOreVisCausale(6, 2));
+             delTipo(o, 2, 6, 2);
              ordinarie(o, 6, 6);
              ASSERT_TRUE(o.setOreLavorabili(6, 10));
              ordinarie(o, 2, 1.25);
@@ -386,10 +387,13 @@ struct VerificaSuDocumento : ::testing::Test {
 
     void SetUp() override { documento.carica(treDipendenti(), kMese); }
 
-    TObjDipendente dip(int i, int tipo = 1) {
-        TObjDipendente o = *documento.dipendente(i);
-        o.setVisCausaleByTipo(tipo);
-        return o;
+    TObjDipendente dip(int i) { return *documento.dipendente(i); }
+    // Hours of employee `i`'s first causale of type `tipo`; false when it has none or
+    // nothing was written.
+    bool ore(int i, int giorno, double h, int tipo = 1) {
+        const TObjDipendente o = dip(i);
+        const TJson* c = o.getjCauByTipoCausale(tipo);
+        return c != nullptr && o.causale(*c).setOreDelGiorno(giorno, h);
     }
 };
 
@@ -404,7 +408,7 @@ TEST_F(VerificaSuDocumento, ALoadHasNoChangesAndItsAnomalies) {
 
 TEST_F(VerificaSuDocumento, ManyEditsOfATurnAreOneRecomputation) {
     for (int g = 1; g <= 31; ++g)
-        ASSERT_TRUE(dip(0).setOreVisCausale(g, 7));
+        ASSERT_TRUE(ore(0, g, 7));
     dip(0).setComunicazioni(QStringLiteral("nota"));
     dip(0).segnaModificato();
     EXPECT_TRUE(verifica.modifiche().empty()); // not before the event loop turns
@@ -426,14 +430,14 @@ TEST_F(VerificaSuDocumento, ManyEditsOfATurnAreOneRecomputation) {
 }
 
 TEST_F(VerificaSuDocumento, AValuePutBackLeavesNoChangeNorAnomaly) {
-    ASSERT_TRUE(dip(2).setOreVisCausale(5, 8)); // the anomaly mended: a change
+    ASSERT_TRUE(ore(2, 5, 8)); // the anomaly mended: a change
     ASSERT_TRUE(dip(1).setOreLavorabili(9, 6));
     verifica.aggiorna();
     EXPECT_EQ(chiavi(verifica.modifiche()), std::vector<int>({1, 2}));
     EXPECT_EQ(chiavi(verifica.anomalie()), std::vector<int>({1}));
     EXPECT_EQ(verificati.at(0).at(0).value<std::vector<int>>(), std::vector<int>({1, 2}));
 
-    ASSERT_TRUE(dip(2).setOreVisCausale(5, 6));
+    ASSERT_TRUE(ore(2, 5, 6));
     ASSERT_TRUE(dip(1).setOreLavorabili(9, 8));
     verifica.aggiorna();
     EXPECT_TRUE(verifica.modifiche().empty());
@@ -443,7 +447,7 @@ TEST_F(VerificaSuDocumento, AValuePutBackLeavesNoChangeNorAnomaly) {
 
 TEST_F(VerificaSuDocumento, AnUndoInPlaceIsFollowed) {
     const TStatoPresenze caricato = documento.scattaStato();
-    ASSERT_TRUE(dip(1).setOreVisCausale(4, 2));
+    ASSERT_TRUE(ore(1, 4, 2));
     const TStatoPresenze modificato = documento.scattaStato();
     verifica.aggiorna();
     EXPECT_EQ(chiavi(verifica.modifiche()), std::vector<int>({1}));
@@ -474,7 +478,7 @@ TEST_F(VerificaSuDocumento, AReplacementIsComparedWithTheLoadedMonth) {
     EXPECT_EQ(chiavi(verifica.anomalie()), std::vector<int>({0, 1}));
 
     // A later edit is still compared with the month as loaded.
-    ASSERT_TRUE(dip(0).setOreVisCausale(3, 8));
+    ASSERT_TRUE(ore(0, 3, 8));
     verifica.aggiorna();
     EXPECT_EQ(chiavi(verifica.modifiche()), std::vector<int>({2, 3}));
 
@@ -484,7 +488,7 @@ TEST_F(VerificaSuDocumento, AReplacementIsComparedWithTheLoadedMonth) {
     EXPECT_EQ(chiavi(verifica.anomalie()), std::vector<int>({1, 2}));
 
     // A restore that replaces the whole document (it had another number of employees).
-    ASSERT_TRUE(dip(1).setOreVisCausale(4, 2));
+    ASSERT_TRUE(ore(1, 4, 2));
     const TStatoPresenze modificato = documento.scattaStato();
     documento.sostituisci(altro);
     documento.ripristinaStato(modificato);
@@ -494,7 +498,7 @@ TEST_F(VerificaSuDocumento, AReplacementIsComparedWithTheLoadedMonth) {
 }
 
 TEST_F(VerificaSuDocumento, ANewMonthOrACloseStartsAgain) {
-    ASSERT_TRUE(dip(1).setOreVisCausale(4, 2));
+    ASSERT_TRUE(ore(1, 4, 2));
     verifica.aggiorna();
     ASSERT_FALSE(verifica.modifiche().empty());
 
@@ -503,7 +507,7 @@ TEST_F(VerificaSuDocumento, ANewMonthOrACloseStartsAgain) {
     EXPECT_TRUE(verifica.modifiche().empty());
     EXPECT_EQ(rifatta.count(), 2);
 
-    ASSERT_TRUE(dip(1).setOreVisCausale(4, 3));
+    ASSERT_TRUE(ore(1, 4, 3));
     documento.chiudi();
     EXPECT_TRUE(documento.statoCaricato().isEmpty());
     EXPECT_TRUE(verifica.modifiche().empty());
@@ -515,12 +519,12 @@ TEST_F(VerificaSuDocumento, ANewMonthOrACloseStartsAgain) {
 }
 
 TEST_F(VerificaSuDocumento, SummaryPerCausaleType) {
-    ASSERT_TRUE(dip(1).setOreVisCausale(5, 6));    // type 1: 2 removed
-    ASSERT_TRUE(dip(1).setOreVisCausale(10, 8));   // type 1: 8 added
-    ASSERT_TRUE(dip(0).setOreVisCausale(1, 9.5));  // type 1: 1.5 added
-    ASSERT_TRUE(dip(0, 2).setOreVisCausale(3, 3)); // type 2: 3 added
-    ASSERT_TRUE(dip(1).rimuoviCausale(20));        // type 2: 4 removed
-    ASSERT_TRUE(dip(1).setOreLavorabili(2, 4));    // workable hours: left out
+    ASSERT_TRUE(ore(1, 5, 6));                  // type 1: 2 removed
+    ASSERT_TRUE(ore(1, 10, 8));                 // type 1: 8 added
+    ASSERT_TRUE(ore(0, 1, 9.5));                // type 1: 1.5 added
+    ASSERT_TRUE(ore(0, 3, 3, 2));               // type 2: 3 added
+    ASSERT_TRUE(dip(1).rimuoviCausale(20));     // type 2: 4 removed
+    ASSERT_TRUE(dip(1).setOreLavorabili(2, 4)); // workable hours: left out
     {
         TObjDipendente o = *documento.dipendente(2);
         const TJson* c = o.aggiungiCausale(40, 5, false, false);
