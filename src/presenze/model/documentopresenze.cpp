@@ -1,5 +1,6 @@
 #include "presenze/model/documentopresenze.h"
 
+#include <memory>
 #include <utility>
 
 QString percorsoMese(const TMesePresenze& mese, const QString& risorsa) {
@@ -12,7 +13,9 @@ QString percorsoMese(const TMesePresenze& mese, const QString& risorsa) {
     return path;
 }
 
-TDocumentoPresenze::TDocumentoPresenze(QObject* parent) : QObject(parent) {}
+TDocumentoPresenze::TDocumentoPresenze(QObject* parent) : QObject(parent) {
+    FRilascio.setMaxThreadCount(1);
+}
 
 TDocumentoPresenze::~TDocumentoPresenze() = default;
 
@@ -31,9 +34,17 @@ template <class F, class G> void TDocumentoPresenze::sostituisciCon(F&& cambia, 
     Q_EMIT documentoSostituito();
 }
 
+void TDocumentoPresenze::rimpiazza(TJson documento) {
+    auto vecchio = std::make_shared<TJson>(std::exchange(FDoc, std::move(documento)));
+    if (vecchio->is_null())
+        return;
+    // The worker holds the only reference.
+    FRilascio.start([v = std::move(vecchio)]() mutable { v.reset(); });
+}
+
 void TDocumentoPresenze::installa(TJson documento, bool caricato) {
     sostituisciCon([&] {
-        FDoc = std::move(documento);
+        rimpiazza(std::move(documento));
         FCaricato = caricato;
     });
 }
@@ -45,7 +56,7 @@ void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese) {
     // all of its encodings.
     sostituisciCon(
         [&] {
-            FDoc = std::move(documento);
+            rimpiazza(std::move(documento));
             FCaricato = true;
         },
         [&] {

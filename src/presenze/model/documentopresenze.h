@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <cstdint>
 #include <optional>
 
@@ -89,6 +90,9 @@ private:
     void installa(TJson documento, bool caricato);
     template <class F> void sostituisciCon(F&& cambia);
     template <class F, class G> void sostituisciCon(F&& cambia, G&& installato);
+    // Puts `documento` in place of the current one, which is freed on the worker: freeing a
+    // large tree takes as long as building it.
+    void rimpiazza(TJson documento);
 
     TJson FDoc;
     TMesePresenze FMese;
@@ -98,4 +102,6 @@ private:
     TArchivioStati FArchivio;
     TStatoPresenze FStatoCaricato;
     std::uint64_t FGenerazioneCaricata = 0;
+    // Frees replaced documents; waits for them when the owner goes.
+    QThreadPool FRilascio;
 };
