@@ -49,6 +49,7 @@ void TcliService::stopTiming() {
 
 bool TcliService::Get(const QString& request) {
     lData.reset();
+    lCorpo.clear();
     FTime = 0;
     int code = 0;
     const QString url = mkUrl(request);
@@ -82,6 +83,7 @@ bool TcliService::Get(const QString& request) {
                         .arg(url));
         return false;
     }
+    lCorpo = lHttp->Document;
     return true;
 }
 
@@ -90,6 +92,11 @@ bool TcliService::Put(const QString& request) {
 }
 
 bool TcliService::Put(const QString& request, const TJson& body) {
+    return Put(request, QByteArray::fromStdString(
+                            body.dump(-1, ' ', false, TJson::error_handler_t::replace)));
+}
+
+bool TcliService::Put(const QString& request, const QByteArray& body) {
     FTime = 0;
     TJsonReply reply;
     int code = 0;

@@ -21,6 +21,8 @@ public:
     // Sends the document of the last Get; the other form sends `body`.
     bool Put(const QString& request);
     bool Put(const QString& request, const TJson& body);
+    // Sends `body`, the bytes of a JSON document.
+    bool Put(const QString& request, const QByteArray& body);
     bool ViewPDF(const QString& request);
     bool _getPDF(const QString& request, const QString& filePDF);
     void ShowJSONError(const TJsonReply& obj, int code);
@@ -28,6 +30,8 @@ public:
     // The document of the last Get (none before it); callers may edit or replace it.
     TJsonReply& Data() { return lData; }
     const TJsonReply& Data() const { return lData; }
+    // The bytes the last Get received, as they came (empty when it failed).
+    const QByteArray& Corpo() const { return lCorpo; }
     // Duration of the last request in days (0 while one runs).
     double lTime() const { return FTime; }
     // Where print-outs are stored: "Documenti/" beside the program or in the per-user folder.
@@ -36,6 +40,7 @@ public:
 private:
     std::unique_ptr<THTTPSend> lHttp;
     TJsonReply lData;
+    QByteArray lCorpo;
     TJSONServerConnection& lsvcParms;
     QDateTime lStart;
     QDateTime lStop;

@@ -421,12 +421,9 @@ TJsonReply ParseJSONBody(const QByteArray& body) {
 }
 
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const TJson* body) {
+               const QByteArray* body) {
     const QByteArray verb = method.toLatin1();
-    const QByteArray payload =
-        body
-            ? QByteArray::fromStdString(body->dump(-1, ' ', false, TJson::error_handler_t::replace))
-            : QByteArray();
+    const QByteArray payload = body ? *body : QByteArray();
     int code = 0;
     for (int hop = 0;; ++hop) {
         http.MimeType = "application/json";
@@ -487,6 +484,13 @@ int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response) {
 }
 
 int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response) {
+    return HttpPutJSON(
+        http, url,
+        QByteArray::fromStdString(body.dump(-1, ' ', false, TJson::error_handler_t::replace)),
+        response);
+}
+
+int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response) {
     QString target = url;
     return DoHttpJSON(QStringLiteral("PUT"), http, target, response, &body);
 }

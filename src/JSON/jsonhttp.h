@@ -96,9 +96,11 @@ std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& pa
 // credentials and the body would travel in clear), is not followed: the result is 500
 // with an "error" that says why, and `url` stays the URL that asked for it.
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const TJson* body);
+               const QByteArray* body);
 int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response);
 int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response);
+// The same with the document's bytes already made.
+int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response);
 
 // Parses a reply body: a leading UTF-8 byte-order mark is skipped; empty or invalid text
 // gives no value.

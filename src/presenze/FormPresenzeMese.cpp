@@ -123,7 +123,8 @@ bool TFormPresenze::caricaDipendenti() {
         return false;
     }
     // The window's owner takes the document: the grids read it there, the save sends it.
-    FDocumento->carica(std::move(*FCliser->Data()), mese);
+    // With its bytes, so that a save sends untouched employees as they came.
+    FDocumento->carica(std::move(*FCliser->Data()), mese, FCliser->Corpo());
     FCliser->Data().reset();
     mostraGrigliaPerCausale();
     return true;
@@ -134,7 +135,7 @@ bool TFormPresenze::SalvaPresenze() {
     FPanelDip->lbCOMUNICAZIONIExit();
     // Saved where it was loaded from, whatever the selector shows now.
     const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
-    const bool ok = FCliser->Put(path, FDocumento->documento());
+    const bool ok = FCliser->Put(path, FDocumento->daInviare());
     log(ok ? QStringLiteral("> put ok ") + elapsedText(FCliser->lTime())
            : QStringLiteral("> put Ko"));
     return ok;

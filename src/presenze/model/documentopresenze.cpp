@@ -43,15 +43,24 @@ void TDocumentoPresenze::rimpiazza(TJson documento) {
 }
 
 void TDocumentoPresenze::installa(TJson documento, bool caricato) {
+    // Another whole document: it is sent whole.
+    FRicevuto = TDocumentoRicevuto();
+    FCambiati.clear();
     sostituisciCon([&] {
         rimpiazza(std::move(documento));
         FCaricato = caricato;
     });
 }
 
-void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese) {
+void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
+                                const QByteArray& ricevuto) {
     FArchivio.azzera();
     FMese = mese;
+    const TJson* lista = jArray(documento, K_Dipendenti);
+    const std::size_t n = lista != nullptr ? lista->size() : 0;
+    FRicevuto =
+        ricevuto.isEmpty() ? TDocumentoRicevuto() : TDocumentoRicevuto::indicizza(ricevuto, n);
+    FCambiati.assign(n, false);
     // The copy of the month as loaded is the archive's first: the next undo copy reuses
     // all of its encodings.
     sostituisciCon(
@@ -108,6 +117,7 @@ void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
     // in place and announced one by one; the document is not replaced.
     if (const auto cambiati = FArchivio.ripristinaSulPosto(stato, FDoc, FGenerazione, FRegistro)) {
         for (const std::size_t i : *cambiati) {
+            segnaCambiato(i);
             Q_EMIT causaliDipendenteModificate(int(i));
             Q_EMIT datiDipendenteModificati(int(i));
         }
@@ -116,20 +126,41 @@ void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
     // Otherwise only the employees that differ are decoded; the restored document is the
     // base of the next copy under the next generation.
     const std::uint64_t attuale = FGenerazione;
+    FRicevuto = TDocumentoRicevuto();
+    FCambiati.clear();
     sostituisciCon([&] { FArchivio.ripristina(stato, FDoc, attuale, attuale + 1, FRegistro); });
 }
 
+QByteArray TDocumentoPresenze::daInviare() const {
+    const auto intero = [](const TJson& j) {
+        return j.dump(-1, ' ', false, TJson::error_handler_t::replace);
+    };
+    if (FRicevuto.isEmpty() || FRicevuto.numeroDipendenti() != FCambiati.size() ||
+        std::size_t(numeroDipendenti()) != FCambiati.size())
+        return QByteArray::fromStdString(intero(FDoc));
+    return FRicevuto.giunta([this](std::size_t i) { return bool(FCambiati[i]); },
+                            [&](std::size_t i) { return intero(*jsonDipendente(int(i))); });
+}
+
+void TDocumentoPresenze::segnaCambiato(std::size_t dipendente) {
+    if (dipendente < FCambiati.size())
+        FCambiati[dipendente] = true;
+}
+
 void TDocumentoPresenze::giornoModificato(std::size_t dipendente, int giorno) {
+    segnaCambiato(dipendente);
     FRegistro.segna(dipendente);
     Q_EMIT oreGiornoModificate(int(dipendente), giorno);
 }
 
 void TDocumentoPresenze::causaliModificate(std::size_t dipendente) {
+    segnaCambiato(dipendente);
     FRegistro.segna(dipendente);
     Q_EMIT causaliDipendenteModificate(int(dipendente));
 }
 
 void TDocumentoPresenze::datiModificati(std::size_t dipendente) {
+    segnaCambiato(dipendente);
     FRegistro.segna(dipendente);
     Q_EMIT datiDipendenteModificati(int(dipendente));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/documentoricevuto.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statopresenze.h"
 
@@ -40,8 +41,9 @@ public:
     explicit TDocumentoPresenze(QObject* parent = nullptr);
     ~TDocumentoPresenze() override;
 
-    // A new month: the document, and the company, unit and month it was asked for.
-    void carica(TJson documento, const TMesePresenze& mese);
+    // A new month: the document, and the company, unit and month it was asked for;
+    // `ricevuto`, the bytes it was parsed from, when there are.
+    void carica(TJson documento, const TMesePresenze& mese, const QByteArray& ricevuto = {});
     // The same month gets another document (a restore point); the month stays.
     void sostituisci(TJson documento);
     // No document any more.
@@ -50,6 +52,10 @@ public:
     bool isCaricato() const { return FCaricato; }
     // The document, read only; null when none is loaded.
     const TJson& documento() const { return FDoc; }
+    // The document to send: the bytes it was loaded from, each employee changed since then
+    // serialised anew; the whole document serialised when there are no such bytes (a
+    // restore point or a copy of the whole document put in its place).
+    QByteArray daInviare() const;
     const TMesePresenze& mese() const { return FMese; }
     // Changes whenever the document is replaced (load, restore, close).
     std::uint64_t generazione() const { return FGenerazione; }
@@ -87,6 +93,7 @@ private:
     void giornoModificato(std::size_t dipendente, int giorno) override;
     void causaliModificate(std::size_t dipendente) override;
     void datiModificati(std::size_t dipendente) override;
+    void segnaCambiato(std::size_t dipendente);
     void installa(TJson documento, bool caricato);
     template <class F> void sostituisciCon(F&& cambia);
     template <class F, class G> void sostituisciCon(F&& cambia, G&& installato);
@@ -95,6 +102,9 @@ private:
     void rimpiazza(TJson documento);
 
     TJson FDoc;
+    TDocumentoRicevuto FRicevuto;
+    // Employees changed since the load, by position (`FRicevuto` is kept for the others).
+    std::vector<bool> FCambiati;
     TMesePresenze FMese;
     bool FCaricato = false;
     std::uint64_t FGenerazione = 0;

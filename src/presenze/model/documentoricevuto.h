@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The month's document as the server sent it: its bytes and where each employee's object
+// lies in them, so that a save sends every employee nobody changed byte for byte as
+// received (member order, number forms and escapes kept).
+class TDocumentoRicevuto {
+public:
+    TDocumentoRicevuto() = default;
+    // Indexes `bytes` (a leading UTF-8 byte-order mark dropped). Empty, nothing to splice
+    // into, unless they are one JSON object with one "dipendenti" member, an array of
+    // `dipendenti` objects.
+    static TDocumentoRicevuto indicizza(const QByteArray& bytes, std::size_t dipendenti);
+
+    bool isEmpty() const { return FBytes.isEmpty(); }
+    const QByteArray& bytes() const { return FBytes; }
+    std::size_t numeroDipendenti() const { return FIntervalli.size(); }
+
+    // The received bytes with the object of each employee `i` for which `cambiato(i)` holds
+    // replaced by `testo(i)`.
+    QByteArray giunta(const std::function<bool(std::size_t)>& cambiato,
+                      const std::function<std::string(std::size_t)>& testo) const;
+
+private:
+    struct TIntervallo {
+        qsizetype inizio = 0;
+        qsizetype lunghezza = 0;
+    };
+    QByteArray FBytes;
+    std::vector<TIntervallo> FIntervalli;
+};
