@@ -380,12 +380,15 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
         const TMonthKey key{g.name, company->codice, p.unita, QDate(p.dal.year(), p.dal.month(), 1),
                             company->stateTag};
         std::optional<TJson> doc = FStore.storedMonth(key);
-        if (!doc)
-            doc = buildMonth(base, *company, p.unita, p.dal, p.al);
         if (is(2, "presenze")) {
-            reply(res, 200, *doc);
+            res.status = 200;
+            res.set_content(doc ? doc->dump()
+                                : buildMonthText(base, *company, p.unita, p.dal, p.al),
+                            "application/json; charset=utf-8");
             return;
         }
+        if (!doc)
+            doc = buildMonth(base, *company, p.unita, p.dal, p.al);
         QString title =
             QStringLiteral("Presenze %1 - %2").arg(company->ragioneSociale, monthName(key.month));
         if (const TSrvUnit* u = company->unit(p.unita))
