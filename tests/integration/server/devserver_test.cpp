@@ -384,6 +384,46 @@ TEST_F(DevServer, MonthRepliesKeepTheirBytes) {
     }
 }
 
+TEST_F(DevServer, EveryPeriodOfAMonthSendsWhatThePutStored) {
+    const QString whole = monthPath(12, "2024-03-01", "2024-03-31");
+    const QString late = monthPath(12, "2024-03-11", "2024-03-31");
+    const QString unit = monthPath(12, "2024-03-01", "2024-03-31", 1);
+    const QString april = monthPath(12, "2024-04-01", "2024-04-30");
+    // Both periods of March are kept before the PUT.
+    const std::string built = rawGet(srv, late);
+    const std::string unitBefore = rawGet(srv, unit);
+    const std::string aprilBefore = rawGet(srv, april);
+    ASSERT_FALSE(built.empty());
+
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get(whole));
+    (*cli.Data())["dipendenti"][0]["comunicazioni"] = "Primo invio";
+    ASSERT_TRUE(cli.Put(whole)) << lastShown().toStdString();
+    const std::string first = cli.Data()->dump();
+    EXPECT_EQ(sha256(rawGet(srv, whole)), sha256(first));
+    EXPECT_EQ(sha256(rawGet(srv, late)), sha256(first)) << "the period asked before the PUT";
+
+    (*cli.Data())["dipendenti"][0]["comunicazioni"] = "Secondo invio";
+    ASSERT_TRUE(cli.Put(late)) << lastShown().toStdString();
+    const std::string second = cli.Data()->dump();
+    EXPECT_EQ(sha256(rawGet(srv, late)), sha256(second));
+    EXPECT_EQ(sha256(rawGet(srv, whole)), sha256(second));
+    EXPECT_EQ(sha256(rawGet(srv, unit)), sha256(unitBefore));
+    EXPECT_EQ(sha256(rawGet(srv, april)), sha256(aprilBefore));
+
+    // The close of work leaves the document as it is.
+    TcliService pdf(conn);
+    ASSERT_TRUE(
+        pdf.Get(monthPath(12, "2024-03-01", "2024-03-31", 0, QStringLiteral("presenze.pdf")) +
+                "&email=true"));
+    EXPECT_EQ(sha256(rawGet(srv, whole)), sha256(second));
+
+    // A server that reads the stored month anew sends the same bytes.
+    TDevServer restarted({"--data", srv.dataDir()});
+    ASSERT_TRUE(restarted.started()) << restarted.error().toStdString();
+    EXPECT_EQ(sha256(rawGet(restarted, late)), sha256(second));
+}
+
 TEST_F(DevServer, ClosedMonthStillAnswersButRefusesPut) {
     const QString path = monthPath(20, "2024-05-01", "2024-05-31");
     TcliService cli(conn);
