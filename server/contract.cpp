@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -19,9 +20,33 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
+constexpr const char* kJson = "application/json; charset=utf-8";
+
 void reply(Response& res, int status, const TJson& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
+    res.set_content(body.dump(), kJson);
+}
+
+// A 200 with `bytes` as the JSON body, written to the socket from the shared buffer.
+void sendBytes(Response& res, TMonthCache::TBytes bytes) {
+    res.status = 200;
+    if (bytes->empty()) {
+        res.set_content(std::string(), kJson);
+        return;
+    }
+    const std::size_t size = bytes->size();
+    res.set_content_provider(size, kJson,
+                             [bytes = std::move(bytes)](std::size_t offset, std::size_t length,
+                                                        httplib::DataSink& sink) {
+                                 return sink.write(bytes->data() + offset, length);
+                             });
+}
+
+// The body's size for the log: a body written by a content provider is not in `res.body`.
+std::size_t bodySize(const Response& res) {
+    if (!res.body.empty() || !res.has_header("Content-Length"))
+        return res.body.size();
+    return std::strtoull(res.get_header_value("Content-Length").c_str(), nullptr, 10);
 }
 
 void message(Response& res, int status, const QString& text) {
@@ -199,7 +224,27 @@ std::mutex& logMutex() {
 } // namespace
 
 TContractServer::TContractServer(TDataStore& store, TUpdateOffer offer, bool tls)
-    : FStore(store), FOffer(std::move(offer)), FTls(tls) {}
+    : FStore(store), FOffer(std::move(offer)), FTls(tls),
+      FMonths(kMonthCacheEntries, kMonthCacheBytes) {}
+
+TMonthCache::TBytes TContractServer::monthBytes(const TSrvBaseData& base,
+                                                const TSrvCompany& company, const TMonthKey& key,
+                                                const QDate& dal, const QDate& al) {
+    const std::uint64_t generation = FMonths.generation();
+    if (TMonthCache::TBytes cached = FMonths.find(key, dal, al))
+        return cached;
+    const std::optional<TJson> stored = FStore.storedMonth(key);
+    std::string text;
+    if (stored) {
+        text = stored->dump();
+        text.shrink_to_fit(); // kept: no room left over from the growth
+    } else {
+        text = buildMonthText(base, company, key.unita, dal, al);
+    }
+    auto bytes = std::make_shared<const std::string>(std::move(text));
+    FMonths.insert(key, dal, al, bytes, generation);
+    return bytes;
+}
 
 void TContractServer::install(httplib::Server& srv, const QString& redirectTo) {
     srv.set_payload_max_length(256u * 1024u * 1024u);
@@ -217,7 +262,7 @@ void TContractServer::install(httplib::Server& srv, const QString& redirectTo) {
                      QString::fromStdString(req.remote_addr), QString::fromStdString(req.method),
                      QString::fromStdString(req.target))
                 .arg(res.status)
-                .arg(res.body.size())
+                .arg(bodySize(res))
                 .arg(ms);
         std::lock_guard lock(logMutex());
         std::fputs(line.toUtf8().constData(), stdout);
@@ -345,11 +390,19 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
                         .arg(monthName(key.month)));
             return;
         }
+        // The stored text is what the month's GETs send from now on. Writes of the store and
+        // of the kept documents go in the same order.
+        std::string text = doc.dump();
+        text.shrink_to_fit();
+        auto json = std::make_shared<const std::string>(std::move(text));
         QString storeError;
-        if (!FStore.storeMonth(key, doc, storeError)) {
+        std::lock_guard lock(FMonthWrites);
+        if (!FStore.storeMonth(key, *json, storeError)) {
+            FMonths.invalidate(key);
             message(res, 500, QStringLiteral("Presenze non registrate: %1").arg(storeError));
             return;
         }
+        FMonths.replace(key, p.dal, p.al, std::move(json));
         message(res, 200, QStringLiteral("Presenze registrate"));
         return;
     }
@@ -379,13 +432,13 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
             return;
         const TMonthKey key{g.name, company->codice, p.unita, QDate(p.dal.year(), p.dal.month(), 1),
                             company->stateTag};
+        if (is(2, "presenze")) {
+            sendBytes(res, monthBytes(base, *company, key, p.dal, p.al));
+            return;
+        }
         std::optional<TJson> doc = FStore.storedMonth(key);
         if (!doc)
             doc = buildMonth(base, *company, p.unita, p.dal, p.al);
-        if (is(2, "presenze")) {
-            reply(res, 200, *doc);
-            return;
-        }
         QString title =
             QStringLiteral("Presenze %1 - %2").arg(company->ragioneSociale, monthName(key.month));
         if (const TSrvUnit* u = company->unit(p.unita))
@@ -403,7 +456,9 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
         }
         const QString url = origin(req, FTls) + "/files/" + *rel;
         if (param(req, "email") == QLatin1String("true")) {
-            if (!FStore.closeMonth(key, ctx.user->user, error)) {
+            const bool closed = FStore.closeMonth(key, ctx.user->user, error);
+            FMonths.invalidate(key);
+            if (!closed) {
                 message(res, 500, QStringLiteral("Chiusura lavori non registrata: %1").arg(error));
                 return;
             }

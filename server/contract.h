@@ -1,9 +1,12 @@
 #pragma once
 
+#include "monthcache.h"
 #include "store.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <mutex>
 
 namespace httplib {
 class Server;
@@ -29,10 +32,21 @@ public:
     // every request is answered with a redirect to the same path on that base instead.
     void install(httplib::Server& srv, const QString& redirectTo);
 
+    // Bound of the serialised month documents kept for the GETs.
+    static constexpr std::size_t kMonthCacheEntries = 16;
+    static constexpr std::size_t kMonthCacheBytes = 64u * 1024u * 1024u;
+
 private:
     TDataStore& FStore;
     TUpdateOffer FOffer;
     bool FTls;
+    TMonthCache FMonths;
+    std::mutex FMonthWrites; // a month stored and its kept document replaced
+
+    // The month document as the GET sends it: kept from an earlier GET, else the stored
+    // document or the one built from the seed, serialised and kept.
+    TMonthCache::TBytes monthBytes(const TSrvBaseData& base, const TSrvCompany& company,
+                                   const TMonthKey& key, const QDate& dal, const QDate& al);
 
     void dispatch(const httplib::Request& req, httplib::Response& res, bool put);
     void files(const httplib::Request& req, httplib::Response& res);

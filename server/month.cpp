@@ -3,8 +3,14 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -43,6 +49,12 @@ QDate seedDate(const TJson& v, const QDate& month) {
     return QDate::fromString(s, "yyyy-MM-dd");
 }
 
+// The seed's member `name`, or `fallback` when it has none; read in place.
+const TJson& member(const TJson& seed, const char* name, const TJson& fallback) {
+    const auto it = seed.find(name);
+    return it != seed.end() ? *it : fallback;
+}
+
 TJson dateValue(const QDate& d) {
     return d.isValid() ? TJson(iso(d)) : TJson(nullptr);
 }
@@ -71,8 +83,77 @@ double splitHours(const TJson& cdc) {
     return sum;
 }
 
-TJson buildEmployee(const TSrvBaseData& base, const TJson& seed, const QDate& first) {
-    const int days = first.daysInMonth();
+// Appends JSON text exactly as TJson::dump() writes it (compact), without building the
+// values first.
+class TJsonText {
+public:
+    explicit TJsonText(std::string& out) : FOut(out) {}
+
+    void put(char c) { FOut += c; }
+    void put(std::string_view text) { FOut += text; }
+    // `"name":`
+    void key(std::string_view name) {
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
+            FOut += '"';
+            FOut += name;
+            FOut += "\":";
+        } else {
+            FOut += TJson(std::string(name)).dump();
+            FOut += ':';
+        }
+    }
+    void value(const TJson& v) { FOut += v.dump(); }
+    void value(bool v) { FOut += v ? "true" : "false"; }
+    void value(int v) {
+        char text[16];
+        FOut.append(text, std::to_chars(text, text + sizeof text, v).ptr);
+    }
+    // Hours take few distinct values: each is formatted once.
+    void value(double v) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        auto it = FDoubles.find(bits);
+        if (it == FDoubles.end())
+            it = FDoubles.emplace(bits, TJson(v).dump()).first;
+        FOut += it->second;
+    }
+
+private:
+    std::string& FOut;
+    std::map<std::uint64_t, std::string> FDoubles;
+};
+
+// [{"cod":cdc,"h":h}]
+void writeSplit(TJsonText& out, int cdc, double h) {
+    out.put("[{\"cod\":");
+    out.value(cdc);
+    out.put(",\"h\":");
+    out.value(h);
+    out.put("}]");
+}
+
+// A day of the month being built; the same for all its employees.
+struct TCalendarDay {
+    QDate date;
+    bool holiday = false;
+    std::size_t weekday = 0; // 0 is Monday
+};
+
+std::vector<TCalendarDay> calendar(const QDate& first) {
+    std::vector<TCalendarDay> days;
+    for (int d = 1; d <= first.daysInMonth(); ++d) {
+        const QDate date(first.year(), first.month(), d);
+        days.push_back(
+            {date, isItalianHoliday(date), static_cast<std::size_t>(date.dayOfWeek() - 1)});
+    }
+    return days;
+}
+
+// Writes the month of the employee of `seed` as a JSON object.
+void writeEmployee(TJsonText& out, const TSrvBaseData& base, const TJson& seed,
+                   const std::vector<TCalendarDay>& month) {
+    const QDate& first = month.front().date;
+    const int days = static_cast<int>(month.size());
     const QDate hired = seedDate(seed.value("assunzione", TJson()), first);
     const QDate left = seedDate(seed.value("licenziamento", TJson()), first);
 
@@ -95,31 +176,30 @@ TJson buildEmployee(const TSrvBaseData& base, const TJson& seed, const QDate& fi
     const int ccnl = seed.value("ccnl", 0);
     const int cdc = seed.value("cdc", 0);
     const TSrvContract* contract = base.contract(ccnl);
-    const TJson orario = seed.value("orario", TJson::array({8, 8, 8, 8, 8, 0, 0}));
+    static const TJson kWeek = TJson::array({8, 8, 8, 8, 8, 0, 0});
+    static const TJson kNone = TJson::array();
+    const TJson& orario = member(seed, "orario", kWeek);
 
     std::vector<TDayPlan> plan(static_cast<size_t>(days));
-    TJson hlv = TJson::array();
     for (int d = 1; d <= days; ++d) {
-        const QDate day(first.year(), first.month(), d);
+        const TCalendarDay& day = month[static_cast<size_t>(d - 1)];
         TDayPlan& p = plan[static_cast<size_t>(d - 1)];
-        const bool inForce =
-            contract && (!hired.isValid() || hired <= day) && (!left.isValid() || day <= left);
-        p.holiday = isItalianHoliday(day);
+        const bool inForce = contract && (!hired.isValid() || hired <= day.date) &&
+                             (!left.isValid() || day.date <= left);
+        p.holiday = day.holiday;
         p.ccnl = inForce ? ccnl : 0;
         p.cdc = inForce ? cdc : 0;
-        const size_t wd = static_cast<size_t>(day.dayOfWeek() - 1);
+        const size_t wd = day.weekday;
         p.h = inForce && !p.holiday && wd < orario.size() ? orario[wd].get<double>() : 0.0;
-        hlv.push_back({{"h", p.h}, {"fs", p.holiday ? 1 : 0}, {"ccnl", p.ccnl}, {"cdc", p.cdc}});
     }
-    e["hlv"] = std::move(hlv);
 
     // The employee's causali: those of the seed plus any that an event uses.
     std::vector<int> codes;
-    for (const TJson& c : seed.value("causali", TJson::array()))
+    for (const TJson& c : member(seed, "causali", kNone))
         if (c.is_number_integer() &&
             std::find(codes.begin(), codes.end(), c.get<int>()) == codes.end())
             codes.push_back(c.get<int>());
-    const TJson events = seed.value("eventi", TJson::array());
+    const TJson& events = member(seed, "eventi", kNone);
     for (const TJson& ev : events) {
         const int c = ev.value("cod", 0);
         if (std::find(codes.begin(), codes.end(), c) == codes.end())
@@ -161,30 +241,81 @@ TJson buildEmployee(const TSrvBaseData& base, const TJson& seed, const QDate& fi
         byCausale[c][d] = std::move(cdcSplits);
     }
 
-    TJson cau = TJson::array();
-    for (int c : codes) {
-        const TSrvCausale* k = contract ? contract->causale(c) : nullptr;
-        if (!k)
-            continue;
-        TJson gg = TJson::array();
-        std::map<int, TJson>& given = byCausale[c];
-        for (int d = 1; d <= days; ++d) {
-            const TDayPlan& p = plan[static_cast<size_t>(d - 1)];
-            if (given.count(d)) {
-                gg.push_back({{"g", d}, {"cdc", given[d]}});
-            } else if (k->tipo == 1 && p.ccnl != 0 && p.h > 0) {
-                const double ord = std::max(0.0, p.h - absence[static_cast<size_t>(d - 1)]);
-                gg.push_back({{"g", d}, {"cdc", TJson::array({{{"cod", p.cdc}, {"h", ord}}})}});
-            }
+    const auto writeHlv = [&] {
+        out.put('[');
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const TDayPlan& p = plan[i];
+            out.put(i == 0 ? "{\"h\":" : ",{\"h\":");
+            out.value(p.h);
+            out.put(",\"fs\":");
+            out.value(p.holiday ? 1 : 0);
+            out.put(",\"ccnl\":");
+            out.value(p.ccnl);
+            out.put(",\"cdc\":");
+            out.value(p.cdc);
+            out.put('}');
         }
-        cau.push_back({{"cod", k->codice},
-                       {"iTp", k->tipo},
-                       {"incOrd", k->generaOreOrd},
-                       {"decOrd", k->sottraeOreOrd},
-                       {"gg", std::move(gg)}});
+        out.put(']');
+    };
+    const auto writeCau = [&] {
+        out.put('[');
+        bool firstCausale = true;
+        for (int c : codes) {
+            const TSrvCausale* k = contract ? contract->causale(c) : nullptr;
+            if (!k)
+                continue;
+            out.put(firstCausale ? "{\"cod\":" : ",{\"cod\":");
+            firstCausale = false;
+            out.value(k->codice);
+            out.put(",\"iTp\":");
+            out.value(k->tipo);
+            out.put(",\"incOrd\":");
+            out.value(k->generaOreOrd);
+            out.put(",\"decOrd\":");
+            out.value(k->sottraeOreOrd);
+            out.put(",\"gg\":[");
+            const std::map<int, TJson>& given = byCausale[c];
+            bool firstDay = true;
+            for (int d = 1; d <= days; ++d) {
+                const TDayPlan& p = plan[static_cast<size_t>(d - 1)];
+                const auto event = given.find(d);
+                const bool ordinary = k->tipo == 1 && p.ccnl != 0 && p.h > 0;
+                if (event == given.end() && !ordinary)
+                    continue;
+                out.put(firstDay ? "{\"g\":" : ",{\"g\":");
+                firstDay = false;
+                out.value(d);
+                out.put(",\"cdc\":");
+                if (event != given.end())
+                    out.value(event->second);
+                else
+                    writeSplit(out, p.cdc,
+                               std::max(0.0, p.h - absence[static_cast<size_t>(d - 1)]));
+                out.put('}');
+            }
+            out.put("]}");
+        }
+        out.put(']');
+    };
+
+    // The seed's own members keep their place; "hlv" and "cau" replace any of the seed's.
+    e["hlv"] = nullptr;
+    e["cau"] = nullptr;
+    out.put('{');
+    bool firstMember = true;
+    for (const auto& [name, value] : e.items()) {
+        if (!firstMember)
+            out.put(',');
+        firstMember = false;
+        out.key(name);
+        if (name == "hlv")
+            writeHlv();
+        else if (name == "cau")
+            writeCau();
+        else
+            out.value(value);
     }
-    e["cau"] = std::move(cau);
-    return e;
+    out.put('}');
 }
 
 } // namespace
@@ -197,8 +328,10 @@ bool isItalianHoliday(const QDate& day) {
     return day == easterSunday(day.year()).addDays(1);
 }
 
-TJson buildMonth(const TSrvBaseData& base, const TSrvCompany& company, int unita, const QDate& dal,
-                 const QDate& al) {
+namespace {
+
+// The document's members before the employees; "dipendenti" is the last one, empty.
+TJson monthHead(const TSrvCompany& company, int unita, const QDate& dal, const QDate& al) {
     const QDate first(dal.year(), dal.month(), 1);
     const QDate firstEditable(first.year(), first.month(),
                               std::clamp(company.primoGiornoModificabile, 1, first.daysInMonth()));
@@ -209,14 +342,51 @@ TJson buildMonth(const TSrvBaseData& base, const TSrvCompany& company, int unita
     doc["al"] = iso(al);
     doc["ragione_sociale"] = company.ragioneSociale.toStdString();
     doc["mese"] = first.toString("yyyy-MM").toStdString();
-    TJson dipendenti = TJson::array();
-    for (const TJson& seed : company.dipendenti) {
-        if (unita != 0 && seed.value("unita", 0) != unita)
-            continue;
-        dipendenti.push_back(buildEmployee(base, seed, first));
-    }
-    doc["dipendenti"] = std::move(dipendenti);
+    doc["dipendenti"] = TJson::array();
     return doc;
+}
+
+// Employees written before the text is sized for all of them.
+constexpr std::size_t kSizingEmployees = 32;
+
+bool inUnit(const TJson& seed, int unita) {
+    return unita == 0 || seed.value("unita", 0) == unita;
+}
+
+} // namespace
+
+TJson buildMonth(const TSrvBaseData& base, const TSrvCompany& company, int unita, const QDate& dal,
+                 const QDate& al) {
+    return TJson::parse(buildMonthText(base, company, unita, dal, al));
+}
+
+std::string buildMonthText(const TSrvBaseData& base, const TSrvCompany& company, int unita,
+                           const QDate& dal, const QDate& al) {
+    const std::vector<TCalendarDay> month = calendar(QDate(dal.year(), dal.month(), 1));
+    std::string text = monthHead(company, unita, dal, al).dump();
+    // The head ends with "dipendenti":[]} and the employees go between the brackets.
+    text.resize(text.size() - 2);
+    const std::size_t head = text.size();
+    const auto count = static_cast<std::size_t>(
+        std::count_if(company.dipendenti.begin(), company.dipendenti.end(),
+                      [unita](const TJson& seed) { return inUnit(seed, unita); }));
+    TJsonText out(text);
+    std::size_t written = 0;
+    for (const TJson& seed : company.dipendenti) {
+        if (!inUnit(seed, unita))
+            continue;
+        if (written > 0)
+            out.put(',');
+        writeEmployee(out, base, seed, month);
+        // The first employees size the whole text: growing a large string copies it.
+        if (++written == kSizingEmployees && count > written)
+            text.reserve(head + (text.size() - head) * count / written * 21 / 20 + 2);
+    }
+    out.put("]}");
+    // The text is kept for later replies: no large room left over.
+    if (text.capacity() - text.size() > text.size() / 8)
+        text.shrink_to_fit();
+    return text;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QStringList>
 
+#include <string>
+
 // National public holidays of Italy (with Easter Monday).
 bool isItalianHoliday(const QDate& day);
 
@@ -14,6 +16,10 @@ bool isItalianHoliday(const QDate& day);
 // editable day; "al" is `al`.
 TJson buildMonth(const TSrvBaseData& base, const TSrvCompany& company, int unita, const QDate& dal,
                  const QDate& al);
+// The same document as JSON text, byte for byte buildMonth(...).dump(), written one employee
+// at a time so that the tree of the whole month is never held.
+std::string buildMonthText(const TSrvBaseData& base, const TSrvCompany& company, int unita,
+                           const QDate& dal, const QDate& al);
 
 // Text lines of the month's print-out: one line per employee with its totals per causale.
 QStringList monthPrintLines(const TJson& doc, const TSrvBaseData& base);

@@ -250,8 +250,8 @@ bool writeAtomically(const QString& path, const QByteArray& content, QString& er
 
 } // namespace
 
-bool TDataStore::storeMonth(const TMonthKey& key, const TJson& doc, QString& error) {
-    const QByteArray text = QByteArray::fromStdString(doc.dump());
+bool TDataStore::storeMonth(const TMonthKey& key, const std::string& json, QString& error) {
+    const QByteArray text = QByteArray::fromStdString(json);
     std::lock_guard lock(FMutex);
     return writeAtomically(monthPath(key), text, error);
 }

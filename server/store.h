@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 using TJson = nlohmann::ordered_json;
@@ -102,8 +103,8 @@ public:
     TSrvGroup* mutableGroup(const QString& name);
 
     std::optional<TJson> storedMonth(const TMonthKey& key) const;
-    // Writes atomically; false with `error` set on failure.
-    bool storeMonth(const TMonthKey& key, const TJson& doc, QString& error);
+    // Writes `json`, the month's document, atomically; false with `error` set on failure.
+    bool storeMonth(const TMonthKey& key, const std::string& json, QString& error);
     bool isClosed(const TMonthKey& key) const;
     bool closeMonth(const TMonthKey& key, const QString& user, QString& error);
 

@@ -7,6 +7,7 @@
 #include "JSON/jsonhttp.h"
 #include "JSON/trace.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,22 @@ QString monthPath(int azienda, const QString& dal, const QString& al, int unita 
 
 std::string str(const TJson& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+// The body of a GET of `path` (under the studio group's service) byte for byte; empty
+// unless the reply is a 200. Compared by digest: a difference is not printed whole.
+std::string rawGet(const TDevServer& server, const QString& path) {
+    httplib::Client cli("127.0.0.1", server.port());
+    cli.set_basic_auth("demo", "demo");
+    cli.set_read_timeout(30, 0);
+    const auto res = cli.Get("/cgi-bin/mlapi/v1/groups/studio/" + path.toStdString());
+    return res && res->status == 200 ? res->body : std::string();
+}
+
+std::string sha256(const std::string& bytes) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 const TJson* employee(const TJson& doc, const TJson& codice) {
@@ -335,6 +352,76 @@ TEST_F(DevServer, PutThenGetReturnsTheSameDocumentAlsoAfterARestart) {
     TcliService later(other);
     ASSERT_TRUE(later.Get(path));
     EXPECT_EQ(later.Data()->dump(), sent.dump());
+}
+
+TEST_F(DevServer, MonthRepliesKeepTheirBytes) {
+    // Digests of the replies as the server has sent them so far: they change with the
+    // month generator or the seed data, never with the way a reply is produced.
+    TDevServer s({"--synthetic-company", "50", "--seed", "7"});
+    ASSERT_TRUE(s.started()) << s.error().toStdString();
+    const struct {
+        QString path;
+        const char* digest;
+    } months[] = {
+        {monthPath(12, "2024-02-01", "2024-02-29"),
+         "276ce1785e41f4631dfc75b7a2f9c03300d22de672c5f5dbc9f8a661851a2d87"},
+        {monthPath(20, "2024-04-01", "2024-04-30"),
+         "ebee1b7158ffa36b35c8951eea2e432f43c06fe17a96399fa655d413d96042d6"},
+        {monthPath(30, "2024-03-01", "2024-03-31"),
+         "d0c48f230115da21ee5ded662cdba8d715c8a9eec118deeb4f535f7c53e57583"},
+        {monthPath(900, "2024-03-01", "2024-03-31"),
+         "a0101a26bbfaea98e47a369279b472d438804f1ff78c171014181df524a1cc15"},
+        {monthPath(900, "2024-02-10", "2024-02-29", 2),
+         "50372f6de031d854e953ab2d9c9c64a66422794ead70c8c2a8da861ae586f3c4"},
+    };
+    for (const auto& m : months) {
+        SCOPED_TRACE(m.path.toStdString());
+        const std::string first = rawGet(s, m.path);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(sha256(first), m.digest);
+        EXPECT_TRUE(TJson::parse(first).dump() == first) << "not as the document's own dump";
+        EXPECT_EQ(sha256(rawGet(s, m.path)), m.digest) << "asked again";
+    }
+}
+
+TEST_F(DevServer, EveryPeriodOfAMonthSendsWhatThePutStored) {
+    const QString whole = monthPath(12, "2024-03-01", "2024-03-31");
+    const QString late = monthPath(12, "2024-03-11", "2024-03-31");
+    const QString unit = monthPath(12, "2024-03-01", "2024-03-31", 1);
+    const QString april = monthPath(12, "2024-04-01", "2024-04-30");
+    // Both periods of March are kept before the PUT.
+    const std::string built = rawGet(srv, late);
+    const std::string unitBefore = rawGet(srv, unit);
+    const std::string aprilBefore = rawGet(srv, april);
+    ASSERT_FALSE(built.empty());
+
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get(whole));
+    (*cli.Data())["dipendenti"][0]["comunicazioni"] = "Primo invio";
+    ASSERT_TRUE(cli.Put(whole)) << lastShown().toStdString();
+    const std::string first = cli.Data()->dump();
+    EXPECT_EQ(sha256(rawGet(srv, whole)), sha256(first));
+    EXPECT_EQ(sha256(rawGet(srv, late)), sha256(first)) << "the period asked before the PUT";
+
+    (*cli.Data())["dipendenti"][0]["comunicazioni"] = "Secondo invio";
+    ASSERT_TRUE(cli.Put(late)) << lastShown().toStdString();
+    const std::string second = cli.Data()->dump();
+    EXPECT_EQ(sha256(rawGet(srv, late)), sha256(second));
+    EXPECT_EQ(sha256(rawGet(srv, whole)), sha256(second));
+    EXPECT_EQ(sha256(rawGet(srv, unit)), sha256(unitBefore));
+    EXPECT_EQ(sha256(rawGet(srv, april)), sha256(aprilBefore));
+
+    // The close of work leaves the document as it is.
+    TcliService pdf(conn);
+    ASSERT_TRUE(
+        pdf.Get(monthPath(12, "2024-03-01", "2024-03-31", 0, QStringLiteral("presenze.pdf")) +
+                "&email=true"));
+    EXPECT_EQ(sha256(rawGet(srv, whole)), sha256(second));
+
+    // A server that reads the stored month anew sends the same bytes.
+    TDevServer restarted({"--data", srv.dataDir()});
+    ASSERT_TRUE(restarted.started()) << restarted.error().toStdString();
+    EXPECT_EQ(sha256(rawGet(restarted, late)), sha256(second));
 }
 
 TEST_F(DevServer, ClosedMonthStillAnswersButRefusesPut) {
