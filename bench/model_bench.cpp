@@ -141,6 +141,25 @@ void BM_RipristinaSulPosto(benchmark::State& state, int n) {
     }
 }
 
+// The bytes a save sends, with `modificati` employees edited since the load (0: the month
+// as received). "Serializza" is the whole document serialised, as saves were made before.
+void BM_DaInviare(benchmark::State& state, int n, int modificati) {
+    const std::string& bytes = aziende()[n].bytes;
+    TDocumentoPresenze documento;
+    documento.carica(leggiDocumento(bytes), {900, 0, kMese, kMese},
+                     QByteArray::fromStdString(bytes));
+    for (int i = 0; i < modificati; ++i)
+        documento.dipendente(i * 7 % documento.numeroDipendenti())
+            ->setComunicazioni(QStringLiteral("Nota %1").arg(i));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const QByteArray inviato = documento.daInviare();
+        size = std::size_t(inviato.size());
+        benchmark::DoNotOptimize(inviato.constData());
+    }
+    state.counters["MB"] = double(size) / 1e6;
+}
+
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
 // and handing it to the worker. The worker's decoding and writing are not timed (20 rounds:
 // each waits for a whole write).
@@ -243,6 +262,15 @@ int main(int argc, char** argv) {
         // At least 2 s: the first pass of the large documents pays for growing the heap.
         reg("Parse", BM_Parse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
         reg("Serializza", BM_Serializza)->Unit(benchmark::kMillisecond);
+        reg("DaInviareIntatto", [](benchmark::State& s, int k) {
+            BM_DaInviare(s, k, 0);
+        })->Unit(benchmark::kMillisecond);
+        reg("DaInviareUnoModificato", [](benchmark::State& s, int k) {
+            BM_DaInviare(s, k, 1);
+        })->Unit(benchmark::kMillisecond);
+        reg("DaInviare100Modificati", [](benchmark::State& s, int k) {
+            BM_DaInviare(s, k, 100);
+        })->Unit(benchmark::kMillisecond);
         reg("ScattaCompleto", BM_ScattaCompleto)->Unit(benchmark::kMillisecond);
         reg("ScattaDopoModifica", BM_ScattaDopoModifica)->Unit(benchmark::kMicrosecond);
         reg("Ripristina", BM_Ripristina)->Unit(benchmark::kMillisecond)->MinTime(2.0);
