@@ -51,7 +51,9 @@ TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes, std::s
     }
     if (liste != 1 || r.FIntervalli.size() != dipendenti)
         return {};
-    r.FBytes = QByteArray(testo.data(), qsizetype(testo.size()));
+    // Shared with the reply's buffer when there was no byte-order mark.
+    r.FBytes =
+        testo.size() == std::size_t(bytes.size()) ? bytes : bytes.right(qsizetype(testo.size()));
     return r;
 }
 
