@@ -6,10 +6,13 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -346,11 +349,27 @@ TJson monthHead(const TSrvCompany& company, int unita, const QDate& dal, const Q
     return doc;
 }
 
-// Employees written before the text is sized for all of them.
-constexpr std::size_t kSizingEmployees = 32;
+// Employees below which the text is written on one thread.
+constexpr std::size_t kEmployeesPerPart = 500;
 
 bool inUnit(const TJson& seed, int unita) {
     return unita == 0 || seed.value("unita", 0) == unita;
+}
+
+// The employees of `seeds` as JSON objects separated by commas.
+std::string employeesText(const TSrvBaseData& base, std::span<const TJson* const> seeds,
+                          const std::vector<TCalendarDay>& month) {
+    std::string text;
+    TJsonText out(text);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        if (i > 0)
+            out.put(',');
+        writeEmployee(out, base, *seeds[i], month);
+        // The first employees size the whole text: growing a large string copies it.
+        if (i + 1 == 32 && seeds.size() > 32)
+            text.reserve(text.size() * seeds.size() / 32 * 21 / 20);
+    }
+    return text;
 }
 
 } // namespace
@@ -363,29 +382,46 @@ TJson buildMonth(const TSrvBaseData& base, const TSrvCompany& company, int unita
 std::string buildMonthText(const TSrvBaseData& base, const TSrvCompany& company, int unita,
                            const QDate& dal, const QDate& al) {
     const std::vector<TCalendarDay> month = calendar(QDate(dal.year(), dal.month(), 1));
-    std::string text = monthHead(company, unita, dal, al).dump();
+    std::string head = monthHead(company, unita, dal, al).dump();
     // The head ends with "dipendenti":[]} and the employees go between the brackets.
-    text.resize(text.size() - 2);
-    const std::size_t head = text.size();
-    const auto count = static_cast<std::size_t>(
-        std::count_if(company.dipendenti.begin(), company.dipendenti.end(),
-                      [unita](const TJson& seed) { return inUnit(seed, unita); }));
-    TJsonText out(text);
-    std::size_t written = 0;
-    for (const TJson& seed : company.dipendenti) {
-        if (!inUnit(seed, unita))
-            continue;
-        if (written > 0)
-            out.put(',');
-        writeEmployee(out, base, seed, month);
-        // The first employees size the whole text: growing a large string copies it.
-        if (++written == kSizingEmployees && count > written)
-            text.reserve(head + (text.size() - head) * count / written * 21 / 20 + 2);
+    head.resize(head.size() - 2);
+    std::vector<const TJson*> seeds;
+    for (const TJson& seed : company.dipendenti)
+        if (inUnit(seed, unita))
+            seeds.push_back(&seed);
+    // A large company is written in parts on as many threads as the machine has cores: the
+    // employees are independent, and the parts are joined in order.
+    const std::size_t parts =
+        std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 4), 1,
+                                std::max<std::size_t>(seeds.size() / kEmployeesPerPart, 1));
+    std::vector<std::future<std::string>> written;
+    const std::span<const TJson* const> all(seeds);
+    for (std::size_t k = 1; k < parts; ++k) {
+        const std::size_t from = seeds.size() * k / parts;
+        const std::size_t to = seeds.size() * (k + 1) / parts;
+        written.push_back(
+            std::async(std::launch::async, [&base, &month, part = all.subspan(from, to - from)] {
+                return employeesText(base, part, month);
+            }));
     }
-    out.put("]}");
-    // The text is kept for later replies: no large room left over.
-    if (text.capacity() - text.size() > text.size() / 8)
-        text.shrink_to_fit();
+    std::string first = employeesText(base, all.first(seeds.size() / parts), month);
+    std::vector<std::string> rest;
+    std::size_t size = head.size() + first.size() + 2;
+    for (auto& f : written) {
+        rest.push_back(f.get());
+        size += rest.back().size() + 1;
+    }
+    std::string text;
+    // Sized exactly: the text is kept for later replies.
+    text.reserve(size);
+    text += head;
+    text += first;
+    for (const std::string& r : rest) {
+        if (!r.empty())
+            text += ',';
+        text += r;
+    }
+    text += "]}";
     return text;
 }
 

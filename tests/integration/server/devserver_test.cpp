@@ -671,6 +671,11 @@ TEST_F(DevServer, SyntheticCompanyIsDeterministic) {
     }
     EXPECT_EQ(month({"--synthetic-company", "50", "--seed", "7"}).dump(), a.dump());
     EXPECT_NE(month({"--synthetic-company", "50", "--seed", "8"}).dump(), a.dump());
+    // A large company is written in parts: every employee once, in the company's order.
+    const TJson grande = month({"--synthetic-company", "1201", "--seed", "7"});
+    ASSERT_EQ(grande["dipendenti"].size(), 1201u);
+    for (std::size_t i = 1; i < 1201; ++i)
+        ASSERT_LT(grande["dipendenti"][i - 1]["codice"], grande["dipendenti"][i]["codice"]) << i;
 }
 
 } // namespace
