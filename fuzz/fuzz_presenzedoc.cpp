@@ -1,8 +1,11 @@
 // The attendance document: any JSON text is checked; a document that passes the check is
 // edited through the accessors as the grids do (hours, workable hours, causali added and
 // removed, notes, ordinary-hours recalculation) with snapshots taken and restored in
-// between. A snapshot must give back exactly the document it was taken of.
+// between. A snapshot must give back exactly the document it was taken of. The text is also
+// indexed as a received month: each employee's range must read as that employee, and the
+// text with the touched employees spliced in anew must read as the edited document.
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/documentoricevuto.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statopresenze.h"
 
@@ -79,12 +82,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!valido || !periodo)
         return 0;
 
+    const TJson* ricevuti = jArray(doc, K_Dipendenti);
+    const std::size_t n = ricevuti != nullptr ? ricevuti->size() : 0;
+    const TDocumentoRicevuto ricevuto =
+        TDocumentoRicevuto::indicizza(QByteArray::fromStdString(testo), n);
+    if (!ricevuto.isEmpty()) {
+        if (ricevuto.giunta([](std::size_t) { return false; }, {}) != ricevuto.bytes())
+            std::abort();
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto [inizio, lunghezza] = ricevuto.intervallo(i);
+            const char* da = ricevuto.bytes().constData() + inizio;
+            if (TJson::parse(da, da + lunghezza, nullptr, false) != (*ricevuti)[i])
+                std::abort();
+        }
+    }
+    // Every employee a move reached, whatever was restored since: the others are as received.
+    std::vector<bool> toccati(n, false);
+    const auto testi = [&]() -> std::optional<TTestiRicevuti> {
+        if (ricevuto.isEmpty())
+            return std::nullopt;
+        return TTestiRicevuti{ricevuto.bytes(),
+                              [&](std::size_t i) -> std::optional<std::pair<qsizetype, qsizetype>> {
+                                  if (toccati[i])
+                                      return std::nullopt;
+                                  return ricevuto.intervallo(i);
+                              }};
+    };
+
     TArchivioStati archivio;
     TRegistroModifiche registro;
     std::uint64_t generazione = 1; // a restored document is a new generation
     std::vector<std::pair<TStatoPresenze, TJson>> stati;
     const auto scatta = [&] {
-        TStatoPresenze s = archivio.scatta(doc, generazione, registro);
+        const std::optional<TTestiRicevuti> t = testi();
+        TStatoPresenze s = archivio.scatta(doc, generazione, registro, t ? &*t : nullptr);
         if (s.documento() != doc)
             std::abort();
         stati.emplace_back(std::move(s), doc);
@@ -96,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (lista == nullptr || lista->empty())
             break;
         const std::size_t indice = mosse[i + 1] % lista->size();
+        if (indice < toccati.size())
+            toccati[indice] = true;
         TJson& d = (*lista)[indice];
         if (!d.is_object())
             continue;
@@ -164,5 +197,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     scatta();
+    if (!ricevuto.isEmpty()) {
+        const QByteArray inviato =
+            ricevuto.giunta([&](std::size_t i) { return bool(toccati[i]); },
+                            [&](std::size_t i) {
+                                return (*jArray(doc, K_Dipendenti))[i].dump(
+                                    -1, ' ', false, TJson::error_handler_t::replace);
+                            });
+        if (TJson::parse(inviato.cbegin(), inviato.cend(), nullptr, false) != doc)
+            std::abort();
+    }
     return 0;
 }

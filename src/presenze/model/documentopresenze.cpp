@@ -70,7 +70,7 @@ void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
         },
         [&] {
             FGenerazioneCaricata = FGenerazione;
-            FStatoCaricato = FArchivio.scatta(FDoc, FGenerazione, FRegistro);
+            FStatoCaricato = scatta();
         });
 }
 
@@ -109,7 +109,29 @@ std::optional<TObjDipendente> TDocumentoPresenze::dipendente(int i) {
 }
 
 TStatoPresenze TDocumentoPresenze::scattaStato() {
-    return FArchivio.scatta(FDoc, FGenerazione, FRegistro);
+    return scatta();
+}
+
+// Employees nobody changed since the load are kept as their received text: nothing to encode.
+TStatoPresenze TDocumentoPresenze::scatta() {
+    const std::optional<TTestiRicevuti> testi = testiRicevuti();
+    return FArchivio.scatta(FDoc, FGenerazione, FRegistro, testi ? &*testi : nullptr);
+}
+
+std::optional<TTestiRicevuti> TDocumentoPresenze::testiRicevuti() const {
+    if (!ricevutiUtilizzabili())
+        return std::nullopt;
+    return TTestiRicevuti{FRicevuto.bytes(),
+                          [this](std::size_t i) -> std::optional<std::pair<qsizetype, qsizetype>> {
+                              if (FCambiati[i])
+                                  return std::nullopt;
+                              return FRicevuto.intervallo(i);
+                          }};
+}
+
+bool TDocumentoPresenze::ricevutiUtilizzabili() const {
+    return !FRicevuto.isEmpty() && FRicevuto.numeroDipendenti() == FCambiati.size() &&
+           std::size_t(numeroDipendenti()) == FCambiati.size();
 }
 
 void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
@@ -135,8 +157,7 @@ QByteArray TDocumentoPresenze::daInviare() const {
     const auto intero = [](const TJson& j) {
         return j.dump(-1, ' ', false, TJson::error_handler_t::replace);
     };
-    if (FRicevuto.isEmpty() || FRicevuto.numeroDipendenti() != FCambiati.size() ||
-        std::size_t(numeroDipendenti()) != FCambiati.size())
+    if (!ricevutiUtilizzabili())
         return QByteArray::fromStdString(intero(FDoc));
     return FRicevuto.giunta([this](std::size_t i) { return bool(FCambiati[i]); },
                             [&](std::size_t i) { return intero(*jsonDipendente(int(i))); });

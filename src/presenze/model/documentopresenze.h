@@ -94,6 +94,10 @@ private:
     void causaliModificate(std::size_t dipendente) override;
     void datiModificati(std::size_t dipendente) override;
     void segnaCambiato(std::size_t dipendente);
+    // The received text of the employees nobody changed; none when there are no bytes to use.
+    bool ricevutiUtilizzabili() const;
+    std::optional<TTestiRicevuti> testiRicevuti() const;
+    TStatoPresenze scatta();
     void installa(TJson documento, bool caricato);
     template <class F> void sostituisciCon(F&& cambia);
     template <class F, class G> void sostituisciCon(F&& cambia, G&& installato);

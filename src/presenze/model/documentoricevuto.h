@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The month's document as the server sent it: its bytes and where each employee's object
@@ -21,6 +22,10 @@ public:
     bool isEmpty() const { return FBytes.isEmpty(); }
     const QByteArray& bytes() const { return FBytes; }
     std::size_t numeroDipendenti() const { return FIntervalli.size(); }
+    // Where employee `i`'s object lies in bytes(): start and length.
+    std::pair<qsizetype, qsizetype> intervallo(std::size_t i) const {
+        return {FIntervalli[i].inizio, FIntervalli[i].lunghezza};
+    }
 
     // The received bytes with the object of each employee `i` for which `cambiato(i)` holds
     // replaced by `testo(i)`.

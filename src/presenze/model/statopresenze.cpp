@@ -6,17 +6,38 @@
 
 namespace {
 
-using Blob = std::vector<std::uint8_t>;
+using TCodifica = TStatoPresenze::TCodifica;
 
-std::shared_ptr<const Blob> codifica(const TJson& v) {
-    return std::make_shared<const Blob>(TJson::to_cbor(v));
+std::shared_ptr<const TCodifica> codifica(const TJson& v) {
+    return std::make_shared<const TCodifica>(TCodifica{TJson::to_cbor(v), {}, 0, 0});
 }
 
-TJson decodifica(const Blob& b) {
-    return TJson::from_cbor(b);
+TJson decodifica(const TCodifica& c) {
+    return c.decodifica();
 }
 
 } // namespace
+
+TJson TStatoPresenze::TCodifica::decodifica() const {
+    if (testo.isNull())
+        return TJson::from_cbor(cbor);
+    const char* da = testo.constData() + inizio;
+    return TJson::parse(da, da + lunghezza);
+}
+
+std::size_t TStatoPresenze::TCodifica::dimensione() const {
+    return testo.isNull() ? cbor.size() : std::size_t(lunghezza);
+}
+
+bool TStatoPresenze::TCodifica::operator==(const TCodifica& altro) const {
+    // The two forms of one value differ in their bytes: unequal, which only costs a decoding.
+    if (testo.isNull() != altro.testo.isNull())
+        return false;
+    if (testo.isNull())
+        return cbor == altro.cbor;
+    return QByteArrayView(testo).sliced(inizio, lunghezza) ==
+           QByteArrayView(altro.testo).sliced(altro.inizio, altro.lunghezza);
+}
 
 TJson TStatoPresenze::documento() const {
     if (FRadice == nullptr)
@@ -44,14 +65,15 @@ bool TStatoPresenze::stessoDipendente(const TStatoPresenze& altro, std::size_t i
 }
 
 std::size_t TStatoPresenze::dimensione() const {
-    std::size_t n = FRadice != nullptr ? FRadice->size() : 0;
+    std::size_t n = FRadice != nullptr ? FRadice->dimensione() : 0;
     for (const auto& d : FDipendenti)
-        n += d->size();
+        n += d->dimensione();
     return n;
 }
 
 TStatoPresenze TArchivioStati::scatta(const TJson& doc, std::uint64_t generazione,
-                                      TRegistroModifiche& registro) {
+                                      TRegistroModifiche& registro,
+                                      const TTestiRicevuti* ricevuti) {
     TStatoPresenze stato;
     const TJson* lista = jArray(doc, K_Dipendenti);
 
@@ -76,9 +98,17 @@ TStatoPresenze TArchivioStati::scatta(const TJson& doc, std::uint64_t generazion
                 modificato[i] = true;
         }
     }
+    const auto nuova = [&](std::size_t i) -> std::shared_ptr<const TCodifica> {
+        if (ricevuti != nullptr) {
+            if (const auto t = ricevuti->intervallo(i))
+                return std::make_shared<const TCodifica>(
+                    TCodifica{{}, ricevuti->bytes, t->first, t->second});
+        }
+        return codifica((*lista)[i]);
+    };
     stato.FDipendenti.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        stato.FDipendenti.push_back(modificato[i] ? codifica((*lista)[i]) : FUltimo.FDipendenti[i]);
+        stato.FDipendenti.push_back(modificato[i] ? nuova(i) : FUltimo.FDipendenti[i]);
 
     FUltimo = stato;
     FGenerazione = generazione;

@@ -3,15 +3,20 @@
 #include "presenze/model/ObjDipendenteU.h"
 #include "JSON/jsonconst.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Cheap, immutable copies of the attendance document for the undo list. Each employee is
-// kept in a compact binary encoding; a new copy re-encodes only the employees edited since
-// the previous one and shares the encodings of all the others.
+// kept in a compact binary encoding, or as his text in the document's received bytes while
+// nobody has changed him; a new copy re-encodes only the employees edited since the
+// previous one and shares the encodings of all the others.
 
 // The employees edited since the last copy, by position in "dipendenti". Accessors given the
 // register as their observer mark every employee they change; code that edits the document
@@ -51,12 +56,31 @@ public:
     // same value without decoding either.
     bool stessoDipendente(const TStatoPresenze& altro, std::size_t i) const;
 
+    // One employee's encoding: CBOR, or a range of the received bytes (shared, not copied).
+    struct TCodifica {
+        std::vector<std::uint8_t> cbor;
+        QByteArray testo;
+        qsizetype inizio = 0;
+        qsizetype lunghezza = 0;
+
+        TJson decodifica() const;
+        std::size_t dimensione() const;
+        bool operator==(const TCodifica& altro) const;
+    };
+
 private:
     friend class TArchivioStati;
-    using Blob = std::vector<std::uint8_t>;
-    std::shared_ptr<const Blob> FRadice; // the root with an empty "dipendenti"
+    using Codifica = std::shared_ptr<const TCodifica>;
+    Codifica FRadice; // the root with an empty "dipendenti"
     bool FConDipendenti = false;
-    std::vector<std::shared_ptr<const Blob>> FDipendenti;
+    std::vector<Codifica> FDipendenti;
+};
+
+// Where the employees nobody changed since the load lie in the received bytes: `bytes`, and
+// for employee `i` the range `intervallo(i)` (start, length); none for a changed one.
+struct TTestiRicevuti {
+    QByteArray bytes;
+    std::function<std::optional<std::pair<qsizetype, qsizetype>>(std::size_t)> intervallo;
 };
 
 // Takes copies of one live document, remembering the encodings of the last copy. The
@@ -66,9 +90,10 @@ class TArchivioStati {
 public:
     // A copy of `doc`, of generation `generazione`. When the last copy (or restore) was of
     // the same generation, employees not marked in `registro` since then reuse its
-    // encoding; `registro` is then emptied.
-    TStatoPresenze scatta(const TJson& doc, std::uint64_t generazione,
-                          TRegistroModifiche& registro);
+    // encoding; `registro` is then emptied. Employees encoded anew take their text in
+    // `ricevuti` when it has one for them.
+    TStatoPresenze scatta(const TJson& doc, std::uint64_t generazione, TRegistroModifiche& registro,
+                          const TTestiRicevuti* ricevuti = nullptr);
     // The document of `stato`, which the caller installs as generation `generazione`; it
     // becomes the base of the next copy.
     TJson ripristina(const TStatoPresenze& stato, std::uint64_t generazione,

@@ -71,9 +71,12 @@ TEST(DocumentoRicevuto, AnEditedEmployeeIsSerialisedAndTheOthersKeepTheirBytes) 
     EXPECT_NE(inviato.find(c.doc.jsonDipendente(1)->dump()), std::string::npos);
 }
 
+// Undo copies keep untouched employees as their received text: every copy taken back gives
+// the document it was taken of, and what is sent is always that document.
 TEST(DocumentoRicevuto, RandomEditsAndUndoStepsAlwaysSendTheTree) {
     TCaricato c(ricevuto());
-    std::vector<TStatoPresenze> stati{c.doc.scattaStato()};
+    std::vector<TStatoPresenze> stati{c.doc.statoCaricato()};
+    std::vector<TJson> alberi{c.doc.documento()};
     std::uint32_t seme = 4242;
     auto caso = [&seme](std::uint32_t n) {
         seme = seme * 1103515245u + 12345u;
@@ -81,9 +84,12 @@ TEST(DocumentoRicevuto, RandomEditsAndUndoStepsAlwaysSendTheTree) {
     };
     for (int passo = 0; passo < 200; ++passo) {
         switch (caso(5)) {
-        case 0:
-            c.doc.ripristinaStato(stati[caso(std::uint32_t(stati.size()))]);
+        case 0: {
+            const std::uint32_t k = caso(std::uint32_t(stati.size()));
+            c.doc.ripristinaStato(stati[k]);
+            ASSERT_EQ(c.doc.documento(), alberi[k]) << "step " << passo;
             break;
+        }
         case 1: {
             TObjDipendente o = *c.doc.dipendente(int(caso(3)));
             if (!o.rimuoviCausale(30))
@@ -101,6 +107,7 @@ TEST(DocumentoRicevuto, RandomEditsAndUndoStepsAlwaysSendTheTree) {
         }
         }
         stati.push_back(c.doc.scattaStato());
+        alberi.push_back(c.doc.documento());
         ASSERT_EQ(c.inviato(), c.doc.documento()) << "step " << passo;
     }
 }
