@@ -139,7 +139,12 @@ void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
     // in place and announced one by one; the document is not replaced.
     if (const auto cambiati = FArchivio.ripristinaSulPosto(stato, FDoc, FGenerazione, FRegistro)) {
         for (const std::size_t i : *cambiati) {
-            segnaCambiato(i);
+            // An employee taken back to his received text is sent as received again.
+            if (ricevutiUtilizzabili() &&
+                stato.isTestoRicevuto(i, FRicevuto.bytes(), FRicevuto.intervallo(i)))
+                FCambiati[i] = false;
+            else
+                segnaCambiato(i);
             Q_EMIT causaliDipendenteModificate(int(i));
             Q_EMIT datiDipendenteModificati(int(i));
         }

@@ -64,6 +64,15 @@ bool TStatoPresenze::stessoDipendente(const TStatoPresenze& altro, std::size_t i
     return a == b || *a == *b;
 }
 
+bool TStatoPresenze::isTestoRicevuto(std::size_t i, const QByteArray& bytes,
+                                     std::pair<qsizetype, qsizetype> intervallo) const {
+    if (i >= FDipendenti.size())
+        return false;
+    const TCodifica& c = *FDipendenti[i];
+    return !c.testo.isNull() && c.testo.constData() == bytes.constData() &&
+           c.inizio == intervallo.first && c.lunghezza == intervallo.second;
+}
+
 std::size_t TStatoPresenze::dimensione() const {
     std::size_t n = FRadice != nullptr ? FRadice->dimensione() : 0;
     for (const auto& d : FDipendenti)

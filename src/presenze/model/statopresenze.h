@@ -55,6 +55,10 @@ public:
     // Employee `i` is in both copies with the same encoding (shared or equal bytes): the
     // same value without decoding either.
     bool stessoDipendente(const TStatoPresenze& altro, std::size_t i) const;
+    // Employee `i` is kept as the range `intervallo` of `bytes` (the same buffer, not equal
+    // bytes elsewhere): he is as received.
+    bool isTestoRicevuto(std::size_t i, const QByteArray& bytes,
+                         std::pair<qsizetype, qsizetype> intervallo) const;
 
     // One employee's encoding: CBOR, or a range of the received bytes (shared, not copied).
     struct TCodifica {

@@ -51,6 +51,21 @@ TEST(DocumentoRicevuto, AnUneditedMonthIsSentAsReceived) {
     EXPECT_EQ(bom.doc.daInviare().toStdString(), ricevuto());
 }
 
+TEST(DocumentoRicevuto, EditsUndoneAreSentAsReceived) {
+    TCaricato c(ricevuto());
+    const TStatoPresenze caricato = c.doc.scattaStato();
+    c.doc.dipendente(0)->setComunicazioni(QStringLiteral("a"));
+    c.doc.dipendente(2)->setComunicazioni(QStringLiteral("b"));
+    const TStatoPresenze modificato = c.doc.scattaStato();
+    EXPECT_NE(c.doc.daInviare().toStdString(), c.bytes);
+    c.doc.ripristinaStato(caricato);
+    EXPECT_EQ(c.doc.daInviare().toStdString(), c.bytes);
+    // Redone, the edits are sent again.
+    c.doc.ripristinaStato(modificato);
+    EXPECT_EQ(c.inviato(), c.doc.documento());
+    EXPECT_NE(c.doc.daInviare().toStdString(), c.bytes);
+}
+
 TEST(DocumentoRicevuto, AnEditedEmployeeIsSerialisedAndTheOthersKeepTheirBytes) {
     TCaricato c(ricevuto());
     TObjDipendente o = *c.doc.dipendente(1);
