@@ -111,6 +111,29 @@ void BM_DocumentoAGriglia(benchmark::State& state, int n) {
     state.counters["paint"] = double(g.conta.paint) / double(state.iterations());
 }
 
+// The received bytes to the grid painted as the window does it: parse, check, the owner's
+// index of the bytes and its copy of the month as loaded, the review of the month, model,
+// first paint.
+void BM_RicevutoAGriglia(benchmark::State& state, int n) {
+    const std::string& bytes = aziende()[n].bytes;
+    const QByteArray ricevuto = QByteArray::fromStdString(bytes);
+    TGriglia g;
+    TVerificaPresenze verifica(g.documento);
+    const TMesePresenze mese{900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.model.clear();
+        g.documento.chiudi();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        g.documento.carica(leggiDocumento(bytes), mese, ricevuto);
+        g.model.mostra(1);
+        g.view.setCurrentIndex(g.model.index(2, 5));
+        g.dipingi();
+    }
+    state.counters["anomalie"] = double(verifica.anomalie().size());
+}
+
 // A change of the causale type on a shown grid: rebuild and paint (colours computed anew).
 void BM_CambioTipo(benchmark::State& state, int n) {
     TGriglia g;
@@ -454,6 +477,7 @@ int main(int argc, char** argv) {
         };
         reg("SoloParse", BM_SoloParse);
         reg("DocumentoAGriglia", BM_DocumentoAGriglia);
+        reg("RicevutoAGriglia", BM_RicevutoAGriglia);
         reg("CambioTipo", BM_CambioTipo);
         reg("Ridisegno", BM_Ridisegno);
         reg("Scorrimento", BM_Scorrimento);

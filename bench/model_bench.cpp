@@ -160,6 +160,23 @@ void BM_DaInviare(benchmark::State& state, int n, int modificati) {
     state.counters["MB"] = double(size) / 1e6;
 }
 
+// A parsed month handed to its owner, with the bytes it came from (indexed, and the copy of
+// the month as loaded taken from them) or without (every employee encoded for that copy).
+void BM_Carica(benchmark::State& state, int n, bool conBytes) {
+    const std::string& bytes = aziende()[n].bytes;
+    const QByteArray ricevuto = conBytes ? QByteArray::fromStdString(bytes) : QByteArray();
+    const TJson albero = leggiDocumento(bytes);
+    TDocumentoPresenze documento;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TJson copia = albero;
+        state.ResumeTiming();
+        documento.carica(std::move(copia), {900, 0, kMese, kMese}, ricevuto);
+    }
+    // Bytes the copy as loaded refers to; with the received bytes they are those bytes.
+    state.counters["MBcopia"] = double(documento.statoCaricato().dimensione()) / 1e6;
+}
+
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
 // and handing it to the worker. The worker's decoding and writing are not timed (20 rounds:
 // each waits for a whole write).
@@ -270,6 +287,12 @@ int main(int argc, char** argv) {
         })->Unit(benchmark::kMillisecond);
         reg("DaInviare100Modificati", [](benchmark::State& s, int k) {
             BM_DaInviare(s, k, 100);
+        })->Unit(benchmark::kMillisecond);
+        reg("CaricaConBytes", [](benchmark::State& s, int k) {
+            BM_Carica(s, k, true);
+        })->Unit(benchmark::kMillisecond);
+        reg("CaricaSenzaBytes", [](benchmark::State& s, int k) {
+            BM_Carica(s, k, false);
         })->Unit(benchmark::kMillisecond);
         reg("ScattaCompleto", BM_ScattaCompleto)->Unit(benchmark::kMillisecond);
         reg("ScattaDopoModifica", BM_ScattaDopoModifica)->Unit(benchmark::kMicrosecond);
