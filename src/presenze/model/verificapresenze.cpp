@@ -7,54 +7,8 @@
 
 namespace {
 
-// Days are indexed 1..31; index 0 is unused.
-constexpr int kGiorni = 31;
-using TOreMese = std::array<double, kGiorni + 1>;
-
-int intOrZero(const TJson* v) {
-    const std::optional<long long> n = jInt(v);
-    return n ? static_cast<int>(*n) : 0;
-}
-
-bool isDecOrd(const TJson& cau) {
-    const TJson* v = jMember(cau, K_DecOrd);
-    return v != nullptr && v->is_boolean() && v->get<bool>();
-}
-
-// Hours of causale `cau` on each day, read in one pass over its "gg". The splits are summed
-// in the order oreCausaleGiorno sums them, so the totals are the same to the last bit.
-// Days outside 1..31 are left out.
-void oreCausale(const TJson& cau, TOreMese& ore) {
-    ore.fill(0.0);
-    const TJson* gg = jArray(cau, K_Gg);
-    if (gg == nullptr)
-        return;
-    for (const TJson& g : *gg) {
-        const std::optional<long long> giorno = jInt(jMember(g, K_G));
-        if (!giorno || *giorno < 1 || *giorno > kGiorni)
-            continue;
-        const TJson* splits = jArray(g, K_CdC);
-        if (splits == nullptr)
-            continue;
-        double& h = ore[static_cast<std::size_t>(*giorno)];
-        for (const TJson& s : *splits)
-            h += jDouble(jMember(s, K_H));
-    }
-}
-
-// Workable hours of each day from the plan ("hlv"); a missing entry reads as 0.
-void oreLavorabili(const TJson& dip, TOreMese& ore) {
-    ore.fill(0.0);
-    const TJson* hlv = jArray(dip, K_Hlv);
-    if (hlv == nullptr)
-        return;
-    const std::size_t n = std::min<std::size_t>(hlv->size(), kGiorni);
-    for (std::size_t i = 0; i < n; ++i) {
-        const TJson& e = (*hlv)[i];
-        if (e.is_object())
-            ore[i + 1] = jDouble(jMember(e, K_H));
-    }
-}
+constexpr int kGiorni = TDipendenteCompatto::kGiorni;
+using TOreMese = TDipendenteCompatto::TOreMese;
 
 // One employee's causali by code: the hours of each day, its type, and whether it is in
 // "cau" at all. Causali with the same code are summed (the type is the first one's);
@@ -65,26 +19,20 @@ struct TCausaleLetta {
     TOreMese ore{};
 };
 
-std::vector<TCausaleLetta> leggiCausali(const TJson& dip) {
+std::vector<TCausaleLetta> leggiCausali(const TDipendenteCompatto& dip) {
     std::vector<TCausaleLetta> lette;
-    const TJson* cau = jArray(dip, K_Cau);
-    if (cau == nullptr)
-        return lette;
-    lette.reserve(cau->size());
-    TOreMese ore;
-    for (const TJson& c : *cau) {
-        const std::optional<long long> cod = jInt(jMember(c, K_Cod));
-        if (!cod)
+    lette.reserve(dip.causali.size());
+    for (const TDipendenteCompatto::TCausale& c : dip.causali) {
+        if (!c.cod)
             continue;
-        oreCausale(c, ore);
-        const int codice = static_cast<int>(*cod);
+        const int codice = static_cast<int>(*c.cod);
         auto it = std::find_if(lette.begin(), lette.end(),
                                [codice](const TCausaleLetta& l) { return l.cod == codice; });
         if (it == lette.end()) {
-            lette.push_back({codice, intOrZero(jMember(c, K_ITp)), ore});
+            lette.push_back({codice, static_cast<int>(c.tipo), c.ore});
         } else {
             for (int g = 1; g <= kGiorni; ++g)
-                it->ore[std::size_t(g)] += ore[std::size_t(g)];
+                it->ore[std::size_t(g)] += c.ore[std::size_t(g)];
         }
     }
     std::sort(lette.begin(), lette.end(),
@@ -95,15 +43,16 @@ std::vector<TCausaleLetta> leggiCausali(const TJson& dip) {
 } // namespace
 
 TModificheDipendente confrontaDipendente(const TJson& prima, const TJson& dopo) {
+    return confrontaDipendente(TDipendenteCompatto::da(prima), TDipendenteCompatto::da(dopo));
+}
+
+TModificheDipendente confrontaDipendente(const TDipendenteCompatto& prima,
+                                         const TDipendenteCompatto& dopo) {
     TModificheDipendente m;
 
-    TOreMese lavPrima;
-    TOreMese lavDopo;
-    oreLavorabili(prima, lavPrima);
-    oreLavorabili(dopo, lavDopo);
     for (int g = 1; g <= kGiorni; ++g) {
-        const double p = arrotondaOre(lavPrima[std::size_t(g)]);
-        const double d = arrotondaOre(lavDopo[std::size_t(g)]);
+        const double p = arrotondaOre(prima.lavorabili[std::size_t(g)]);
+        const double d = arrotondaOre(dopo.lavorabili[std::size_t(g)]);
         if (p != d)
             m.ore.push_back({g, 0, 0, p, d});
     }
@@ -143,66 +92,56 @@ TModificheDipendente confrontaDipendente(const TJson& prima, const TJson& dopo) 
                std::make_tuple(y.giorno, y.causale != 0, y.causale);
     });
 
-    const QString notePrima = jText(jMember(prima, K_Comunicazioni));
-    const QString noteDopo = jText(jMember(dopo, K_Comunicazioni));
-    if (notePrima != noteDopo)
-        m.comunicazioni.emplace(notePrima, noteDopo);
+    if (prima.comunicazioni != dopo.comunicazioni)
+        m.comunicazioni.emplace(prima.comunicazioni, dopo.comunicazioni);
     return m;
 }
 
 std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio) {
+    return anomalieDipendente(TDipendenteCompatto::da(dip), inizio);
+}
+
+std::vector<TAnomalia> anomalieDipendente(const TDipendenteCompatto& dip, const QDate& inizio) {
     std::vector<TAnomalia> out;
-    if (!inizio.isValid() || !isDipendenteModificabile(dip))
+    if (!inizio.isValid() || !dip.modificabile)
         return out;
     const int giorni = std::min(inizio.daysInMonth(), kGiorni);
 
-    // Per day: workable hours, contract, and the hours booked in all, on absences and on
-    // each ordinary causale. Absences are added and ordinary hours subtracted causale by
-    // causale in the order of "cau", as getOreAssenzaAltriCodici and
-    // getOreOrdinarieRicalcolate do, so that the balance is the grid's to the last bit.
-    TOreMese lavorabili;
-    oreLavorabili(dip, lavorabili);
-    std::array<bool, kGiorni + 1> conContratto{};
-    if (const TJson* hlv = jArray(dip, K_Hlv)) {
-        const std::size_t n = std::min<std::size_t>(hlv->size(), kGiorni);
-        for (std::size_t i = 0; i < n; ++i)
-            conContratto[i + 1] = jInt(jMember((*hlv)[i], K_Ccnl)).value_or(0) != 0;
-    }
+    // Per day: the hours booked in all, on absences and on each ordinary causale. Absences
+    // are added and ordinary hours subtracted causale by causale in the order of "cau", as
+    // getOreAssenzaAltriCodici and getOreOrdinarieRicalcolate do, so that the balance is the
+    // grid's to the last bit.
+    const TOreMese& lavorabili = dip.lavorabili;
     TOreMese totale{};
     TOreMese assenze{};
     TOreMese ordinarie{};
-    std::vector<TOreMese> perOrdinaria;
+    std::vector<const TOreMese*> perOrdinaria;
     bool conOre = false;
-    if (const TJson* cau = jArray(dip, K_Cau)) {
-        TOreMese ore;
-        for (const TJson& c : *cau) {
-            oreCausale(c, ore);
-            const bool assenza = isDecOrd(c);
-            const bool ordinaria = jInt(jMember(c, K_ITp)) == TC_OreOrdinarie;
-            for (int g = 1; g <= kGiorni; ++g) {
-                const double h = ore[std::size_t(g)];
-                totale[std::size_t(g)] += h;
-                if (assenza)
-                    assenze[std::size_t(g)] += h;
-                if (ordinaria)
-                    ordinarie[std::size_t(g)] += h;
-            }
+    for (const TDipendenteCompatto::TCausale& c : dip.causali) {
+        const bool ordinaria = c.tipo == TC_OreOrdinarie;
+        for (int g = 1; g <= kGiorni; ++g) {
+            const double h = c.ore[std::size_t(g)];
+            totale[std::size_t(g)] += h;
+            if (c.decOrd)
+                assenze[std::size_t(g)] += h;
             if (ordinaria)
-                perOrdinaria.push_back(ore);
+                ordinarie[std::size_t(g)] += h;
         }
-        for (int g = 1; g <= kGiorni; ++g)
-            conOre = conOre || arrotondaOre(totale[std::size_t(g)]) != 0.0;
+        if (ordinaria)
+            perOrdinaria.push_back(&c.ore);
     }
+    for (int g = 1; g <= kGiorni; ++g)
+        conOre = conOre || arrotondaOre(totale[std::size_t(g)]) != 0.0;
 
-    const QDate assunzione = jDate(jMember(dip, K_Assunzione));
-    const QDate licenziamento = jDate(jMember(dip, K_Licenziamento));
+    const QDate& assunzione = dip.assunzione;
+    const QDate& licenziamento = dip.licenziamento;
     bool inForza = false;
     for (int g = 1; g <= giorni; ++g) {
         const std::size_t k = std::size_t(g);
         const QDate data(inizio.year(), inizio.month(), g);
         const bool prima = assunzione.isValid() && data < assunzione;
         const bool dopo = licenziamento.isValid() && data > licenziamento;
-        const bool fuori = prima || dopo || !conContratto[k];
+        const bool fuori = prima || dopo || (dip.conContratto & (std::uint32_t(1) << g)) == 0;
         inForza = inForza || !fuori;
 
         const double tot = arrotondaOre(totale[k]);
@@ -222,8 +161,8 @@ std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio)
         if (!fuori && conOre) {
             const double dovute = std::max(0.0, arrotondaOre(lavorabili[k] - assenze[k]));
             double saldo = dovute;
-            for (const TOreMese& o : perOrdinaria)
-                saldo -= o[k];
+            for (const TOreMese* o : perOrdinaria)
+                saldo -= (*o)[k];
             if (arrotondaOre(saldo) != 0.0)
                 out.push_back(
                     {TTipoAnomalia::OreNonQuadrate, g, arrotondaOre(ordinarie[k]), dovute});
@@ -352,13 +291,14 @@ void TVerificaPresenze::verificaDipendente(int i) {
         FAnomalie.erase(i);
         return;
     }
-    TModificheDipendente m =
-        confrontaDipendente(FDocumento.statoCaricato().dipendente(std::size_t(i)), *dip);
+    const TDipendenteCompatto ora = TDipendenteCompatto::da(*dip);
+    TModificheDipendente m = confrontaDipendente(
+        TDipendenteCompatto::da(FDocumento.statoCaricato().dipendente(std::size_t(i))), ora);
     if (m.isEmpty())
         FModifiche.erase(i);
     else
         FModifiche.insert_or_assign(i, std::move(m));
-    std::vector<TAnomalia> a = anomalieDipendente(*dip, inizioMese());
+    std::vector<TAnomalia> a = anomalieDipendente(ora, inizioMese());
     if (a.empty())
         FAnomalie.erase(i);
     else

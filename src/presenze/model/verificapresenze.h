@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
 
 #include <QDate>
@@ -43,6 +44,8 @@ struct TModificheDipendente {
 // The changes of employee `dopo` against the same employee as loaded, `prima` (null: an
 // employee that was not there). Hours are compared to hundredths.
 TModificheDipendente confrontaDipendente(const TJson& prima, const TJson& dopo);
+TModificheDipendente confrontaDipendente(const TDipendenteCompatto& prima,
+                                         const TDipendenteCompatto& dopo);
 
 enum class TTipoAnomalia {
     OreNonQuadrate,         // ordinary hours booked differ from those due (the grid's red)
@@ -69,6 +72,7 @@ struct TAnomalia {
 // OreNonQuadrate. An employee in force with no hours at all has NessunaOra and no
 // OreNonQuadrate.
 std::vector<TAnomalia> anomalieDipendente(const TJson& dip, const QDate& inizio);
+std::vector<TAnomalia> anomalieDipendente(const TDipendenteCompatto& dip, const QDate& inizio);
 
 // Hours with two decimals and a decimal comma, "0,00" included.
 QString oreVerifica(double ore);

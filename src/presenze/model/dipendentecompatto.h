@@ -1,0 +1,42 @@
+#pragma once
+
+#include "presenze/model/presenzedoc.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What the passes over every employee of a month read of one of them, in a few kilobytes
+// instead of his JSON tree: the plan's workable hours and contracts, each causale's hours
+// per day, the dates and particulars. The readings are those of the document's rules
+// (presenzedoc.h): absent or mistyped members count as absent, and a day's splits are summed
+// in the order oreCausaleGiorno sums them, so totals match the tree's to the last bit.
+struct TDipendenteCompatto {
+    // Days are indexed 1..31; index 0 is unused.
+    static constexpr int kGiorni = 31;
+    using TOreMese = std::array<double, kGiorni + 1>;
+
+    struct TCausale {
+        std::optional<long long> cod; // none: "cod" is not a whole number
+        long long tipo = 0;           // "iTp", 0 when it is not a whole number
+        bool decOrd = false;          // "decOrd" is true
+        TOreMese ore{};               // the day objects' splits summed (days 1..31 only)
+    };
+
+    // isDipendenteModificabile.
+    bool modificabile = false;
+    // Workable hours ("h" of the plan's objects, by position); 0 without an entry.
+    TOreMese lavorabili{};
+    // Bit g set: the plan's entry of day g has a contract ("ccnl" not 0).
+    std::uint32_t conContratto = 0;
+    QDate assunzione;
+    QDate licenziamento;
+    QString comunicazioni;
+    // In the order of "cau".
+    std::vector<TCausale> causali;
+
+    static TDipendenteCompatto da(const TJson& dip);
+};

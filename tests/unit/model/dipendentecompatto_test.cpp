@@ -1,0 +1,77 @@
+#include "modelfixture.h"
+#include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/dipendentecompatto.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Employees whose members are missing, mistyped or out of range in the ways a server or a
+// restore point may write them.
+std::vector<std::pair<const char*, TJson>> dipendentiStrani() {
+    std::vector<std::pair<const char*, TJson>> casi;
+    TJson d = fixture::dipendente();
+    d["cau"].push_back(fixture::causale(1, 1, false, {{4, {5, 2.25}}, {4, {0.5}}, {31, {8}}}));
+    d["cau"].push_back(fixture::causale(20, 2, true, {{4, {1.1}}, {0, {3}}, {32, {3}}}));
+    casi.emplace_back("usual", d);
+
+    TJson t = d;
+    t["hlv"][2] = 7;                 // not an object
+    t["hlv"][3]["h"] = "8";          // not a number
+    t["hlv"][4]["ccnl"] = 7.0;       // a whole number written as a decimal
+    t["hlv"][5]["ccnl"] = 7.5;       // not a whole number
+    t["hlv"].push_back(t["hlv"][0]); // a 32nd entry
+    t["cau"][0]["gg"][0]["g"] = 4.0; // a day written as a decimal
+    t["cau"][0]["gg"][1]["cdc"][0]["h"] = nullptr;
+    t["cau"][1]["decOrd"] = "true";                                                // not a boolean
+    t["cau"][1]["iTp"] = "2";                                                      // not a number
+    t["cau"].push_back({{"iTp", 1}, {"gg", {{{"g", 6}, {"cdc", {{{"h", 1}}}}}}}}); // no code
+    t["cau"].push_back({{"cod", 9}, {"gg", "none"}});
+    t["stato"] = 2;
+    t["assunzione"] = "2024-03-05";
+    t["licenziamento"] = "2024-03-20T00:00:00";
+    t["comunicazioni"] = 12;
+    casi.emplace_back("odd members", t);
+
+    TJson vuoto = TJson::object();
+    casi.emplace_back("empty object", vuoto);
+    TJson corto = fixture::dipendente(10, 3);
+    corto["hlv"].erase(corto["hlv"].begin() + 9);
+    corto["cau"] = TJson::object();
+    corto["operazione"] = 1;
+    casi.emplace_back("short plan, cau not a list", corto);
+    return casi;
+}
+
+// The compact form reads each member as the document's rules read it from the tree.
+TEST(DipendenteCompatto, ReadsAsTheRulesOnTheTree) {
+    for (auto& [nome, dip] : dipendentiStrani()) {
+        SCOPED_TRACE(nome);
+        const TDipendenteCompatto c = TDipendenteCompatto::da(dip);
+        TObjDipendente o(dip);
+        EXPECT_EQ(c.modificabile, o.isModificabile());
+        for (int g = 1; g <= TDipendenteCompatto::kGiorni; ++g) {
+            EXPECT_EQ(c.lavorabili[std::size_t(g)], o.getOre(g)) << g;
+            const TJson* p = pianoGiorno(dip, g);
+            const bool contratto = p != nullptr && jInt(jMember(*p, K_Ccnl)).value_or(0) != 0;
+            EXPECT_EQ((c.conContratto >> g) & 1u, contratto ? 1u : 0u) << g;
+        }
+        EXPECT_EQ(c.conContratto & 1u, 0u);
+        EXPECT_EQ(c.assunzione, jDate(jMember(dip, K_Assunzione)));
+        EXPECT_EQ(c.licenziamento, jDate(jMember(dip, K_Licenziamento)));
+        EXPECT_EQ(c.comunicazioni, jText(jMember(dip, K_Comunicazioni)));
+        const TJson* cau = jArray(dip, K_Cau);
+        ASSERT_EQ(c.causali.size(), cau != nullptr ? cau->size() : 0u);
+        for (std::size_t k = 0; k < c.causali.size(); ++k) {
+            const TJson& t = (*cau)[k];
+            const TDipendenteCompatto::TCausale& x = c.causali[k];
+            EXPECT_EQ(x.cod, jInt(jMember(t, K_Cod)));
+            EXPECT_EQ(x.tipo, jInt(jMember(t, K_ITp)).value_or(0));
+            EXPECT_EQ(x.decOrd, o.causale(t).isDecOrd());
+            for (int g = 1; g <= TDipendenteCompatto::kGiorni; ++g)
+                EXPECT_EQ(x.ore[std::size_t(g)], oreCausaleGiorno(t, g)) << k << " " << g;
+        }
+    }
+}
+
+} // namespace
