@@ -7,6 +7,7 @@
 #include "devserverprocess.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/documentoricevuto.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statisalvati.h"
 #include "presenze/model/statopresenze.h"
@@ -160,6 +161,35 @@ void BM_DaInviare(benchmark::State& state, int n, int modificati) {
     state.counters["MB"] = double(size) / 1e6;
 }
 
+// The received bytes indexed (each employee's range), and every employee's compact form read
+// from them; `MB_heap` is what the compact forms hold.
+void BM_Indice(benchmark::State& state, int n) {
+    const QByteArray bytes = QByteArray::fromStdString(aziende()[n].bytes);
+    const std::size_t dipendenti = std::size_t(n);
+    for (auto _ : state) {
+        const TDocumentoRicevuto r = TDocumentoRicevuto::indicizza(bytes, dipendenti);
+        if (r.isEmpty())
+            throw std::runtime_error("not indexed");
+    }
+}
+
+void BM_Compatti(benchmark::State& state, int n) {
+    const TDocumentoRicevuto r = TDocumentoRicevuto::indicizza(
+        QByteArray::fromStdString(aziende()[n].bytes), std::size_t(n));
+    double heap = 0;
+    for (auto _ : state) {
+        const double prima = heapInUso();
+        std::optional<std::vector<TDipendenteCompatto>> c = r.compatti();
+        if (!c)
+            throw std::runtime_error("not read");
+        state.PauseTiming();
+        heap = heapInUso() - prima;
+        c.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB_heap"] = heap / 1e6;
+}
+
 // A parsed month handed to its owner, with the bytes it came from (indexed, and the copy of
 // the month as loaded taken from them) or without (every employee encoded for that copy).
 void BM_Carica(benchmark::State& state, int n, bool conBytes) {
@@ -288,6 +318,8 @@ int main(int argc, char** argv) {
         reg("DaInviare100Modificati", [](benchmark::State& s, int k) {
             BM_DaInviare(s, k, 100);
         })->Unit(benchmark::kMillisecond);
+        reg("Indice", BM_Indice)->Unit(benchmark::kMillisecond);
+        reg("Compatti", BM_Compatti)->Unit(benchmark::kMillisecond);
         reg("CaricaConBytes", [](benchmark::State& s, int k) {
             BM_Carica(s, k, true);
         })->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // removed, notes, ordinary-hours recalculation) with snapshots taken and restored in
 // between. A snapshot must give back exactly the document it was taken of. The text is also
 // indexed as a received month: each employee's range must read as that employee, and the
-// text with the touched employees spliced in anew must read as the edited document.
+// text with the touched employees spliced in anew must read as the edited document; each
+// employee's compact form read from the text must be the one read from his tree.
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentoricevuto.h"
 #include "presenze/model/presenzedoc.h"
@@ -94,6 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const char* da = ricevuto.bytes().constData() + inizio;
             if (TJson::parse(da, da + lunghezza, nullptr, false) != (*ricevuti)[i])
                 std::abort();
+        }
+        // Read from the bytes, each employee is what his tree gives.
+        if (const auto compatti = ricevuto.compatti()) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if ((*compatti)[i] != TDipendenteCompatto::da((*ricevuti)[i]))
+                    std::abort();
+            }
         }
     }
     // Every employee a move reached, whatever was restored since: the others are as received.

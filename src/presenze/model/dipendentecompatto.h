@@ -24,6 +24,7 @@ struct TDipendenteCompatto {
         long long tipo = 0;           // "iTp", 0 when it is not a whole number
         bool decOrd = false;          // "decOrd" is true
         TOreMese ore{};               // the day objects' splits summed (days 1..31 only)
+        bool operator==(const TCausale&) const = default;
     };
 
     // isDipendenteModificabile.
@@ -39,4 +40,5 @@ struct TDipendenteCompatto {
     std::vector<TCausale> causali;
 
     static TDipendenteCompatto da(const TJson& dip);
+    bool operator==(const TDipendenteCompatto&) const = default;
 };

@@ -2,12 +2,248 @@
 
 #include <simdjson.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kDipendenti = "dipendenti";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+namespace od = simdjson::ondemand;
+
+// A value as the tree holds it for the document's readers (jInt, jDouble, jText, ...): the
+// same number or text; lists and objects stand empty, since the readers take them for no
+// value. False when it cannot be told exactly: a number no 64-bit type holds, or a zero with
+// a minus sign, which the tree writes "0" when it was written "-0" (`testo`: only where it
+// is read as text).
+bool scalare(od::value v, TJson& out, bool testo = false) {
+    od::json_type tipo;
+    if (v.type().get(tipo))
+        return false;
+    switch (tipo) {
+    case od::json_type::number: {
+        od::number_type n;
+        if (v.get_number_type().get(n))
+            return false;
+        if (n == od::number_type::signed_integer) {
+            std::int64_t i = 0;
+            if (v.get_int64().get(i))
+                return false;
+            out = TJson(i);
+        } else if (n == od::number_type::unsigned_integer) {
+            std::uint64_t u = 0;
+            if (v.get_uint64().get(u))
+                return false;
+            out = TJson(u);
+        } else {
+            double d = 0;
+            if (v.get_double().get(d) || (testo && d == 0.0 && std::signbit(d)))
+                return false;
+            out = TJson(d);
+        }
+        return true;
+    }
+    case od::json_type::string: {
+        std::string_view t;
+        if (v.get_string().get(t))
+            return false;
+        out = TJson(std::string(t));
+        return true;
+    }
+    case od::json_type::boolean: {
+        bool b = false;
+        if (v.get_bool().get(b))
+            return false;
+        out = TJson(b);
+        return true;
+    }
+    case od::json_type::null:
+        out = TJson(nullptr);
+        return true;
+    case od::json_type::array:
+        out = TJson::array();
+        return true;
+    case od::json_type::object:
+        out = TJson::object();
+        return true;
+    }
+    return false;
+}
+
+using TOreMese = TDipendenteCompatto::TOreMese;
+constexpr int kGiorni = TDipendenteCompatto::kGiorni;
+
+// Runs `campo(key, value)` for each member of `v` in order; false on malformed text or when
+// `campo` says so. `oggetto` tells whether `v` was an object at all.
+template <class F> bool perMembro(od::value v, bool& oggetto, F&& campo) {
+    od::object o;
+    oggetto = !v.get_object().get(o);
+    if (!oggetto)
+        return true;
+    for (auto m : o) {
+        std::string_view k;
+        od::value x;
+        if (m.unescaped_key().get(k) || m.value().get(x) || !campo(k, x))
+            return false;
+    }
+    return true;
+}
+
+// The hours of one causale's "gg" (a later "gg" of the same causale replaces them).
+bool leggiGiorni(od::value gg, TOreMese& ore, bool& lista) {
+    ore.fill(0.0);
+    od::array a;
+    lista = !gg.get_array().get(a);
+    if (!lista)
+        return true;
+    std::vector<double> splits;
+    for (auto e : a) {
+        od::value g;
+        if (e.get(g))
+            return false;
+        TJson numero;
+        bool conSplits = false;
+        splits.clear();
+        bool oggetto = false;
+        const bool ok = perMembro(g, oggetto, [&](std::string_view k, od::value x) {
+            if (k == K_G)
+                return scalare(x, numero);
+            if (k != K_CdC)
+                return true;
+            // A later "cdc" replaces an earlier one.
+            splits.clear();
+            od::array cdc;
+            conSplits = !x.get_array().get(cdc);
+            if (!conSplits)
+                return true;
+            for (auto se : cdc) {
+                od::value sv;
+                if (se.get(sv))
+                    return false;
+                TJson h;
+                bool so = false;
+                if (!perMembro(sv, so, [&](std::string_view sk, od::value sx) {
+                        return sk != K_H || scalare(sx, h);
+                    }))
+                    return false;
+                splits.push_back(jDouble(&h));
+            }
+            return true;
+        });
+        if (!ok)
+            return false;
+        const std::optional<long long> giorno = jInt(&numero);
+        if (!giorno || *giorno < 1 || *giorno > kGiorni || !conSplits)
+            continue;
+        double& h = ore[std::size_t(*giorno)];
+        for (const double x : splits)
+            h += x;
+    }
+    return true;
+}
+
+// One employee read as TDipendenteCompatto::da reads his tree; false when he cannot be read
+// so from the text.
+bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
+    TJson stato;
+    TJson operazione;
+    TJson assunzione;
+    TJson licenziamento;
+    TJson comunicazioni;
+    bool oggetto = false;
+    const bool ok = perMembro(dip, oggetto, [&](std::string_view k, od::value x) {
+        if (k == K_Stato)
+            return scalare(x, stato);
+        if (k == K_Operazione)
+            return scalare(x, operazione);
+        if (k == K_Assunzione)
+            return scalare(x, assunzione);
+        if (k == K_Licenziamento)
+            return scalare(x, licenziamento);
+        if (k == K_Comunicazioni)
+            return scalare(x, comunicazioni, true);
+        if (k == K_Hlv) {
+            c.lavorabili.fill(0.0);
+            c.conContratto = 0;
+            od::array hlv;
+            if (x.get_array().get(hlv))
+                return true;
+            std::size_t i = 0;
+            for (auto e : hlv) {
+                od::value v;
+                if (e.get(v))
+                    return false;
+                if (i >= std::size_t(kGiorni)) {
+                    ++i;
+                    continue;
+                }
+                TJson h;
+                TJson ccnl;
+                bool voce = false;
+                if (!perMembro(v, voce, [&](std::string_view hk, od::value hx) {
+                        if (hk == K_H)
+                            return scalare(hx, h);
+                        return hk != K_Ccnl || scalare(hx, ccnl);
+                    }))
+                    return false;
+                if (voce)
+                    c.lavorabili[i + 1] = jDouble(&h);
+                if (jInt(&ccnl).value_or(0) != 0)
+                    c.conContratto |= std::uint32_t(1) << (i + 1);
+                ++i;
+            }
+            return true;
+        }
+        if (k == K_Cau) {
+            c.causali.clear();
+            od::array cau;
+            if (x.get_array().get(cau))
+                return true;
+            for (auto e : cau) {
+                od::value v;
+                if (e.get(v))
+                    return false;
+                TDipendenteCompatto::TCausale& t = c.causali.emplace_back();
+                TJson cod;
+                TJson tipo;
+                TJson decOrd;
+                bool voce = false;
+                if (!perMembro(v, voce, [&](std::string_view ck, od::value cx) {
+                        if (ck == K_Cod)
+                            return scalare(cx, cod);
+                        if (ck == K_ITp)
+                            return scalare(cx, tipo);
+                        if (ck == K_DecOrd)
+                            return scalare(cx, decOrd);
+                        bool lista = false;
+                        return ck != K_Gg || leggiGiorni(cx, t.ore, lista);
+                    }))
+                    return false;
+                t.cod = jInt(&cod);
+                t.tipo = jInt(&tipo).value_or(0);
+                t.decOrd = decOrd.is_boolean() && decOrd.get<bool>();
+            }
+            return true;
+        }
+        return true;
+    });
+    if (!ok || !oggetto)
+        return false;
+    TJson particolari = TJson::object();
+    if (!stato.is_null())
+        particolari[std::string(K_Stato)] = stato;
+    if (!operazione.is_null())
+        particolari[std::string(K_Operazione)] = operazione;
+    c.modificabile = isDipendenteModificabile(particolari);
+    c.assunzione = jDate(&assunzione);
+    c.licenziamento = jDate(&licenziamento);
+    c.comunicazioni = jText(&comunicazioni);
+    return true;
+}
 
 } // namespace
 
@@ -55,6 +291,32 @@ TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes, std::s
     r.FBytes =
         testo.size() == std::size_t(bytes.size()) ? bytes : bytes.right(qsizetype(testo.size()));
     return r;
+}
+
+std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti() const {
+    if (isEmpty())
+        return std::nullopt;
+    std::vector<TDipendenteCompatto> out;
+    out.reserve(FIntervalli.size());
+    const simdjson::padded_string copia(
+        std::string_view(FBytes.constData(), std::size_t(FBytes.size())));
+    od::parser parser;
+    for (const TIntervallo& t : FIntervalli) {
+        TDipendenteCompatto& c = out.emplace_back();
+        // Each employee's range on its own: an employee the text cannot tell exactly is read
+        // from his tree instead.
+        const std::string_view testo(copia.data() + t.inizio, std::size_t(t.lunghezza));
+        od::document doc;
+        od::value v;
+        bool letto = false;
+        const std::size_t spazio =
+            copia.size() - std::size_t(t.inizio) + simdjson::SIMDJSON_PADDING;
+        if (!parser.iterate(testo.data(), testo.size(), spazio).get(doc) && !doc.get_value().get(v))
+            letto = leggiDipendente(v, c);
+        if (!letto)
+            c = TDipendenteCompatto::da(TJson::parse(testo.begin(), testo.end()));
+    }
+    return out;
 }
 
 QByteArray TDocumentoRicevuto::giunta(const std::function<bool(std::size_t)>& cambiato,

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "presenze/model/dipendentecompatto.h"
+
 #include <QByteArray>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,11 @@ public:
     std::pair<qsizetype, qsizetype> intervallo(std::size_t i) const {
         return {FIntervalli[i].inizio, FIntervalli[i].lunghezza};
     }
+
+    // The compact form of every employee read from the bytes, each exactly as
+    // TDipendenteCompatto::da reads his tree (an employee whose text cannot be told exactly,
+    // a number no 64-bit type holds say, is read from his tree); none when there are no bytes.
+    std::optional<std::vector<TDipendenteCompatto>> compatti() const;
 
     // The received bytes with the object of each employee `i` for which `cambiato(i)` holds
     // replaced by `testo(i)`.

@@ -1,6 +1,7 @@
 #include "modelfixture.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/dipendentecompatto.h"
+#include "presenze/model/documentoricevuto.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,62 @@ TEST(DipendenteCompatto, ReadsAsTheRulesOnTheTree) {
                 EXPECT_EQ(x.ore[std::size_t(g)], oreCausaleGiorno(t, g)) << k << " " << g;
         }
     }
+}
+
+// The odd employees as a server may write them, with repeated members, number forms and
+// escapes that only the text shows.
+std::string testoStrano() {
+    std::vector<TJson> dips;
+    for (auto& [nome, dip] : dipendentiStrani())
+        dips.push_back(dip);
+    std::string s = fixture::documento(std::move(dips)).dump(1);
+    const auto sostituisci = [&s](const std::string& da, const std::string& a) {
+        std::size_t volte = 0;
+        for (std::size_t p = s.find(da); p != std::string::npos; p = s.find(da, p + a.size())) {
+            s.replace(p, da.size(), a);
+            ++volte;
+        }
+        return volte;
+    };
+    // The last of a repeated member counts; the first keeps its place.
+    EXPECT_GT(sostituisci("\"h\": 8,", "\"h\": 3, \"h\": 8.0,"), 0u);
+    EXPECT_GT(sostituisci("\"ccnl\": 7,", "\"ccnl\": 0, \"ccnl\": 7e0,"), 0u);
+    EXPECT_GT(sostituisci("\"g\": 4,", "\"g\": 4, \"g\": 40e-1,"), 0u);
+    EXPECT_GT(sostituisci("\"stato\": 0,", "\"stato\": 2, \"stato\": -0,"), 0u);
+    EXPECT_GT(sostituisci("\"comunicazioni\": 12", "\"comunicazioni\": -0"), 0u);
+    EXPECT_GT(sostituisci("\"nome\": \"Anna\"",
+                          "\"comunicazioni\": \"caff\\u00e8 \\\"\\/\", \"nome\": \"Anna\""),
+              0u);
+    return s;
+}
+
+// Read from the received bytes, every employee is what his tree gives.
+TEST(DipendenteCompatto, FromTheBytesAsFromTheTree) {
+    const std::string testo = testoStrano();
+    const TJson doc = TJson::parse(testo);
+    const TJson& lista = doc["dipendenti"];
+    const TDocumentoRicevuto ricevuto =
+        TDocumentoRicevuto::indicizza(QByteArray::fromStdString(testo), lista.size());
+    ASSERT_FALSE(ricevuto.isEmpty());
+    const std::optional<std::vector<TDipendenteCompatto>> compatti = ricevuto.compatti();
+    ASSERT_TRUE(compatti);
+    ASSERT_EQ(compatti->size(), lista.size());
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const TDipendenteCompatto atteso = TDipendenteCompatto::da(lista[i]);
+        EXPECT_EQ((*compatti)[i], atteso) << i;
+        EXPECT_EQ((*compatti)[i].comunicazioni, atteso.comunicazioni) << i;
+    }
+    // A number no 64-bit type holds: that employee is read from his tree.
+    const std::string grande = "{\"dipendenti\": [{\"stato\": 123456789012345678901234567890, "
+                               "\"operazione\": \"0\"}, {\"stato\": 0, \"operazione\": 0}]}";
+    const TDocumentoRicevuto g =
+        TDocumentoRicevuto::indicizza(QByteArray::fromStdString(grande), 2);
+    ASSERT_FALSE(g.isEmpty());
+    const TJson albero = TJson::parse(grande);
+    ASSERT_TRUE(g.compatti());
+    EXPECT_EQ(g.compatti()->at(0), TDipendenteCompatto::da(albero["dipendenti"][0]));
+    EXPECT_TRUE(g.compatti()->at(0).modificabile);
+    EXPECT_TRUE(g.compatti()->at(1).modificabile);
 }
 
 } // namespace
