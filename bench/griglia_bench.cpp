@@ -80,6 +80,21 @@ struct TGriglia {
     void carica(TJson doc) {
         documento.carica(std::move(doc), {900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)});
     }
+    // The month put away and its grid emptied. It is freed on a worker meanwhile, as while
+    // the clerk chooses the next one (2.5 s): a parse running beside that release fights it
+    // for the allocator.
+    void riponi() {
+        model.clear();
+        documento.chiudi();
+        QCoreApplication::processEvents();
+        QThread::msleep(2500);
+    }
+    // The loaded month shown with its first type, a current cell, everything painted.
+    void mostraPrimoTipo() {
+        model.mostra(1);
+        view.setCurrentIndex(model.index(2, 5));
+        dipingi();
+    }
     // Paints the whole view now, with its fixed parts.
     void dipingi() {
         for (QAbstractScrollArea* v : {static_cast<QAbstractScrollArea*>(&view),
@@ -94,26 +109,16 @@ void BM_SoloParse(benchmark::State& state, int n) {
     misuraParse(state, aziende()[n].bytes);
 }
 
-// Time given to the release of the month put away before the next load.
-constexpr unsigned long kRilascioMs = 2500;
-
 // Bytes of the document to the grid fully painted: parse, check, model, first paint.
 void BM_DocumentoAGriglia(benchmark::State& state, int n) {
     const std::string& bytes = aziende()[n].bytes;
     TGriglia g;
     for (auto _ : state) {
         state.PauseTiming();
-        g.model.clear();
-        g.documento.chiudi();
-        QCoreApplication::processEvents();
-        // The month put away is freed on a worker meanwhile, as while the clerk chooses the
-        // next one; a parse running beside that release fights it for the allocator.
-        QThread::msleep(kRilascioMs);
+        g.riponi();
         state.ResumeTiming();
         g.carica(leggiDocumento(bytes));
-        g.model.mostra(1);
-        g.view.setCurrentIndex(g.model.index(2, 5));
-        g.dipingi();
+        g.mostraPrimoTipo();
     }
     state.counters["paint"] = double(g.conta.paint) / double(state.iterations());
 }
@@ -129,17 +134,10 @@ void BM_RicevutoAGriglia(benchmark::State& state, int n) {
     const TMesePresenze mese{900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)};
     for (auto _ : state) {
         state.PauseTiming();
-        g.model.clear();
-        g.documento.chiudi();
-        QCoreApplication::processEvents();
-        // The month put away is freed on a worker meanwhile, as while the clerk chooses the
-        // next one; a parse running beside that release fights it for the allocator.
-        QThread::msleep(kRilascioMs);
+        g.riponi();
         state.ResumeTiming();
         g.documento.carica(leggiDocumento(bytes), mese, ricevuto);
-        g.model.mostra(1);
-        g.view.setCurrentIndex(g.model.index(2, 5));
-        g.dipingi();
+        g.mostraPrimoTipo();
     }
     state.counters["anomalie"] = double(verifica.anomalie().size());
 }
