@@ -23,7 +23,6 @@
 #include <QDeadlineTimer>
 #include <QLocale>
 #include <QScrollBar>
-#include <QThread>
 #include <QToolButton>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -80,14 +79,14 @@ struct TGriglia {
     void carica(TJson doc) {
         documento.carica(std::move(doc), {900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)});
     }
-    // The month put away and its grid emptied. It is freed on a worker meanwhile, as while
-    // the clerk chooses the next one (2.5 s): a parse running beside that release fights it
-    // for the allocator.
+    // The month put away and its grid emptied; it is freed (on a worker) before the next
+    // load, as while the clerk chooses the next month: a parse running beside that release
+    // fights it for the allocator.
     void riponi() {
         model.clear();
         documento.chiudi();
         QCoreApplication::processEvents();
-        QThread::msleep(2500);
+        documento.attendiRilascio();
     }
     // The loaded month shown with its first type, a current cell, everything painted.
     void mostraPrimoTipo() {

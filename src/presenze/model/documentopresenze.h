@@ -73,6 +73,9 @@ public:
     const TStatoPresenze& statoCaricato() const { return FStatoCaricato; }
     std::uint64_t generazioneCaricata() const { return FGenerazioneCaricata; }
 
+    // Waits until every document replaced so far is freed.
+    void attendiRilascio() { FRilascio.waitForDone(); }
+
     // Undo copies: a copy of the document now; a copy taken back as the document.
     TStatoPresenze scattaStato();
     void ripristinaStato(const TStatoPresenze& stato);
