@@ -21,6 +21,13 @@ namespace {
 constexpr qint64 kMB = 1024 * 1024;
 constexpr qint64 kRisposta = 4 * kMB;
 constexpr qint64 kStampa = 6 * kMB; // above the replies' bound: a print-out has its own
+// Under AddressSanitizer freed memory waits in quarantine and the shadow memory grows with
+// every allocation: the peak resident memory says nothing about what a reply held.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kPiccoMisurabile = false;
+#else
+constexpr bool kPiccoMisurabile = true;
+#endif
 
 // A kilobyte-sized value of /proc/self/status ("VmRSS", "VmHWM") in bytes; -1 when unread.
 qint64 statusBytes(const char* key) {
@@ -200,7 +207,9 @@ TEST_F(ReplyBound, EveryReplyStopsAtItsBound) {
         // A refused reply held no more than a few times its bound, far below the 64 MB an
         // endless reply sends before it gives up; an accepted one also its parsed value.
         EXPECT_GE(before, 0);
-        EXPECT_LT(growth, (c.message ? 4 : 8) * bound) << growth / 1024 << " kB";
+        if (kPiccoMisurabile) {
+            EXPECT_LT(growth, (c.message ? 4 : 8) * bound) << growth / 1024 << " kB";
+        }
     }
 }
 
