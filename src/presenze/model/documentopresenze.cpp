@@ -70,7 +70,7 @@ void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
         },
         [&] {
             FGenerazioneCaricata = FGenerazione;
-            FStatoCaricato = scatta();
+            FStatoCaricato = scattaStato();
         });
 }
 
@@ -108,12 +108,8 @@ std::optional<TObjDipendente> TDocumentoPresenze::dipendente(int i) {
     return TObjDipendente((*lista)[std::size_t(i)], std::size_t(i), this);
 }
 
-TStatoPresenze TDocumentoPresenze::scattaStato() {
-    return scatta();
-}
-
 // Employees nobody changed since the load are kept as their received text: nothing to encode.
-TStatoPresenze TDocumentoPresenze::scatta() {
+TStatoPresenze TDocumentoPresenze::scattaStato() {
     const std::optional<TTestiRicevuti> testi = testiRicevuti();
     return FArchivio.scatta(FDoc, FGenerazione, FRegistro, testi ? &*testi : nullptr);
 }

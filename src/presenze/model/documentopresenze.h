@@ -100,7 +100,6 @@ private:
     // The received text of the employees nobody changed; none when there are no bytes to use.
     bool ricevutiUtilizzabili() const;
     std::optional<TTestiRicevuti> testiRicevuti() const;
-    TStatoPresenze scatta();
     void installa(TJson documento, bool caricato);
     template <class F> void sostituisciCon(F&& cambia);
     template <class F, class G> void sostituisciCon(F&& cambia, G&& installato);

@@ -12,10 +12,6 @@ std::shared_ptr<const TCodifica> codifica(const TJson& v) {
     return std::make_shared<const TCodifica>(TCodifica{TJson::to_cbor(v), {}, 0, 0});
 }
 
-TJson decodifica(const TCodifica& c) {
-    return c.decodifica();
-}
-
 } // namespace
 
 TJson TStatoPresenze::TCodifica::decodifica() const {
@@ -42,18 +38,18 @@ bool TStatoPresenze::TCodifica::operator==(const TCodifica& altro) const {
 TJson TStatoPresenze::documento() const {
     if (FRadice == nullptr)
         return TJson();
-    TJson doc = decodifica(*FRadice);
+    TJson doc = FRadice->decodifica();
     if (FConDipendenti) {
         TJson& lista = doc[std::string(K_Dipendenti)];
         lista.get_ref<TJson::array_t&>().reserve(FDipendenti.size());
         for (const auto& d : FDipendenti)
-            lista.push_back(decodifica(*d));
+            lista.push_back(d->decodifica());
     }
     return doc;
 }
 
 TJson TStatoPresenze::dipendente(std::size_t i) const {
-    return i < FDipendenti.size() ? decodifica(*FDipendenti[i]) : TJson();
+    return i < FDipendenti.size() ? FDipendenti[i]->decodifica() : TJson();
 }
 
 bool TStatoPresenze::stessoDipendente(const TStatoPresenze& altro, std::size_t i) const {
@@ -148,12 +144,12 @@ void TArchivioStati::ripristina(const TStatoPresenze& stato, TJson& doc, std::ui
         if (i < n)
             toccato[i] = true;
     }
-    TJson nuovo = decodifica(*stato.FRadice);
+    TJson nuovo = stato.FRadice->decodifica();
     TJson& lista = nuovo[std::string(K_Dipendenti)];
     lista.get_ref<TJson::array_t&>().reserve(stato.FDipendenti.size());
     for (std::size_t i = 0; i < stato.FDipendenti.size(); ++i) {
         const bool uguale = i < n && !toccato[i] && stato.FDipendenti[i] == FUltimo.FDipendenti[i];
-        lista.push_back(uguale ? std::move((*vivi)[i]) : decodifica(*stato.FDipendenti[i]));
+        lista.push_back(uguale ? std::move((*vivi)[i]) : stato.FDipendenti[i]->decodifica());
     }
     doc = std::move(nuovo);
     FUltimo = stato;
@@ -179,7 +175,7 @@ TArchivioStati::ripristinaSulPosto(const TStatoPresenze& stato, TJson& doc,
     std::vector<std::size_t> cambiati;
     for (std::size_t i = 0; i < n; ++i) {
         if (diverso[i] || stato.FDipendenti[i] != FUltimo.FDipendenti[i]) {
-            (*vivi)[i] = decodifica(*stato.FDipendenti[i]);
+            (*vivi)[i] = stato.FDipendenti[i]->decodifica();
             cambiati.push_back(i);
         }
     }
