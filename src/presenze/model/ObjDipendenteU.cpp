@@ -7,8 +7,7 @@
 namespace {
 
 bool isDecOrd(const TJson& cau) {
-    const TJson* v = jMember(cau, K_DecOrd);
-    return v != nullptr && v->is_boolean() && v->get<bool>();
+    return jTrue(jMember(cau, K_DecOrd));
 }
 
 bool isOrdinaria(const TJson& cau) {

@@ -45,8 +45,7 @@ TDipendenteCompatto TDipendenteCompatto::da(const TJson& dip) {
             TCausale& t = c.causali.emplace_back();
             t.cod = jInt(jMember(k, K_Cod));
             t.tipo = jInt(jMember(k, K_ITp)).value_or(0);
-            const TJson* d = jMember(k, K_DecOrd);
-            t.decOrd = d != nullptr && d->is_boolean() && d->get<bool>();
+            t.decOrd = jTrue(jMember(k, K_DecOrd));
             leggiOre(k, t.ore);
         }
     }

@@ -225,7 +225,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                     return false;
                 t.cod = jInt(&cod);
                 t.tipo = jInt(&tipo).value_or(0);
-                t.decOrd = decOrd.is_boolean() && decOrd.get<bool>();
+                t.decOrd = jTrue(&decOrd);
             }
             return true;
         }

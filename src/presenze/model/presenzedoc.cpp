@@ -117,6 +117,10 @@ std::optional<long long> jInt(const TJson* v) {
     return std::nullopt;
 }
 
+bool jTrue(const TJson* v) {
+    return v != nullptr && v->is_boolean() && v->get<bool>();
+}
+
 double jDouble(const TJson* v) {
     if (v == nullptr || !v->is_number())
         return 0.0;

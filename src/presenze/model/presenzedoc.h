@@ -68,6 +68,8 @@ const TJson* jArray(const TJson& obj, std::string_view key);
 TJson* jArray(TJson& obj, std::string_view key);
 // A whole number (integer, or a decimal with no fraction); none for anything else.
 std::optional<long long> jInt(const TJson* v);
+// True only for the boolean true.
+bool jTrue(const TJson* v);
 // A number as double; 0 for anything else.
 double jDouble(const TJson* v);
 // "operazione" compared by value: a number equal to `value` or the same text.
