@@ -29,16 +29,32 @@ struct TDipendenteCompatto {
 
     // isDipendenteModificabile.
     bool modificabile = false;
+    // "stato"; none when it is not a whole number.
+    std::optional<long long> stato;
+    QString codice;
+    QString cognome;
+    QString nome;
     // Workable hours ("h" of the plan's objects, by position); 0 without an entry.
     TOreMese lavorabili{};
     // Bit g set: the plan's entry of day g has a contract ("ccnl" not 0).
     std::uint32_t conContratto = 0;
+    // Bit g set: the plan's entry of day g is a holiday ("fs" 1).
+    std::uint32_t festivi = 0;
     QDate assunzione;
     QDate licenziamento;
     QString comunicazioni;
     // In the order of "cau".
     std::vector<TCausale> causali;
+    // "hlv", "cau" and each causale's "gg" and day's "cdc", where present, are lists of
+    // objects: the document's check finds nothing wrong in the employee.
+    bool conforme = true;
 
     static TDipendenteCompatto da(const TJson& dip);
+
+    // The first causale of type `tipo`; -1 when there is none.
+    int primaDelTipo(long long tipo) const;
+    // getOreOrdinarieRicalcolate of day `giorno`: the workable hours less those of the causali
+    // that lessen them, less the ordinary ones, to the hundredth.
+    double oreOrdinarieRicalcolate(int giorno) const;
     bool operator==(const TDipendenteCompatto&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "presenze/model/documentopresenze.h"
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 QString percorsoMese(const TMesePresenze& mese, const QString& risorsa) {
@@ -11,6 +12,43 @@ QString percorsoMese(const TMesePresenze& mese, const QString& risorsa) {
     if (mese.unita > 0)
         path += QStringLiteral("&codice_unita_produttiva=%1").arg(mese.unita);
     return path;
+}
+
+TMeseRicevuto TMeseRicevuto::leggi(const QByteArray& bytes) {
+    TMeseRicevuto m;
+    TDocumentoRicevuto ricevuto = TDocumentoRicevuto::indicizza(bytes);
+    std::optional<std::vector<TDipendenteCompatto>> compatti = ricevuto.compatti();
+    TJson radice;
+    if (compatti) {
+        const QByteArray testo = ricevuto.testoRadice();
+        radice = TJson::parse(testo.constBegin(), testo.constEnd(), nullptr, false);
+    }
+    if (!compatti || radice.is_discarded() || !radice.is_object()) {
+        // Parsed whole: the check reads the tree as it always did.
+        std::string_view testo(bytes.constData(), std::size_t(bytes.size()));
+        if (testo.starts_with("\xEF\xBB\xBF"))
+            testo.remove_prefix(3);
+        m.FDoc = TJson::parse(testo, nullptr, false);
+        m.FJson = !testo.empty() && !m.FDoc.is_discarded();
+        if (!m.FJson) {
+            m.FDoc = TJson();
+            return m;
+        }
+        m.FProblema = verificaDocumentoPresenze(m.FDoc);
+        m.FBytes = bytes;
+        return m;
+    }
+    m.FJson = true;
+    m.FProblema = verificaDocumentoPresenze(radice);
+    for (std::size_t i = 0; m.FProblema.isEmpty() && i < compatti->size(); ++i) {
+        if (!(*compatti)[i].conforme)
+            m.FProblema = verificaDipendenteDelDocumento(ricevuto.albero(i), i);
+    }
+    radice[std::string(K_Dipendenti)] = TJson::array_t(compatti->size());
+    m.FDoc = std::move(radice);
+    m.FRicevuto = std::move(ricevuto);
+    m.FCompatti = std::move(*compatti);
+    return m;
 }
 
 TDocumentoPresenze::TDocumentoPresenze(QObject* parent) : QObject(parent) {
@@ -48,8 +86,16 @@ void TDocumentoPresenze::installa(TJson documento, bool caricato) {
     FCambiati.clear();
     sostituisciCon([&] {
         rimpiazza(std::move(documento));
+        FAperto.clear();
+        rileggiCompatti();
         FCaricato = caricato;
     });
+}
+
+void TDocumentoPresenze::rileggiCompatti() {
+    const std::size_t n = std::size_t(numeroDipendenti());
+    FCompatti.assign(n, TDipendenteCompatto());
+    FCompattoValido.assign(n, 0);
 }
 
 void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
@@ -66,12 +112,77 @@ void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
     sostituisciCon(
         [&] {
             rimpiazza(std::move(documento));
+            FAperto.clear();
+            rileggiCompatti();
             FCaricato = true;
         },
         [&] {
             FGenerazioneCaricata = FGenerazione;
             FStatoCaricato = scattaStato();
         });
+}
+
+void TDocumentoPresenze::carica(TMeseRicevuto letto, const TMesePresenze& mese) {
+    if (letto.FRicevuto.isEmpty()) {
+        // Parsed whole.
+        carica(std::move(letto.FDoc), mese, letto.FBytes);
+        return;
+    }
+    FArchivio.azzera();
+    FMese = mese;
+    FRicevuto = std::move(letto.FRicevuto);
+    const std::size_t n = letto.FCompatti.size();
+    FCambiati.assign(n, false);
+    sostituisciCon(
+        [&] {
+            rimpiazza(std::move(letto.FDoc));
+            FAperto.assign(n, 0);
+            FCompatti = std::move(letto.FCompatti);
+            FCompattoValido.assign(n, 1);
+            FCaricato = true;
+        },
+        [&] {
+            FGenerazioneCaricata = FGenerazione;
+            FStatoCaricato = scattaStato();
+        });
+}
+
+TJson* TDocumentoPresenze::apri(std::size_t i) const {
+    TJson* lista = jArray(FDoc, K_Dipendenti);
+    if (lista == nullptr || i >= lista->size())
+        return nullptr;
+    TJson& dip = (*lista)[i];
+    if (i >= FAperto.size() || FAperto[i] != 0)
+        return &dip;
+    TJson albero = FRicevuto.albero(i);
+    if (albero.is_discarded())
+        return nullptr;
+    dip = std::move(albero);
+    FAperto[i] = 1;
+    return &dip;
+}
+
+void TDocumentoPresenze::apriTutti() const {
+    for (std::size_t i = 0; i < FAperto.size(); ++i)
+        apri(i);
+}
+
+const TJson& TDocumentoPresenze::documento() const {
+    apriTutti();
+    return FDoc;
+}
+
+const TDipendenteCompatto* TDocumentoPresenze::compatto(int i) const {
+    if (i < 0 || std::size_t(i) >= FCompatti.size())
+        return nullptr;
+    const std::size_t k = std::size_t(i);
+    if (FCompattoValido[k] == 0) {
+        // Only a tree changes: an employee kept as text keeps the form he was loaded with.
+        const TJson* dip = apri(k);
+        FCompatti[k] = dip != nullptr ? TDipendenteCompatto::da(*dip) : TDipendenteCompatto();
+        FCompattoValido[k] = 1;
+    }
+    return &FCompatti[k];
 }
 
 void TDocumentoPresenze::sostituisci(TJson documento) {
@@ -95,17 +206,14 @@ int TDocumentoPresenze::numeroDipendenti() const {
 }
 
 const TJson* TDocumentoPresenze::jsonDipendente(int i) const {
-    const TJson* lista = jArray(FDoc, K_Dipendenti);
-    if (lista == nullptr || i < 0 || std::size_t(i) >= lista->size())
-        return nullptr;
-    return &(*lista)[std::size_t(i)];
+    return i < 0 ? nullptr : apri(std::size_t(i));
 }
 
 std::optional<TObjDipendente> TDocumentoPresenze::dipendente(int i) {
-    TJson* lista = jArray(FDoc, K_Dipendenti);
-    if (lista == nullptr || i < 0 || std::size_t(i) >= lista->size())
+    TJson* dip = i < 0 ? nullptr : apri(std::size_t(i));
+    if (dip == nullptr)
         return std::nullopt;
-    return TObjDipendente((*lista)[std::size_t(i)], std::size_t(i), this);
+    return TObjDipendente(*dip, std::size_t(i), this);
 }
 
 // Employees nobody changed since the load are kept as their received text: nothing to encode.
@@ -135,6 +243,10 @@ void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
     // in place and announced one by one; the document is not replaced.
     if (const auto cambiati = FArchivio.ripristinaSulPosto(stato, FDoc, FGenerazione, FRegistro)) {
         for (const std::size_t i : *cambiati) {
+            if (i < FAperto.size())
+                FAperto[i] = 1;
+            if (i < FCompattoValido.size())
+                FCompattoValido[i] = 0;
             // An employee taken back to his received text is sent as received again.
             if (ricevutiUtilizzabili() &&
                 stato.isTestoRicevuto(i, FRicevuto.bytes(), FRicevuto.intervallo(i)))
@@ -149,9 +261,15 @@ void TDocumentoPresenze::ripristinaStato(const TStatoPresenze& stato) {
     // Otherwise only the employees that differ are decoded; the restored document is the
     // base of the next copy under the next generation.
     const std::uint64_t attuale = FGenerazione;
+    // The restored document keeps trees of the employees it shares with this one.
+    apriTutti();
     FRicevuto = TDocumentoRicevuto();
     FCambiati.clear();
-    sostituisciCon([&] { FArchivio.ripristina(stato, FDoc, attuale, attuale + 1, FRegistro); });
+    sostituisciCon([&] {
+        FArchivio.ripristina(stato, FDoc, attuale, attuale + 1, FRegistro);
+        FAperto.clear();
+        rileggiCompatti();
+    });
 }
 
 QByteArray TDocumentoPresenze::daInviare() const {
@@ -159,7 +277,7 @@ QByteArray TDocumentoPresenze::daInviare() const {
         return j.dump(-1, ' ', false, TJson::error_handler_t::replace);
     };
     if (!ricevutiUtilizzabili())
-        return QByteArray::fromStdString(intero(FDoc));
+        return QByteArray::fromStdString(intero(documento()));
     return FRicevuto.giunta([this](std::size_t i) { return bool(FCambiati[i]); },
                             [&](std::size_t i) { return intero(*jsonDipendente(int(i))); });
 }
@@ -167,6 +285,8 @@ QByteArray TDocumentoPresenze::daInviare() const {
 void TDocumentoPresenze::segnaCambiato(std::size_t dipendente) {
     if (dipendente < FCambiati.size())
         FCambiati[dipendente] = true;
+    if (dipendente < FCompattoValido.size())
+        FCompattoValido[dipendente] = 0;
 }
 
 void TDocumentoPresenze::giornoModificato(std::size_t dipendente, int giorno) {

@@ -27,10 +27,38 @@ struct TMesePresenze {
 // when the unit is above 0.
 QString percorsoMese(const TMesePresenze& mese, const QString& risorsa);
 
+// A month's document read from the bytes the server sent, ready to be loaded: its root and
+// each employee's compact form; an employee's tree is parsed when first needed. Bytes that
+// cannot be indexed so are parsed whole.
+class TMeseRicevuto {
+public:
+    static TMeseRicevuto leggi(const QByteArray& bytes);
+
+    // The bytes are one JSON document.
+    bool isJson() const { return FJson; }
+    // What the document's check finds wrong (verificaDocumentoPresenze); empty: nothing.
+    const QString& problema() const { return FProblema; }
+    // The document's root members ("dipendenti" holds one null per employee not yet parsed).
+    const TJson& radice() const { return FDoc; }
+
+private:
+    friend class TDocumentoPresenze;
+    bool FJson = false;
+    QString FProblema;
+    TJson FDoc;
+    // Read lazily: the index and compact forms. Parsed whole: the tree and its bytes.
+    TDocumentoRicevuto FRicevuto;
+    std::vector<TDipendenteCompatto> FCompatti;
+    QByteArray FBytes;
+};
+
 // The month's attendance document and its one owner. Every change goes through the owner or
 // through the accessors it hands out, and it announces each one after it is made: one
 // employee's day, causali or particulars, or the whole document replaced. The change
 // register of the undo copies is kept here, so copies re-encode only what changed.
+//
+// An employee loaded from received bytes is kept as his text and compact form until he is
+// first read as a tree or written; nobody outside sees which form he is in.
 //
 // Accessors and pointers into the document are valid until the next replacement:
 // documentoInSostituzione() is the last moment to drop them, documentoSostituito() the first
@@ -44,14 +72,19 @@ public:
     // A new month: the document, and the company, unit and month it was asked for;
     // `ricevuto`, the bytes it was parsed from, when there are.
     void carica(TJson documento, const TMesePresenze& mese, const QByteArray& ricevuto = {});
+    // A new month read from received bytes (its check passed).
+    void carica(TMeseRicevuto letto, const TMesePresenze& mese);
     // The same month gets another document (a restore point); the month stays.
     void sostituisci(TJson documento);
     // No document any more.
     void chiudi();
 
     bool isCaricato() const { return FCaricato; }
-    // The document, read only; null when none is loaded.
-    const TJson& documento() const { return FDoc; }
+    // The whole document, read only; null when none is loaded. It parses every employee still
+    // kept as text: read root members with radice(), employees with jsonDipendente().
+    const TJson& documento() const;
+    // The document's root members; "dipendenti" may hold nulls.
+    const TJson& radice() const { return FDoc; }
     // The document to send: the bytes it was loaded from, each employee changed since then
     // serialised anew; the whole document serialised when there are no such bytes (a
     // restore point or a copy of the whole document put in its place).
@@ -65,8 +98,12 @@ public:
     int numeroDipendenti() const;
     // The accessor of employee `i` (0-based), bound to this owner; none outside the list.
     std::optional<TObjDipendente> dipendente(int i);
-    // An employee's object, read only; nullptr outside the list.
+    // An employee's object, read only; nullptr outside the list and when his received text
+    // turns out not to be JSON.
     const TJson* jsonDipendente(int i) const;
+    // What the passes over every employee read of employee `i`; nullptr outside the list.
+    // Valid until he or the document changes.
+    const TDipendenteCompatto* compatto(int i) const;
 
     // The copy of the document taken when the last month was loaded (empty once closed),
     // kept across replacements; and the generation that load installed.
@@ -101,13 +138,26 @@ private:
     bool ricevutiUtilizzabili() const;
     std::optional<TTestiRicevuti> testiRicevuti() const;
     void installa(TJson documento, bool caricato);
+    // Employee `i`'s tree, parsed from his text when it is not yet (nullptr outside the list
+    // or when the text is not JSON).
+    TJson* apri(std::size_t i) const;
+    void apriTutti() const;
+    // The compact forms are read again from the trees when asked.
+    void rileggiCompatti();
     template <class F> void sostituisciCon(F&& cambia);
     template <class F, class G> void sostituisciCon(F&& cambia, G&& installato);
     // Puts `documento` in place of the current one, which is freed on the worker: freeing a
     // large tree takes as long as building it.
     void rimpiazza(TJson documento);
 
-    TJson FDoc;
+    // Employees kept as text stand null here until apri() parses them: a cache of what
+    // FRicevuto holds, filled by const readers.
+    mutable TJson FDoc;
+    // Per employee: his tree is in FDoc; empty when every employee is.
+    mutable std::vector<char> FAperto;
+    // Per employee, valid where FCompattoValido.
+    mutable std::vector<TDipendenteCompatto> FCompatti;
+    mutable std::vector<char> FCompattoValido;
     TDocumentoRicevuto FRicevuto;
     // Employees changed since the load, by position (`FRicevuto` is kept for the others).
     std::vector<bool> FCambiati;

@@ -93,12 +93,13 @@ template <class F> bool perMembro(od::value v, bool& oggetto, F&& campo) {
     return true;
 }
 
-// The hours of one causale's "gg" (a later "gg" of the same causale replaces them).
-bool leggiGiorni(od::value gg, TOreMese& ore, bool& lista) {
+// The hours of one causale's "gg" (a later "gg" of the same causale replaces them);
+// `conforme`: it is a list of objects whose "cdc" are lists of objects.
+bool leggiGiorni(od::value gg, TOreMese& ore, bool& conforme) {
     ore.fill(0.0);
     od::array a;
-    lista = !gg.get_array().get(a);
-    if (!lista)
+    conforme = !gg.get_array().get(a);
+    if (!conforme)
         return true;
     std::vector<double> splits;
     for (auto e : a) {
@@ -109,6 +110,7 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& lista) {
         bool conSplits = false;
         splits.clear();
         bool oggetto = false;
+        bool cdcConforme = true;
         const bool ok = perMembro(g, oggetto, [&](std::string_view k, od::value x) {
             if (k == K_G)
                 return scalare(x, numero);
@@ -118,6 +120,7 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& lista) {
             splits.clear();
             od::array cdc;
             conSplits = !x.get_array().get(cdc);
+            cdcConforme = conSplits;
             if (!conSplits)
                 return true;
             for (auto se : cdc) {
@@ -130,12 +133,14 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& lista) {
                         return sk != K_H || scalare(sx, h);
                     }))
                     return false;
+                cdcConforme = cdcConforme && so;
                 splits.push_back(jDouble(&h));
             }
             return true;
         });
         if (!ok)
             return false;
+        conforme = conforme && oggetto && cdcConforme;
         const std::optional<long long> giorno = jInt(&numero);
         if (!giorno || *giorno < 1 || *giorno > kGiorni || !conSplits)
             continue;
@@ -154,8 +159,19 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
     TJson assunzione;
     TJson licenziamento;
     TJson comunicazioni;
+    TJson codice;
+    TJson cognome;
+    TJson nome;
+    bool hlvConforme = true;
+    bool cauConforme = true;
     bool oggetto = false;
     const bool ok = perMembro(dip, oggetto, [&](std::string_view k, od::value x) {
+        if (k == K_Codice)
+            return scalare(x, codice, true);
+        if (k == K_Cognome)
+            return scalare(x, cognome, true);
+        if (k == K_Nome)
+            return scalare(x, nome, true);
         if (k == K_Stato)
             return scalare(x, stato);
         if (k == K_Operazione)
@@ -169,8 +185,10 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
         if (k == K_Hlv) {
             c.lavorabili.fill(0.0);
             c.conContratto = 0;
+            c.festivi = 0;
             od::array hlv;
-            if (x.get_array().get(hlv))
+            hlvConforme = !x.get_array().get(hlv);
+            if (!hlvConforme)
                 return true;
             std::size_t i = 0;
             for (auto e : hlv) {
@@ -178,22 +196,32 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                 if (e.get(v))
                     return false;
                 if (i >= std::size_t(kGiorni)) {
+                    od::json_type tipo;
+                    if (v.type().get(tipo))
+                        return false;
+                    hlvConforme = hlvConforme && tipo == od::json_type::object;
                     ++i;
                     continue;
                 }
                 TJson h;
                 TJson ccnl;
+                TJson fs;
                 bool voce = false;
                 if (!perMembro(v, voce, [&](std::string_view hk, od::value hx) {
                         if (hk == K_H)
                             return scalare(hx, h);
+                        if (hk == K_Fs)
+                            return scalare(hx, fs);
                         return hk != K_Ccnl || scalare(hx, ccnl);
                     }))
                     return false;
+                hlvConforme = hlvConforme && voce;
                 if (voce)
                     c.lavorabili[i + 1] = jDouble(&h);
                 if (jInt(&ccnl).value_or(0) != 0)
                     c.conContratto |= std::uint32_t(1) << (i + 1);
+                if (jInt(&fs) == 1)
+                    c.festivi |= std::uint32_t(1) << (i + 1);
                 ++i;
             }
             return true;
@@ -201,7 +229,8 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
         if (k == K_Cau) {
             c.causali.clear();
             od::array cau;
-            if (x.get_array().get(cau))
+            cauConforme = !x.get_array().get(cau);
+            if (!cauConforme)
                 return true;
             for (auto e : cau) {
                 od::value v;
@@ -212,6 +241,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                 TJson tipo;
                 TJson decOrd;
                 bool voce = false;
+                bool ggConforme = true;
                 if (!perMembro(v, voce, [&](std::string_view ck, od::value cx) {
                         if (ck == K_Cod)
                             return scalare(cx, cod);
@@ -219,10 +249,10 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                             return scalare(cx, tipo);
                         if (ck == K_DecOrd)
                             return scalare(cx, decOrd);
-                        bool lista = false;
-                        return ck != K_Gg || leggiGiorni(cx, t.ore, lista);
+                        return ck != K_Gg || leggiGiorni(cx, t.ore, ggConforme);
                     }))
                     return false;
+                cauConforme = cauConforme && voce && ggConforme;
                 t.cod = jInt(&cod);
                 t.tipo = jInt(&tipo).value_or(0);
                 t.decOrd = jTrue(&decOrd);
@@ -242,12 +272,18 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
     c.assunzione = jDate(&assunzione);
     c.licenziamento = jDate(&licenziamento);
     c.comunicazioni = jText(&comunicazioni);
+    c.stato = jInt(&stato);
+    c.codice = jText(&codice);
+    c.cognome = jText(&cognome);
+    c.nome = jText(&nome);
+    c.conforme = hlvConforme && cauConforme;
     return true;
 }
 
 } // namespace
 
-TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes, std::size_t dipendenti) {
+TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes,
+                                                 std::optional<std::size_t> dipendenti) {
     TDocumentoRicevuto r;
     std::string_view testo(bytes.constData(), std::size_t(bytes.size()));
     if (testo.starts_with(kBom))
@@ -285,7 +321,7 @@ TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes, std::s
                 {qsizetype(crudo.data() - copia.data()), qsizetype(crudo.size())});
         }
     }
-    if (liste != 1 || r.FIntervalli.size() != dipendenti)
+    if (liste != 1 || (dipendenti && r.FIntervalli.size() != *dipendenti))
         return {};
     // Shared with the reply's buffer when there was no byte-order mark.
     r.FBytes =
@@ -313,10 +349,28 @@ std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti() c
             copia.size() - std::size_t(t.inizio) + simdjson::SIMDJSON_PADDING;
         if (!parser.iterate(testo.data(), testo.size(), spazio).get(doc) && !doc.get_value().get(v))
             letto = leggiDipendente(v, c);
-        if (!letto)
-            c = TDipendenteCompatto::da(TJson::parse(testo.begin(), testo.end()));
+        if (letto)
+            continue;
+        const TJson dip = TJson::parse(testo.begin(), testo.end(), nullptr, false);
+        if (dip.is_discarded())
+            return std::nullopt;
+        c = TDipendenteCompatto::da(dip);
     }
     return out;
+}
+
+QByteArray TDocumentoRicevuto::testoRadice() const {
+    if (FIntervalli.empty())
+        return FBytes;
+    // What lay between the first and the last employee goes: "[", blanks, "]" remain.
+    const qsizetype da = FIntervalli.front().inizio;
+    const qsizetype a = FIntervalli.back().inizio + FIntervalli.back().lunghezza;
+    return FBytes.first(da) + FBytes.sliced(a);
+}
+
+TJson TDocumentoRicevuto::albero(std::size_t i) const {
+    const char* da = FBytes.constData() + FIntervalli[i].inizio;
+    return TJson::parse(da, da + FIntervalli[i].lunghezza, nullptr, false);
 }
 
 QByteArray TDocumentoRicevuto::giunta(const std::function<bool(std::size_t)>& cambiato,

@@ -19,8 +19,9 @@ public:
     TDocumentoRicevuto() = default;
     // Indexes `bytes` (a leading UTF-8 byte-order mark dropped). Empty, nothing to splice
     // into, unless they are one JSON object with one "dipendenti" member, an array of
-    // `dipendenti` objects.
-    static TDocumentoRicevuto indicizza(const QByteArray& bytes, std::size_t dipendenti);
+    // objects (`dipendenti` of them, when given).
+    static TDocumentoRicevuto indicizza(const QByteArray& bytes,
+                                        std::optional<std::size_t> dipendenti = std::nullopt);
 
     bool isEmpty() const { return FBytes.isEmpty(); }
     const QByteArray& bytes() const { return FBytes; }
@@ -30,9 +31,15 @@ public:
         return {FIntervalli[i].inizio, FIntervalli[i].lunghezza};
     }
 
+    // The text of the document without its employees: "dipendenti" is an empty list.
+    QByteArray testoRadice() const;
+    // Employee `i` parsed from his text; discarded when it is not JSON.
+    TJson albero(std::size_t i) const;
+
     // The compact form of every employee read from the bytes, each exactly as
     // TDipendenteCompatto::da reads his tree (an employee whose text cannot be told exactly,
-    // a number no 64-bit type holds say, is read from his tree); none when there are no bytes.
+    // a number no 64-bit type holds say, is read from his tree); none when there are no bytes
+    // or an employee's text is not JSON.
     std::optional<std::vector<TDipendenteCompatto>> compatti() const;
 
     // The received bytes with the object of each employee `i` for which `cambiato(i)` holds

@@ -223,12 +223,17 @@ QString verificaDocumentoPresenze(const TJson& doc) {
         return prefisso + err;
     if (const TJson* dips = jArray(doc, K_Dipendenti)) {
         for (std::size_t i = 0; i < dips->size(); ++i) {
-            err = verificaDipendente((*dips)[i], i);
+            err = verificaDipendenteDelDocumento((*dips)[i], i);
             if (!err.isEmpty())
-                return prefisso + err;
+                return err;
         }
     }
     return {};
+}
+
+QString verificaDipendenteDelDocumento(const TJson& dip, std::size_t indice) {
+    const QString err = verificaDipendente(dip, indice);
+    return err.isEmpty() ? err : QStringLiteral("Documento delle presenze non valido: ") + err;
 }
 
 std::optional<TPeriodoModificabile> periodoModificabile(const TJson& doc) {

@@ -105,6 +105,8 @@ bool IsValidJSON(const std::optional<TJson>& AData);
 // Checks a document before it is shown: an empty text when it can be edited, otherwise
 // an Italian message saying what is wrong.
 QString verificaDocumentoPresenze(const TJson& doc);
+// The same check of employee `indice` alone (its message names him); empty when he passes.
+QString verificaDipendenteDelDocumento(const TJson& dip, std::size_t indice);
 
 // The editable period: the document's "dal" .. "al", both inclusive.
 struct TPeriodoModificabile {

@@ -28,7 +28,12 @@ std::vector<std::pair<const char*, TJson>> dipendentiStrani() {
     t["cau"][1]["iTp"] = "2";                                                      // not a number
     t["cau"].push_back({{"iTp", 1}, {"gg", {{{"g", 6}, {"cdc", {{{"h", 1}}}}}}}}); // no code
     t["cau"].push_back({{"cod", 9}, {"gg", "none"}});
+    t["hlv"][6]["fs"] = 1;
+    t["hlv"][7]["fs"] = 1.0;
+    t["hlv"][8]["fs"] = true;
     t["stato"] = 2;
+    t["codice"] = 417;
+    t["nome"] = nullptr;
     t["assunzione"] = "2024-03-05";
     t["licenziamento"] = "2024-03-20T00:00:00";
     t["comunicazioni"] = 12;
@@ -41,6 +46,13 @@ std::vector<std::pair<const char*, TJson>> dipendentiStrani() {
     corto["cau"] = TJson::object();
     corto["operazione"] = 1;
     casi.emplace_back("short plan, cau not a list", corto);
+    TJson cdc = d;
+    cdc["cau"][0]["gg"][1]["cdc"].push_back(3);
+    cdc["stato"] = "2";
+    casi.emplace_back("a split not an object", cdc);
+    TJson gg = d;
+    gg["cau"][1]["gg"].push_back(nullptr);
+    casi.emplace_back("a day not an object", gg);
     return casi;
 }
 
@@ -51,8 +63,20 @@ TEST(DipendenteCompatto, ReadsAsTheRulesOnTheTree) {
         const TDipendenteCompatto c = TDipendenteCompatto::da(dip);
         TObjDipendente o(dip);
         EXPECT_EQ(c.modificabile, o.isModificabile());
+        EXPECT_EQ(c.stato, jInt(jMember(dip, K_Stato)));
+        EXPECT_EQ(c.codice, jText(jMember(dip, K_Codice)));
+        EXPECT_EQ(c.cognome, jText(jMember(dip, K_Cognome)));
+        EXPECT_EQ(c.nome, jText(jMember(dip, K_Nome)));
+        EXPECT_EQ(c.conforme, verificaDocumentoPresenze(fixture::documento({dip})).isEmpty());
+        for (const int tipo : {1, 2, 3}) {
+            const TJson* prima = o.getjCauByTipoCausale(tipo);
+            const int k = c.primaDelTipo(tipo);
+            EXPECT_EQ(k >= 0 ? &(*jArray(dip, K_Cau))[std::size_t(k)] : nullptr, prima) << tipo;
+        }
         for (int g = 1; g <= TDipendenteCompatto::kGiorni; ++g) {
             EXPECT_EQ(c.lavorabili[std::size_t(g)], o.getOre(g)) << g;
+            EXPECT_EQ((c.festivi >> g) & 1u, o.isFestivita(g) ? 1u : 0u) << g;
+            EXPECT_EQ(c.oreOrdinarieRicalcolate(g), o.getOreOrdinarieRicalcolate(g)) << g;
             const TJson* p = pianoGiorno(dip, g);
             const bool contratto = p != nullptr && jInt(jMember(*p, K_Ccnl)).value_or(0) != 0;
             EXPECT_EQ((c.conContratto >> g) & 1u, contratto ? 1u : 0u) << g;
@@ -96,6 +120,8 @@ std::string testoStrano() {
     EXPECT_GT(sostituisci("\"g\": 4,", "\"g\": 4, \"g\": 40e-1,"), 0u);
     EXPECT_GT(sostituisci("\"stato\": 0,", "\"stato\": 2, \"stato\": -0,"), 0u);
     EXPECT_GT(sostituisci("\"comunicazioni\": 12", "\"comunicazioni\": -0"), 0u);
+    EXPECT_GT(sostituisci("\"codice\": 417", "\"codice\": \"x\", \"codice\": -0"), 0u);
+    EXPECT_GT(sostituisci("\"fs\": 1,", "\"fs\": 0, \"fs\": 1,"), 0u);
     EXPECT_GT(sostituisci("\"nome\": \"Anna\"",
                           "\"comunicazioni\": \"caff\\u00e8 \\\"\\/\", \"nome\": \"Anna\""),
               0u);
