@@ -53,7 +53,7 @@ void TFormPresenze::buildPannelloDipendente() {
 // --- Showing an employee -----------------------------------------------------------
 
 void TFormPresenze::SelDipendente(int ARow) {
-    if (!FPanelDip->isVisibleGrDip() || FGrModel->getODip(ARow) == nullptr)
+    if (!FPanelDip->isVisibleGrDip() || FGrModel->dipendenteRiga(ARow) < 0)
         return;
     mostraGrigliaDipendente(ARow);
     evidenziaDipendente(ARow);
@@ -64,8 +64,8 @@ void TFormPresenze::evidenziaDipendente(int ARow) {
 }
 
 void TFormPresenze::mostraGrigliaDipendente(int Arow) {
-    TObjDipendente* o = FGrModel->getODip(Arow);
-    if (o == nullptr)
+    const std::optional<TObjDipendente> o = FGrModel->getODip(Arow);
+    if (!o)
         return;
     if (tipoCausaleText() == QLatin1String("0")) {
         tipoCausaleSel = TC_OreOrdinarie;
@@ -114,7 +114,7 @@ void TFormPresenze::getDescrizioneCausaleSuccess(const TJSONApiArgs& AArgs) {
 }
 
 int TFormPresenze::fixedRowDip() const {
-    return FGrModel->getODip(gr->currentIndex().row()) != nullptr && FGrDipModel->dipendente() >= 0
+    return FGrModel->dipendenteRiga(gr->currentIndex().row()) >= 0 && FGrDipModel->dipendente() >= 0
                ? FGrDipModel->righeFisse()
                : 2;
 }
@@ -153,8 +153,8 @@ int TFormPresenze::tipoCausaleDelRecord(const TMemTable& tipi, const TMemTable& 
 
 void TFormPresenze::addCausaleDip() {
     const int riga = gr->currentIndex().row();
-    TObjDipendente* o = FGrModel->getODip(riga);
-    if (o == nullptr)
+    const std::optional<TObjDipendente> o = FGrModel->getODip(riga);
+    if (!o)
         return;
     const int ccnl = o->getCCNL(o->primoGiorno());
     FJdListaCausali->SetOnSuccess(
@@ -184,17 +184,16 @@ void TFormPresenze::jdListaCausaliSuccess(const TJSONApiArgs& AArgs) {
         return;
     // The dialog was modal: the row is still the employee the list was asked for.
     const int riga = AArgs.value(0).toInt();
-    const TObjDipendente* o = FGrModel->getODip(riga);
-    if (o == nullptr || int(o->indice()) != AArgs.value(1).toInt())
+    if (FGrModel->dipendenteRiga(riga) != AArgs.value(1).toInt())
         return;
     aggiungiCausaleScelta(riga, causali);
 }
 
 void TFormPresenze::aggiungiCausaleScelta(int ARow, const TMemTable& causali) {
-    TObjDipendente* o = FGrModel->getODip(ARow);
+    std::optional<TObjDipendente> o = FGrModel->getODip(ARow);
     const TField* codice = causali.FindField(QStringLiteral("CODICE"));
     const TField* descrizione = causali.FindField(QStringLiteral("DESCRIZIONE"));
-    if (o == nullptr || codice == nullptr || codice->IsNull())
+    if (!o || codice == nullptr || codice->IsNull())
         return;
     const int cod = codice->AsInteger();
     const QString testo = descrizione != nullptr ? descrizione->AsString() : QString();
@@ -237,10 +236,10 @@ bool TFormPresenze::isCausaleRimovibile(const TObjDipendente& o, const TObjCausa
 }
 
 void TFormPresenze::delCausaleDip() {
-    TObjDipendente* o = FGrModel->getODip(gr->currentIndex().row());
+    std::optional<TObjDipendente> o = FGrModel->getODip(gr->currentIndex().row());
     const int riga = grDip->currentIndex().row();
-    if (o == nullptr || FGrDipModel->dipendente() != int(o->indice()) ||
-        riga < D::kPrimaRigaCausale || FGrDipModel->getOCau(riga) == nullptr)
+    if (!o || FGrDipModel->dipendente() != int(o->indice()) || riga < D::kPrimaRigaCausale ||
+        FGrDipModel->getOCau(riga) == nullptr)
         return;
     const int cod = FGrDipModel->getOCau(riga)->getCodice();
     // The first causale with the code goes (the list may hold a code twice).

@@ -369,10 +369,11 @@ bool TGrigliaDipendenteModel::IsFestivitaDip(int Giorno) const {
 const TGrigliaModel::TColoriDipendente& TGrigliaDipendenteModel::colori() const {
     if (FColori.valido || !FODip)
         return FColori;
-    FColori.bloccato = isBloccato(*FODip);
-    const std::optional<TObjDipendente> primo = FDocumento->dipendente(0);
-    FColori.festivi = primo ? giorniFestivi(*primo) : 0;
-    FColori.sbilanciati = giorniSbilanciati(*FODip);
+    const TDipendenteCompatto* o = FDocumento->compatto(int(FODip->indice()));
+    const TDipendenteCompatto* primo = FDocumento->compatto(0);
+    FColori.bloccato = o != nullptr && isBloccato(*o);
+    FColori.festivi = primo != nullptr ? giorniFestivi(*primo) : 0;
+    FColori.sbilanciati = o != nullptr ? giorniSbilanciati(*o) : 0;
     FColori.valido = true;
     return FColori;
 }

@@ -51,26 +51,26 @@ void TGrigliaModel::impostaMese(const QDate& inizio) {
     }
 }
 
-std::uint32_t TGrigliaModel::giorniFestivi(const TObjDipendente& o) const {
+std::uint32_t TGrigliaModel::giorniFestivi(const TDipendenteCompatto& o) const {
     std::uint32_t bit = 0;
     for (int d = 1; d <= FGiorni; ++d) {
-        if (o.isFestivita(d))
+        if ((o.festivi >> d) & 1u)
             bit |= bitGiorno(d);
     }
     return bit;
 }
 
-std::uint32_t TGrigliaModel::giorniSbilanciati(const TObjDipendente& o) const {
+std::uint32_t TGrigliaModel::giorniSbilanciati(const TDipendenteCompatto& o) const {
     std::uint32_t bit = 0;
     for (int d = 1; d <= FGiorni; ++d) {
-        if (o.getOreOrdinarieRicalcolate(d) != 0.0)
+        if (o.oreOrdinarieRicalcolate(d) != 0.0)
             bit |= bitGiorno(d);
     }
     return bit;
 }
 
-bool TGrigliaModel::isBloccato(const TObjDipendente& o) {
-    return jInt(jMember(o.dipendente(), K_Stato)) == C_BustaEmessa;
+bool TGrigliaModel::isBloccato(const TDipendenteCompatto& o) {
+    return o.stato == C_BustaEmessa;
 }
 
 QString TGrigliaModel::descrizioneGiorno(int giorno, bool bloccato, bool festivo,
@@ -172,17 +172,18 @@ void TGrigliaModel::setOreToCell(int ARow, int ACol, double Ore, TRegoleGriglia 
 
 QString TGrigliaModel::motivoRifiuto(int ARow, int ACol, double ore) const {
     const std::optional<TIndirizzoCella> a = indirizzo(ARow, ACol);
-    std::optional<TObjDipendente> o =
-        a && FDocumento != nullptr ? FDocumento->dipendente(a->dipendente) : std::nullopt;
-    if (!o)
+    const TDipendenteCompatto* o =
+        a && FDocumento != nullptr ? FDocumento->compatto(a->dipendente) : nullptr;
+    if (o == nullptr)
         return QStringLiteral("fuori dalla griglia");
-    if (!o->isModificabile())
+    if (!o->modificabile)
         return QStringLiteral("dipendente non modificabile");
+    // A day of the period that the employee's plan has (isGiornoModificabile).
     const QDate data = FInizio.addDays(a->giorno - 1);
-    if (!FPeriodo || !o->isGiornoModificabile(data, *FPeriodo))
+    if (!FPeriodo || !FPeriodo->contiene(data) || ((o->conPiano >> data.day()) & 1u) == 0)
         return QStringLiteral("giorno fuori dal periodo modificabile");
     // Hours on a day without contract are not stored: told, not lost silently.
-    if (ore > 0 && o->getCCNL(a->giorno) == 0)
+    if (ore > 0 && ((o->conContratto >> a->giorno) & 1u) == 0)
         return QStringLiteral("giorno senza contratto");
     return {};
 }

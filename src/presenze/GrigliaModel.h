@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/scritturaore.h"
 
 #include <QAbstractTableModel>
@@ -170,11 +171,11 @@ protected:
     };
     static std::uint32_t bitGiorno(int giorno) { return std::uint32_t(1) << (giorno - 1); }
     // The days of the month that the employee's plan makes holidays.
-    std::uint32_t giorniFestivi(const TObjDipendente& o) const;
+    std::uint32_t giorniFestivi(const TDipendenteCompatto& o) const;
     // The days of the month whose ordinary hours do not balance with the workable ones.
-    std::uint32_t giorniSbilanciati(const TObjDipendente& o) const;
+    std::uint32_t giorniSbilanciati(const TDipendenteCompatto& o) const;
     // The employee's payslip was issued: the hours are locked.
-    static bool isBloccato(const TObjDipendente& o);
+    static bool isBloccato(const TDipendenteCompatto& o);
     // What the colours of a day cell say, in words; `festivo` wins over Saturday and Sunday,
     // which win over `sbilanciato`.
     QString descrizioneGiorno(int giorno, bool bloccato, bool festivo, bool sbilanciato) const;

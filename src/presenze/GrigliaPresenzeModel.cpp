@@ -33,7 +33,7 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
     // Same frame (a change of type): the views keep their geometry and repaint; otherwise
     // they are reset.
     const bool stessaForma =
-        FMostrato && documento && inizio == inizioMese() && std::size_t(n) == FDip.size();
+        FMostrato && documento && inizio == inizioMese() && std::size_t(n) == FNumero;
     // The rows follow every change the owner announces: the same type of the same document
     // is shown already.
     if (stessaForma && tipoCausale == FTipo && FGenerazione == FDocumento->generazione())
@@ -54,24 +54,21 @@ void TGrigliaPresenzeModel::mostra(int tipoCausale) {
 }
 
 void TGrigliaPresenzeModel::costruisci() {
-    FDip.clear();
+    FNumero = 0;
     FSelezionato.clear();
     FPeriodo.reset();
     impostaMese(FMostrato ? FDocumento->mese().inizio : QDate());
     if (FMostrato) {
         FGenerazione = FDocumento->generazione();
         FPeriodo = FDocumento->periodo();
-        const int n = FDocumento->numeroDipendenti();
-        FDip.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            FDip.push_back(*FDocumento->dipendente(i));
+        FNumero = std::size_t(FDocumento->numeroDipendenti());
     }
-    FSelezionato.assign(FDip.size(), 0);
+    FSelezionato.assign(FNumero, 0);
     popola();
 }
 
 void TGrigliaPresenzeModel::popola() {
-    const std::size_t n = FDip.size();
+    const std::size_t n = FNumero;
     const std::size_t nGiorni = std::size_t(giorni());
     FOre.assign(n * nGiorni, 0.0);
     FOreRiga.assign(n, 0.0);
@@ -79,39 +76,25 @@ void TGrigliaPresenzeModel::popola() {
     FOreColonna.assign(nGiorni, 0.0);
     FColonnaValida.assign(nGiorni, 0);
     FColoriRighe.assign(n, TColoriDipendente{});
-    FVis.assign(n, TRifCausale());
     for (std::size_t i = 0; i < n; ++i) {
-        mostraPrimaDelTipo(i);
         leggiRiga(i);
         sommaRiga(i);
     }
-}
-
-void TGrigliaPresenzeModel::mostraPrimaDelTipo(std::size_t i) {
-    const TJson* c = FDip[i].getjCauByTipoCausale(FTipo);
-    FVis[i] = c != nullptr ? TRifCausale(FDip[i].dipendente(), *c) : TRifCausale();
 }
 
 // The row's day cells from the employee's visible causale.
 void TGrigliaPresenzeModel::leggiRiga(std::size_t i) {
     const std::size_t nGiorni = std::size_t(giorni());
     double* riga = FOre.data() + i * nGiorni;
-    std::fill(riga, riga + nGiorni, 0.0);
-    const TJson* vis = visibile(i);
-    const TJson* gg = vis != nullptr ? jArray(*vis, K_Gg) : nullptr;
-    if (gg == nullptr)
+    const TDipendenteCompatto& d = dip(i);
+    const int k = d.primaDelTipo(FTipo);
+    if (k < 0) {
+        std::fill(riga, riga + nGiorni, 0.0);
         return;
-    std::uint32_t fatti = 0;
-    for (const TJson& g : *gg) {
-        const std::optional<long long> giorno = jInt(jMember(g, K_G));
-        if (!giorno || *giorno < 1 || *giorno > giorni())
-            continue;
-        const int d = int(*giorno);
-        if (fatti & bitGiorno(d))
-            continue;
-        fatti |= bitGiorno(d);
-        riga[d - 1] = oreDaCella(oreCausaleGiorno(*vis, d));
     }
+    const TDipendenteCompatto::TOreMese& ore = d.causali[std::size_t(k)].ore;
+    for (std::size_t g = 0; g < nGiorni; ++g)
+        riga[g] = oreDaCella(ore[g + 1]);
 }
 
 void TGrigliaPresenzeModel::clear() {
@@ -127,7 +110,7 @@ void TGrigliaPresenzeModel::setModificabile(bool value) {
         return;
     FModificabile = value;
     // Flags changed for every day cell.
-    if (FMostrato && !FDip.empty() && giorni() > 0)
+    if (FMostrato && FNumero > 0 && giorni() > 0)
         Q_EMIT dataChanged(index(kRigheFisse, kColonneFisse),
                            index(rowCount() - 1, columnCount() - 1));
 }
@@ -154,7 +137,7 @@ void TGrigliaPresenzeModel::documentoSostituito() {
 }
 
 void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
-    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size() || giorno < 1 ||
+    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FNumero || giorno < 1 ||
         giorno > giorni())
         return;
     const std::size_t i = std::size_t(dipendente);
@@ -162,8 +145,8 @@ void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
     const int c = colonnaGiorno(giorno);
     double& cella = ore(r, c);
     const double prima = cella;
-    const TJson* vis = visibile(i);
-    cella = oreDaCella(vis != nullptr ? oreCausaleGiorno(*vis, giorno) : 0.0);
+    const int k = visibile(i);
+    cella = oreDaCella(k >= 0 ? dip(i).causali[std::size_t(k)].ore[std::size_t(giorno)] : 0.0);
     sommaRiga(i);
     correggiTotaleGiorno(std::size_t(giorno - 1), prima, cella);
     FColoriRighe[i].valido = false;
@@ -173,13 +156,12 @@ void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
 }
 
 void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
-    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size())
+    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FNumero)
         return;
     const std::size_t i = std::size_t(dipendente);
     // The row shows what a grid built now would show: a removed causale leaves the row to
     // the next of its type, an added one may be the first, and an undo puts back the one
     // that was first before.
-    mostraPrimaDelTipo(i);
     const std::size_t nGiorni = std::size_t(giorni());
     const double* riga = FOre.data() + i * nGiorni;
     std::array<double, 31> prima{};
@@ -196,7 +178,7 @@ void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {
 }
 
 void TGrigliaPresenzeModel::datiDipendenteModificati(int dipendente) {
-    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FDip.size())
+    if (!FMostrato || dipendente < 0 || std::size_t(dipendente) >= FNumero)
         return;
     FColoriRighe[std::size_t(dipendente)].valido = false;
     const int r = rigaDipendente(dipendente);
@@ -221,17 +203,15 @@ std::optional<TGrigliaModel::TIndirizzoCella> TGrigliaPresenzeModel::indirizzo(i
                                                                                int ACol) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
         return std::nullopt;
-    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    return TIndirizzoCella{int(o.indice()), codiceCausaleVisibile(ARow), giornoColonna(ACol)};
+    return TIndirizzoCella{ARow - kRigheFisse, codiceCausaleVisibile(ARow), giornoColonna(ACol)};
 }
 
 std::optional<TCellaOre> TGrigliaPresenzeModel::cellaOre(int ARow, int ACol) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol))
         return std::nullopt;
-    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    const int dipendente = int(o.indice());
+    const int dipendente = ARow - kRigheFisse;
     const int giorno = giornoColonna(ACol);
-    return causaleVisibile(ARow) != nullptr
+    return visibile(std::size_t(dipendente)) >= 0
                ? TCellaOre::causale(dipendente, giorno, codiceCausaleVisibile(ARow))
                : TCellaOre::primaDelTipo(dipendente, giorno, FTipo);
 }
@@ -252,8 +232,8 @@ QString TGrigliaPresenzeModel::nomeCella(int ARow, int ACol) const {
 bool TGrigliaPresenzeModel::isCellaModificabile(int ARow, int ACol) const {
     if (!isRigaDipendente(ARow) || !isColonnaGiorno(ACol) || !FPeriodo)
         return false;
-    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
-    return o.isModificabile() && FPeriodo->contiene(inizioMese().addDays(ACol - kColonneFisse));
+    return dip(std::size_t(ARow - kRigheFisse)).modificabile &&
+           FPeriodo->contiene(inizioMese().addDays(ACol - kColonneFisse));
 }
 
 Qt::ItemFlags TGrigliaPresenzeModel::flags(const QModelIndex& index) const {
@@ -273,21 +253,24 @@ std::optional<double> TGrigliaPresenzeModel::oreCella(int ARow, int ACol) const 
 
 // --- Rows and cells ----------------------------------------------------------------
 
-TObjDipendente* TGrigliaPresenzeModel::getODip(int ARow) {
-    return isRigaDipendente(ARow) ? &FDip[std::size_t(ARow - kRigheFisse)] : nullptr;
-}
-
-const TObjDipendente* TGrigliaPresenzeModel::getODip(int ARow) const {
-    return isRigaDipendente(ARow) ? &FDip[std::size_t(ARow - kRigheFisse)] : nullptr;
+std::optional<TObjDipendente> TGrigliaPresenzeModel::getODip(int ARow) const {
+    return isRigaDipendente(ARow) ? FDocumento->dipendente(ARow - kRigheFisse) : std::nullopt;
 }
 
 const TJson* TGrigliaPresenzeModel::causaleVisibile(int ARow) const {
-    return isRigaDipendente(ARow) ? visibile(std::size_t(ARow - kRigheFisse)) : nullptr;
+    const int i = dipendenteRiga(ARow);
+    const int k = i >= 0 ? visibile(std::size_t(i)) : -1;
+    const TJson* d = k >= 0 ? FDocumento->jsonDipendente(i) : nullptr;
+    const TJson* cau = d != nullptr ? jArray(*d, K_Cau) : nullptr;
+    return cau != nullptr && std::size_t(k) < cau->size() ? &(*cau)[std::size_t(k)] : nullptr;
 }
 
 int TGrigliaPresenzeModel::codiceCausaleVisibile(int ARow) const {
-    const TJson* c = causaleVisibile(ARow);
-    const std::optional<long long> cod = c != nullptr ? jInt(jMember(*c, K_Cod)) : std::nullopt;
+    if (!isRigaDipendente(ARow))
+        return 0;
+    const std::size_t i = std::size_t(ARow - kRigheFisse);
+    const int k = visibile(i);
+    const std::optional<long long> cod = k >= 0 ? dip(i).causali[std::size_t(k)].cod : std::nullopt;
     return cod ? int(*cod) : 0;
 }
 
@@ -299,7 +282,7 @@ bool TGrigliaPresenzeModel::IsFestivita(int Giorno, int ARow) const {
     if (Giorno < 1 || Giorno > giorni())
         return false;
     if (IsFixedRow(ARow)) {
-        if (FDip.empty())
+        if (FNumero == 0)
             return false;
         ARow = rigaDipendente(0);
     }
@@ -342,11 +325,11 @@ QString TGrigliaPresenzeModel::testoCella(int ARow, int ACol) const {
     case 1:
         return testoOre(FOreRiga[i]);
     case 2:
-        return jText(jMember(FDip[i].JSONDipendente(), K_Codice));
+        return dip(i).codice;
     case 3:
-        return jText(jMember(FDip[i].JSONDipendente(), K_Cognome));
+        return dip(i).cognome;
     case 4:
-        return jText(jMember(FDip[i].JSONDipendente(), K_Nome));
+        return dip(i).nome;
     default:
         return testoOre(ore(ARow, ACol));
     }
@@ -419,7 +402,7 @@ double TGrigliaPresenzeModel::sommaColonna(int ACol) const {
     const std::size_t d = std::size_t(ACol - kColonneFisse);
     const std::size_t nGiorni = std::size_t(giorni());
     double somma = 0.0;
-    for (std::size_t i = 0; i < FDip.size(); ++i)
+    for (std::size_t i = 0; i < FNumero; ++i)
         somma += FOre[i * nGiorni + d];
     return arrotondaOre(somma);
 }
@@ -449,7 +432,7 @@ const TGrigliaModel::TColoriDipendente& TGrigliaPresenzeModel::coloriRiga(int AR
     TColoriDipendente& c = FColoriRighe[std::size_t(ARow - kRigheFisse)];
     if (c.valido)
         return c;
-    const TObjDipendente& o = FDip[std::size_t(ARow - kRigheFisse)];
+    const TDipendenteCompatto& o = dip(std::size_t(ARow - kRigheFisse));
     c.bloccato = isBloccato(o);
     c.festivi = giorniFestivi(o);
     c.sbilanciati = giorniSbilanciati(o);

@@ -2,6 +2,7 @@
 
 #include "presenze/GrigliaModel.h"
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
 
 #include <QDate>
@@ -54,20 +55,23 @@ public:
     // Geometry.
     static bool IsFixedRow(int ARow) { return ARow < kRigheFisse; }
     static bool IsFixedCol(int ACol) { return ACol < kColonneFisse; }
-    int numeroDipendenti() const { return static_cast<int>(FDip.size()); }
+    int numeroDipendenti() const { return static_cast<int>(FNumero); }
     int tipoCausale() const { return FTipo; }
     // Row of employee `i` of the document and the other way round (-1 for a header row).
     static int rigaDipendente(int i) { return i + kRigheFisse; }
     static int colonnaGiorno(int giorno) { return giorno + kColonneFisse - 1; }
     static int giornoColonna(int ACol) { return ACol - kColonneFisse + 1; }
 
-    // The employee accessor of a row; nullptr for the header rows and outside the grid.
-    TObjDipendente* getODip(int ARow);
-    const TObjDipendente* getODip(int ARow) const;
-    // The causale a row shows (the first of the shown type), or nullptr: for a header row,
-    // outside the grid and for an employee without one. Valid until the document changes.
+    // The employee of a row (his position in the document); -1 for the header rows and
+    // outside the grid.
+    int dipendenteRiga(int ARow) const { return isRigaDipendente(ARow) ? ARow - kRigheFisse : -1; }
+    // The employee accessor of a row; none for the header rows and outside the grid.
+    std::optional<TObjDipendente> getODip(int ARow) const;
+    // The causale a row shows as a tree, or nullptr: for a header row, outside the grid and
+    // for an employee without one. Valid until the document changes.
     const TJson* causaleVisibile(int ARow) const;
-    // Its "cod"; 0 when there is none.
+    // The "cod" of the causale a row shows (the first of the shown type); 0 when there is
+    // none or it is not a whole number.
     int codiceCausaleVisibile(int ARow) const;
     bool IsRowSelected(int ARow) const;
     // Holiday of day `Giorno` for the row's employee; for a header row, of the first employee.
@@ -125,9 +129,10 @@ private:
     }
     // The colours of the row's employee: holidays of its own plan.
     const TColoriDipendente& coloriRiga(int ARow) const;
-    const TJson* visibile(std::size_t i) const { return FVis[i].risolvi(FDip[i].dipendente()); }
-    // The row of employee `i` shows the first causale of the shown type, or none.
-    void mostraPrimaDelTipo(std::size_t i);
+    // What the grid reads of employee `i`.
+    const TDipendenteCompatto& dip(std::size_t i) const { return *FDocumento->compatto(int(i)); }
+    // The causale the row of employee `i` shows: the first of the shown type; -1 for none.
+    int visibile(std::size_t i) const { return dip(i).primaDelTipo(FTipo); }
     void costruisci();
     void popola();
     void leggiRiga(std::size_t i);
@@ -146,9 +151,8 @@ private:
     bool FInSostituzione = false;
     bool FModificabile = false;
     int FTipo = 0;
-    std::uint64_t FGenerazione = 0; // of the document the rows were built from
-    std::vector<TObjDipendente> FDip;
-    std::vector<TRifCausale> FVis;            // per employee row: the causale it shows
+    std::uint64_t FGenerazione = 0;           // of the document the rows were built from
+    std::size_t FNumero = 0;                  // employee rows
     std::vector<char> FSelezionato;           // per employee row: the highlighted employee
     std::vector<double> FOre;                 // employee rows x days
     std::vector<double> FOreRiga;             // per employee row

@@ -153,7 +153,7 @@ TEST_F(CausaliTest, TheTypeIsTheFirstFlagInTheOrderOfTheTypes) {
 }
 
 TEST_F(CausaliTest, ACausaleOfNoTypeIsInNoTypesGrid) {
-    TObjDipendente* o = m().getODip(Rossi);
+    std::optional<TObjDipendente> o = m().getODip(Rossi);
     const TJson* cau = o->aggiungiCausale(90, 0, false, false);
     ASSERT_NE(cau, nullptr);
     ASSERT_TRUE(o->causale(*cau).setOreDelGiorno(5, 6));

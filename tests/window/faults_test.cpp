@@ -144,7 +144,7 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         int row = -1;
         int day = 0;
         for (int r = 0; r < w.grigliaModel().rowCount() && row < 0; ++r) {
-            TObjDipendente* dip = w.grigliaModel().getODip(r);
+            std::optional<TObjDipendente> dip = w.grigliaModel().getODip(r);
             const TJson* vis = w.grigliaModel().causaleVisibile(r);
             if (!dip || !vis || !dip->isModificabile())
                 continue;

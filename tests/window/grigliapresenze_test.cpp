@@ -159,7 +159,7 @@ TEST(GrigliaPresenzeModel, ColumnsAndHeadersFollowTheMonth) {
     TJson vuoto = {{"codice_azienda", 1}, {"dipendenti", TJson::array()}};
     g.mostra(vuoto, QDate(2024, 2, 1), 1);
     EXPECT_EQ(m.rowCount(), 2);
-    EXPECT_EQ(m.getODip(2), nullptr);
+    EXPECT_FALSE(m.getODip(2));
     // No employee: no holiday colour in the header rows.
     EXPECT_FALSE(m.IsFestivita(5, 1));
 
@@ -310,13 +310,13 @@ TEST(GrigliaPresenzeModel, TheShownCausaleFollowsTheEmployeesList) {
     EXPECT_EQ(m.codiceCausaleVisibile(3), 0);
     EXPECT_EQ(m.codiceCausaleVisibile(4), 0); // C has none of type 2
 
-    // Causali appended through an accessor that tells nobody reallocate the list, and one
-    // removed before them moves them up: both grids still find theirs and read from it.
+    // Causali appended reallocate the list, and one removed before them moves them up: both
+    // grids still find theirs and read from it.
     TJson& a = m.getODip(2)->JSONDipendente();
-    TObjDipendente muto(a);
+    std::optional<TObjDipendente> o = g.documento.dipendente(0);
     for (int cod = 100; cod < 140; ++cod)
-        ASSERT_NE(muto.aggiungiCausale(cod, 2, true, false), nullptr);
-    ASSERT_TRUE(muto.rimuoviCausale(1));
+        ASSERT_NE(o->aggiungiCausale(cod, 2, true, false), nullptr);
+    ASSERT_TRUE(o->rimuoviCausale(1));
     EXPECT_EQ(m.causaleVisibile(2), &a["cau"][0]);
     EXPECT_EQ(m.codiceCausaleVisibile(2), 20);
     EXPECT_EQ(altra.causaleVisibile(2), &a["cau"][1]);
@@ -890,7 +890,7 @@ TEST_F(GrigliaFinestraTest, FilterZeroShowsOrdinaryHoursForEmployeeSelection) {
     EXPECT_EQ(m.testoCella(5, 1), "");
     EXPECT_NE(m.causaleVisibile(3), nullptr);
     EXPECT_EQ(m.testoCella(3, 1), "");
-    EXPECT_EQ(window->grigliaModel().getODip(1), nullptr);
+    EXPECT_FALSE(window->grigliaModel().getODip(1));
 
     // Discarding the month empties the grid.
     EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));

@@ -48,8 +48,10 @@ TDipendenteCompatto TDipendenteCompatto::da(const TJson& dip) {
         const std::size_t n = std::min<std::size_t>(hlv->size(), kGiorni);
         for (std::size_t i = 0; i < n; ++i) {
             const TJson& e = (*hlv)[i];
-            if (e.is_object())
+            if (e.is_object()) {
                 c.lavorabili[i + 1] = jDouble(jMember(e, K_H));
+                c.conPiano |= std::uint32_t(1) << (i + 1);
+            }
             if (jInt(jMember(e, K_Ccnl)).value_or(0) != 0)
                 c.conContratto |= std::uint32_t(1) << (i + 1);
             if (jInt(jMember(e, K_Fs)) == 1)

@@ -38,6 +38,8 @@ struct TDipendenteCompatto {
     TOreMese lavorabili{};
     // Bit g set: the plan's entry of day g has a contract ("ccnl" not 0).
     std::uint32_t conContratto = 0;
+    // Bit g set: the plan has an entry (an object) for day g.
+    std::uint32_t conPiano = 0;
     // Bit g set: the plan's entry of day g is a holiday ("fs" 1).
     std::uint32_t festivi = 0;
     QDate assunzione;

@@ -185,6 +185,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
         if (k == K_Hlv) {
             c.lavorabili.fill(0.0);
             c.conContratto = 0;
+            c.conPiano = 0;
             c.festivi = 0;
             od::array hlv;
             hlvConforme = !x.get_array().get(hlv);
@@ -216,8 +217,10 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                     }))
                     return false;
                 hlvConforme = hlvConforme && voce;
-                if (voce)
+                if (voce) {
                     c.lavorabili[i + 1] = jDouble(&h);
+                    c.conPiano |= std::uint32_t(1) << (i + 1);
+                }
                 if (jInt(&ccnl).value_or(0) != 0)
                     c.conContratto |= std::uint32_t(1) << (i + 1);
                 if (jInt(&fs) == 1)

@@ -271,7 +271,7 @@ void TVerificaPresenze::rifaiTutto() {
         const int n = FDocumento.numeroDipendenti();
         for (int i = 0; i < n; ++i) {
             if (appenaCaricato || caricato.stessoDipendente(attuale, std::size_t(i))) {
-                if (const TJson* dip = FDocumento.jsonDipendente(i)) {
+                if (const TDipendenteCompatto* dip = FDocumento.compatto(i)) {
                     std::vector<TAnomalia> a = anomalieDipendente(*dip, inizio);
                     if (!a.empty())
                         FAnomalie.emplace(i, std::move(a));
@@ -285,13 +285,13 @@ void TVerificaPresenze::rifaiTutto() {
 }
 
 void TVerificaPresenze::verificaDipendente(int i) {
-    const TJson* dip = FDocumento.jsonDipendente(i);
+    const TDipendenteCompatto* dip = FDocumento.compatto(i);
     if (dip == nullptr) {
         FModifiche.erase(i);
         FAnomalie.erase(i);
         return;
     }
-    const TDipendenteCompatto ora = TDipendenteCompatto::da(*dip);
+    const TDipendenteCompatto& ora = *dip;
     TModificheDipendente m = confrontaDipendente(
         TDipendenteCompatto::da(FDocumento.statoCaricato().dipendente(std::size_t(i))), ora);
     if (m.isEmpty())

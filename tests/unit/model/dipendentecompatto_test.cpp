@@ -76,6 +76,7 @@ TEST(DipendenteCompatto, ReadsAsTheRulesOnTheTree) {
         for (int g = 1; g <= TDipendenteCompatto::kGiorni; ++g) {
             EXPECT_EQ(c.lavorabili[std::size_t(g)], o.getOre(g)) << g;
             EXPECT_EQ((c.festivi >> g) & 1u, o.isFestivita(g) ? 1u : 0u) << g;
+            EXPECT_EQ((c.conPiano >> g) & 1u, pianoGiorno(dip, g) != nullptr ? 1u : 0u) << g;
             EXPECT_EQ(c.oreOrdinarieRicalcolate(g), o.getOreOrdinarieRicalcolate(g)) << g;
             const TJson* p = pianoGiorno(dip, g);
             const bool contratto = p != nullptr && jInt(jMember(*p, K_Ccnl)).value_or(0) != 0;
