@@ -47,7 +47,7 @@ void TcliService::stopTiming() {
     FTime = double(lStart.msecsTo(lStop)) / 86400000.0;
 }
 
-bool TcliService::Get(const QString& request) {
+bool TcliService::Get(const QString& request, bool testo) {
     lData.reset();
     lCorpo.clear();
     FTime = 0;
@@ -58,7 +58,7 @@ bool TcliService::Get(const QString& request) {
         const TWaitCursor wait;
         startTiming();
         QString current = url;
-        code = HttpGetJSON(*lHttp, current, lData);
+        code = HttpGetJSON(*lHttp, current, lData, testo);
         if (current.compare(url, Qt::CaseInsensitive) != 0) {
             // Redirected: every URL built from now on goes to the new location.
             const QUrl moved(current);
@@ -77,14 +77,18 @@ bool TcliService::Get(const QString& request) {
         return false;
     }
     if (lHttp->InvalidBody) {
-        // A body cut short or of another kind is no document.
-        showMessage(QStringLiteral("Errore\r\rRisposta del server non valida: il contenuto "
-                                   "ricevuto da %1 non è JSON.")
-                        .arg(url));
+        MostraNonJSON(request);
         return false;
     }
-    lCorpo = lHttp->Document;
+    lCorpo = std::exchange(lHttp->Document, {});
     return true;
+}
+
+void TcliService::MostraNonJSON(const QString& request) const {
+    // A body cut short or of another kind is no document.
+    showMessage(QStringLiteral("Errore\r\rRisposta del server non valida: il contenuto "
+                               "ricevuto da %1 non è JSON.")
+                    .arg(mkUrl(request)));
 }
 
 bool TcliService::Put(const QString& request) {

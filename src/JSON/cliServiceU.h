@@ -17,12 +17,16 @@ public:
     TcliService& operator=(const TcliService&) = delete;
 
     QString mkUrl(const QString& req) const;
-    bool Get(const QString& request);
+    // With `testo`, the reply is kept as its bytes (Corpo()) and not parsed: Data() stays
+    // empty and the caller checks that the bytes are a document.
+    bool Get(const QString& request, bool testo = false);
     // Sends the document of the last Get; the other form sends `body`.
     bool Put(const QString& request);
     bool Put(const QString& request, const TJson& body);
     // Sends `body`, the bytes of a JSON document.
     bool Put(const QString& request, const QByteArray& body);
+    // Tells the user that the reply to `request` is not a JSON document.
+    void MostraNonJSON(const QString& request) const;
     bool ViewPDF(const QString& request);
     bool _getPDF(const QString& request, const QString& filePDF);
     void ShowJSONError(const TJsonReply& obj, int code);
@@ -30,7 +34,7 @@ public:
     // The document of the last Get (none before it); callers may edit or replace it.
     TJsonReply& Data() { return lData; }
     const TJsonReply& Data() const { return lData; }
-    // The bytes the last Get received, as they came (empty when it failed).
+    // The bytes the last Get with `testo` received, as they came (empty otherwise).
     const QByteArray& Corpo() const { return lCorpo; }
     // Duration of the last request in days (0 while one runs).
     double lTime() const { return FTime; }

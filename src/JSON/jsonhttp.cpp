@@ -421,7 +421,7 @@ TJsonReply ParseJSONBody(const QByteArray& body) {
 }
 
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const QByteArray* body) {
+               const QByteArray* body, bool testo) {
     const QByteArray verb = method.toLatin1();
     const QByteArray payload = body ? *body : QByteArray();
     int code = 0;
@@ -433,8 +433,10 @@ int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply&
 
         QString failure;
         if (http.HTTPMethod(verb, EncodeURL(url))) {
-            response = ParseJSONBody(http.Document);
-            http.InvalidBody = !response && !http.Document.trimmed().isEmpty();
+            if (!testo || !IsSuccess(http.ResultCode)) {
+                response = ParseJSONBody(http.Document);
+                http.InvalidBody = !response && !http.Document.trimmed().isEmpty();
+            }
             failure = QStringLiteral("Risposta del server: %1 %2")
                           .arg(http.ResultCode)
                           .arg(http.ResultString)
@@ -475,12 +477,15 @@ int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply&
         }
         break;
     }
+    // The body asked for as text stays for the caller.
+    QByteArray corpo = testo && IsSuccess(code) ? std::move(http.Document) : QByteArray();
     http.Clear();
+    http.Document = std::move(corpo);
     return code;
 }
 
-int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response) {
-    return DoHttpJSON(QStringLiteral("GET"), http, url, response, nullptr);
+int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo) {
+    return DoHttpJSON(QStringLiteral("GET"), http, url, response, nullptr, testo);
 }
 
 int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response) {

@@ -95,9 +95,11 @@ std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& pa
 // A redirect to a scheme other than http and https, or from https to http (the
 // credentials and the body would travel in clear), is not followed: the result is 500
 // with an "error" that says why, and `url` stays the URL that asked for it.
+// With `testo`, a successful reply's body is left to the caller in http.Document, not
+// parsed: `response` stays empty and InvalidBody false.
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const QByteArray* body);
-int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response);
+               const QByteArray* body, bool testo = false);
+int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo = false);
 int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response);
 // The same with the document's bytes already made.
 int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response);

@@ -91,41 +91,44 @@ void TFormPresenze::caricaCoDatori() {
 bool TFormPresenze::caricaDipendenti() {
     const TMesePresenze mese = meseSelezionato();
     const QString path = urlPresenze(mese, QStringLiteral("presenze"));
-    if (!FCliser->Get(path)) {
+    // The reply's bytes are read here: the root and every employee's compact form, each
+    // employee's tree only when he is first needed.
+    if (!FCliser->Get(path, true)) {
         log(QStringLiteral("< Ko"));
         ClearGriglia();
         return false;
     }
     log(QStringLiteral("< ok ") + elapsedText(FCliser->lTime()));
-    if (!FCliser->Data())
-        FCliser->Data() = TJson(); // an empty reply is checked like any other document
-    const TJson& doc = *FCliser->Data();
-    const QString problem = verificaDocumentoPresenze(doc);
+    TMeseRicevuto letto = TMeseRicevuto::leggi(FCliser->Corpo());
+    if (!letto.isJson()) {
+        FCliser->MostraNonJSON(path);
+        ClearGriglia();
+        return false;
+    }
+    const QString problem = letto.problema();
     if (!problem.isEmpty()) {
         // Refused like a failed load: nothing is shown, the period stays free.
         TUserInterface::current().messageBox(TUserInterface::Kind::Error, problem,
                                              TUserInterface::Ok);
-        FCliser->Data().reset();
         ClearGriglia();
         return false;
     }
     try {
         // The editable period is the document's own (its owner reads it); one that is not
         // made of dates is refused here.
+        const TJson& doc = letto.radice();
         (void)DateTimeToDate(JSONDateToDateTime(doc["dal"]));
         (void)DateTimeToDate(JSONDateToDateTime(doc["al"]));
     } catch (const std::exception& e) {
         // A bad "dal" or "al" stops the load with the conversion error.
         TUserInterface::current().messageBox(TUserInterface::Kind::Error,
                                              QString::fromUtf8(e.what()), TUserInterface::Ok);
-        FCliser->Data().reset();
         ClearGriglia();
         return false;
     }
-    // The window's owner takes the document: the grids read it there, the save sends it.
-    // With its bytes, so that a save sends untouched employees as they came.
-    FDocumento->carica(std::move(*FCliser->Data()), mese, FCliser->Corpo());
-    FCliser->Data().reset();
+    // The window's owner takes the document: the grids read it there, the save sends
+    // untouched employees as they came.
+    FDocumento->carica(std::move(letto), mese);
     mostraGrigliaPerCausale();
     return true;
 }

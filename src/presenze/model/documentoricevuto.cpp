@@ -15,6 +15,57 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 namespace od = simdjson::ondemand;
 
+// Reads `v` to its end, which checks its text: the skipped parts of an employee are JSON as
+// surely as the read ones. False on malformed text, and on what the text reader does not
+// hold exactly (a number no 64-bit type holds), which the tree parser then decides.
+bool valida(od::value v) {
+    od::json_type tipo;
+    if (v.type().get(tipo))
+        return false;
+    switch (tipo) {
+    case od::json_type::object: {
+        od::object o;
+        if (v.get_object().get(o))
+            return false;
+        for (auto m : o) {
+            std::string_view k;
+            od::value x;
+            if (m.unescaped_key().get(k) || m.value().get(x) || !valida(x))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::array: {
+        od::array a;
+        if (v.get_array().get(a))
+            return false;
+        for (auto e : a) {
+            od::value x;
+            if (e.get(x) || !valida(x))
+                return false;
+        }
+        return true;
+    }
+    case od::json_type::string: {
+        std::string_view t;
+        return !v.get_string().get(t);
+    }
+    case od::json_type::number: {
+        od::number n;
+        return !v.get_number().get(n);
+    }
+    case od::json_type::boolean: {
+        bool b = false;
+        return !v.get_bool().get(b);
+    }
+    case od::json_type::null: {
+        bool nullo = false;
+        return !v.is_null().get(nullo) && nullo;
+    }
+    }
+    return false;
+}
+
 // A value as the tree holds it for the document's readers (jInt, jDouble, jText, ...): the
 // same number or text; lists and objects stand empty, since the readers take them for no
 // value. False when it cannot be told exactly: a number no 64-bit type holds, or a zero with
@@ -66,10 +117,10 @@ bool scalare(od::value v, TJson& out, bool testo = false) {
         return true;
     case od::json_type::array:
         out = TJson::array();
-        return true;
+        return valida(v);
     case od::json_type::object:
         out = TJson::object();
-        return true;
+        return valida(v);
     }
     return false;
 }
@@ -83,7 +134,7 @@ template <class F> bool perMembro(od::value v, bool& oggetto, F&& campo) {
     od::object o;
     oggetto = !v.get_object().get(o);
     if (!oggetto)
-        return true;
+        return valida(v);
     for (auto m : o) {
         std::string_view k;
         od::value x;
@@ -100,7 +151,7 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& conforme) {
     od::array a;
     conforme = !gg.get_array().get(a);
     if (!conforme)
-        return true;
+        return valida(gg);
     std::vector<double> splits;
     for (auto e : a) {
         od::value g;
@@ -115,14 +166,14 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& conforme) {
             if (k == K_G)
                 return scalare(x, numero);
             if (k != K_CdC)
-                return true;
+                return valida(x);
             // A later "cdc" replaces an earlier one.
             splits.clear();
             od::array cdc;
             conSplits = !x.get_array().get(cdc);
             cdcConforme = conSplits;
             if (!conSplits)
-                return true;
+                return valida(x);
             for (auto se : cdc) {
                 od::value sv;
                 if (se.get(sv))
@@ -130,7 +181,7 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& conforme) {
                 TJson h;
                 bool so = false;
                 if (!perMembro(sv, so, [&](std::string_view sk, od::value sx) {
-                        return sk != K_H || scalare(sx, h);
+                        return sk == K_H ? scalare(sx, h) : valida(sx);
                     }))
                     return false;
                 cdcConforme = cdcConforme && so;
@@ -190,7 +241,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
             od::array hlv;
             hlvConforme = !x.get_array().get(hlv);
             if (!hlvConforme)
-                return true;
+                return valida(x);
             std::size_t i = 0;
             for (auto e : hlv) {
                 od::value v;
@@ -198,7 +249,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                     return false;
                 if (i >= std::size_t(kGiorni)) {
                     od::json_type tipo;
-                    if (v.type().get(tipo))
+                    if (v.type().get(tipo) || !valida(v))
                         return false;
                     hlvConforme = hlvConforme && tipo == od::json_type::object;
                     ++i;
@@ -213,7 +264,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                             return scalare(hx, h);
                         if (hk == K_Fs)
                             return scalare(hx, fs);
-                        return hk != K_Ccnl || scalare(hx, ccnl);
+                        return hk == K_Ccnl ? scalare(hx, ccnl) : valida(hx);
                     }))
                     return false;
                 hlvConforme = hlvConforme && voce;
@@ -234,7 +285,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
             od::array cau;
             cauConforme = !x.get_array().get(cau);
             if (!cauConforme)
-                return true;
+                return valida(x);
             for (auto e : cau) {
                 od::value v;
                 if (e.get(v))
@@ -252,7 +303,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
                             return scalare(cx, tipo);
                         if (ck == K_DecOrd)
                             return scalare(cx, decOrd);
-                        return ck != K_Gg || leggiGiorni(cx, t.ore, ggConforme);
+                        return ck == K_Gg ? leggiGiorni(cx, t.ore, ggConforme) : valida(cx);
                     }))
                     return false;
                 cauConforme = cauConforme && voce && ggConforme;
@@ -262,7 +313,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
             }
             return true;
         }
-        return true;
+        return valida(x);
     });
     if (!ok || !oggetto)
         return false;

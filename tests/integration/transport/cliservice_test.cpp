@@ -123,6 +123,37 @@ TEST_F(ClientService, GetKeepsTheDocumentAndPutSendsTheEdits) {
     EXPECT_TRUE(ui.shown.isEmpty());
 }
 
+// Asked as text, a document comes as the bytes the server sent, unparsed; failures are
+// still told from the reply's message.
+TEST_F(ClientService, GetAsTextKeepsTheBytes) {
+    const std::string corpo =
+        "\xEF\xBB\xBF{ \"dipendenti\" : [ {\"h\":7.50,\"t\":\"caff\\u00e8\"}, {\"h\":1e2} ] }\n";
+    srv.server().Get(api("/doc"),
+                     [&](const httplib::Request&, httplib::Response& res) { json(res, corpo); });
+    srv.server().Get(api("/html"), [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html>", "text/html");
+    });
+    srv.server().Get(api("/nf"), [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"msg":"Azienda 99 inesistente"})", 404);
+    });
+    startServer();
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get("doc", true));
+    EXPECT_EQ(cli.Corpo().toStdString(), corpo);
+    EXPECT_FALSE(cli.Data());
+    // Whether the bytes are a document is the caller's to tell.
+    ASSERT_TRUE(cli.Get("html", true));
+    EXPECT_EQ(cli.Corpo(), "<html>");
+    EXPECT_TRUE(ui.shown.isEmpty());
+    EXPECT_FALSE(cli.Get("nf", true));
+    EXPECT_TRUE(cli.Corpo().isEmpty());
+    EXPECT_EQ(ui.texts(), QStringList{"Dati non trovati\r\rAzienda 99 inesistente"});
+    // Asked as a document, the bytes are not kept.
+    ASSERT_TRUE(cli.Get("doc"));
+    EXPECT_TRUE(cli.Data());
+    EXPECT_TRUE(cli.Corpo().isEmpty());
+}
+
 TEST_F(ClientService, PutFailureLeavesTheDocument) {
     srv.server().Get(api("/doc"), [](const httplib::Request&, httplib::Response& res) {
         json(res, R"({"a":1})");

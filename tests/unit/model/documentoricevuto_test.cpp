@@ -86,44 +86,118 @@ TEST(DocumentoRicevuto, AnEditedEmployeeIsSerialisedAndTheOthersKeepTheirBytes) 
     EXPECT_NE(inviato.find(c.doc.jsonDipendente(1)->dump()), std::string::npos);
 }
 
-// Undo copies keep untouched employees as their received text: every copy taken back gives
-// the document it was taken of, and what is sent is always that document.
+// The same gestures on a month read from its bytes, employees parsed when first needed, and
+// on the whole tree: undo copies keep untouched employees as their received text, every copy
+// taken back gives the document it was taken of, what is sent is always that document, and
+// every compact form is what the tree gives.
 TEST(DocumentoRicevuto, RandomEditsAndUndoStepsAlwaysSendTheTree) {
-    TCaricato c(ricevuto());
-    std::vector<TStatoPresenze> stati{c.doc.statoCaricato()};
-    std::vector<TJson> alberi{c.doc.documento()};
+    const std::string bytes = ricevuto();
+    TDocumentoPresenze pigro;
+    pigro.carica(TMeseRicevuto::leggi(QByteArray::fromStdString(bytes)), kMarzo);
+    TDocumentoPresenze intero;
+    intero.carica(TJson::parse(bytes), kMarzo);
+    std::vector<std::pair<TStatoPresenze, TStatoPresenze>> stati{
+        {pigro.statoCaricato(), intero.statoCaricato()}};
+    std::vector<TJson> alberi{intero.documento()};
     std::uint32_t seme = 4242;
     auto caso = [&seme](std::uint32_t n) {
         seme = seme * 1103515245u + 12345u;
         return (seme >> 16) % n;
     };
+    const auto uguali = [&](int passo) {
+        ASSERT_EQ(TJson::parse(pigro.daInviare().toStdString()), intero.documento())
+            << "step " << passo;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(*pigro.compatto(i), TDipendenteCompatto::da(*intero.jsonDipendente(i)))
+                << "step " << passo << " employee " << i;
+    };
+    uguali(-1);
     for (int passo = 0; passo < 200; ++passo) {
-        switch (caso(5)) {
-        case 0: {
-            const std::uint32_t k = caso(std::uint32_t(stati.size()));
-            c.doc.ripristinaStato(stati[k]);
-            ASSERT_EQ(c.doc.documento(), alberi[k]) << "step " << passo;
-            break;
+        const std::uint32_t gesto = caso(5);
+        const int i = int(caso(3));
+        const int giorno = 1 + int(caso(31));
+        const double ore = double(caso(9));
+        const std::uint32_t k = caso(std::uint32_t(stati.size()));
+        for (TDocumentoPresenze* d : {&pigro, &intero}) {
+            switch (gesto) {
+            case 0:
+                d->ripristinaStato(d == &pigro ? stati[k].first : stati[k].second);
+                break;
+            case 1: {
+                TObjDipendente o = *d->dipendente(i);
+                if (!o.rimuoviCausale(30))
+                    o.aggiungiCausale(30, 2, false, true);
+                break;
+            }
+            case 2:
+                d->dipendente(i)->setComunicazioni(QStringLiteral("n%1").arg(passo));
+                break;
+            default: {
+                TObjDipendente o = *d->dipendente(i);
+                if (const TJson* cau = o.getjCauByCodiceCausale(30))
+                    o.causale(*cau).setOreDelGiorno(giorno, ore);
+                break;
+            }
+            }
         }
-        case 1: {
-            TObjDipendente o = *c.doc.dipendente(int(caso(3)));
-            if (!o.rimuoviCausale(30))
-                o.aggiungiCausale(30, 2, false, true);
-            break;
+        if (gesto == 0) {
+            ASSERT_EQ(intero.documento(), alberi[k]) << "step " << passo;
         }
-        case 2:
-            c.doc.dipendente(int(caso(3)))->setComunicazioni(QStringLiteral("n%1").arg(passo));
-            break;
-        default: {
-            TObjDipendente o = *c.doc.dipendente(int(caso(3)));
-            if (const TJson* cau = o.getjCauByCodiceCausale(30))
-                o.causale(*cau).setOreDelGiorno(1 + int(caso(31)), double(caso(9)));
-            break;
-        }
-        }
-        stati.push_back(c.doc.scattaStato());
-        alberi.push_back(c.doc.documento());
-        ASSERT_EQ(c.inviato(), c.doc.documento()) << "step " << passo;
+        uguali(passo);
+        stati.emplace_back(pigro.scattaStato(), intero.scattaStato());
+        alberi.push_back(intero.documento());
+    }
+}
+
+// Read from its bytes, a month is told JSON or not, and checked, as its whole tree is; an
+// employee out of shape is found whichever employee he is.
+TEST(DocumentoRicevuto, AMonthReadFromItsBytesIsCheckedAsTheTree) {
+    const std::string buono = ricevuto();
+    const auto conDipendente = [&](const std::string& testo) {
+        std::string s = buono;
+        const std::size_t p = s.find("\"dipendenti\": [") + 16;
+        return s.insert(p, testo + ",");
+    };
+    std::string senzaAzienda = buono;
+    senzaAzienda.replace(senzaAzienda.find("\"codice_azienda\""), 16, "\"x_azienda\"");
+    std::string terzoStorto = buono;
+    terzoStorto.replace(terzoStorto.rfind("\"hlv\": ["), 8, "\"hlv\": 7, \"y\": [");
+    const std::pair<const char*, std::string> casi[] = {
+        {"good", buono},
+        {"byte-order mark", "\xEF\xBB\xBF" + buono},
+        {"empty", ""},
+        {"blanks", " \n"},
+        {"not JSON", "<html>"},
+        {"cut short", buono.substr(0, buono.size() / 2)},
+        {"a list", "[1, 2]"},
+        {"no company", senzaAzienda},
+        {"third employee's plan not a list", terzoStorto},
+        {"a day not an object", conDipendente("{\"cau\": [{\"gg\": [7]}]}")},
+        {"an employee not an object", conDipendente("7")},
+        {"a bad literal in an unknown member", conDipendente("{\"x\": tru}")},
+        {"a bad number in an unknown member", conDipendente("{\"x\": [01]}")},
+        {"a control character in a string", conDipendente("{\"x\": \"a\tb\"}")},
+        {"a bad escape", conDipendente("{\"x\": \"\\q\"}")},
+        {"two lists", "{\"dipendenti\": [], " + buono.substr(1)},
+    };
+    for (const auto& [nome, testo] : casi) {
+        SCOPED_TRACE(nome);
+        const QByteArray bytes = QByteArray::fromStdString(testo);
+        const TMeseRicevuto letto = TMeseRicevuto::leggi(bytes);
+        std::string_view t = testo;
+        if (t.starts_with("\xEF\xBB\xBF"))
+            t.remove_prefix(3);
+        const bool vuoto = QByteArray::fromStdString(std::string(t)).trimmed().isEmpty();
+        const TJson albero = vuoto ? TJson() : TJson::parse(t, nullptr, false);
+        ASSERT_EQ(letto.isJson(), !albero.is_discarded());
+        if (!letto.isJson())
+            continue;
+        EXPECT_EQ(letto.problema(), verificaDocumentoPresenze(albero));
+        if (!letto.problema().isEmpty())
+            continue;
+        TDocumentoPresenze doc;
+        doc.carica(letto, kMarzo);
+        EXPECT_EQ(doc.documento(), albero);
     }
 }
 
