@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -76,8 +77,14 @@ struct TGriglia {
         attendiEsposta(view);
         view.viewport()->installEventFilter(&conta);
     }
-    void carica(TJson doc) {
-        documento.carica(std::move(doc), {900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)});
+    static TMesePresenze mese() { return {900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)}; }
+    void carica(TJson doc) { documento.carica(std::move(doc), mese()); }
+    // As the window loads a month: employees kept as text until first needed.
+    void carica(const QByteArray& ricevuto) {
+        TMeseRicevuto letto = TMeseRicevuto::leggi(ricevuto);
+        if (!letto.isJson() || !letto.problema().isEmpty())
+            throw std::runtime_error("month refused");
+        documento.carica(std::move(letto), mese());
     }
     // The month put away and its grid emptied; it is freed (on a worker) before the next
     // load, as while the clerk chooses the next month: a parse running beside that release
@@ -122,29 +129,41 @@ void BM_DocumentoAGriglia(benchmark::State& state, int n) {
     state.counters["paint"] = double(g.conta.paint) / double(state.iterations());
 }
 
-// The received bytes to the grid painted as the window does it: parse, check, the owner's
-// index of the bytes and its copy of the month as loaded, the review of the month, model,
-// first paint.
+// Bytes the allocator has handed out and not got back (all arenas, mmap'd blocks included).
+double heapInUso() {
+    const struct mallinfo2 mi = mallinfo2();
+    return double(mi.uordblks) + double(mi.hblkhd);
+}
+
+// The received bytes to the grid painted as the window does it: the month read from its
+// bytes (index, root, every employee's compact form, the check), the owner's copy of the
+// month as loaded, the review of the month, model, first paint. `MB_sopra_bytes`: what the
+// open month holds above its bytes, grid and review included.
 void BM_RicevutoAGriglia(benchmark::State& state, int n) {
-    const std::string& bytes = aziende()[n].bytes;
-    const QByteArray ricevuto = QByteArray::fromStdString(bytes);
+    const QByteArray ricevuto = QByteArray::fromStdString(aziende()[n].bytes);
     TGriglia g;
     TVerificaPresenze verifica(g.documento);
-    const TMesePresenze mese{900, 0, kMese, kMese.addDays(kMese.daysInMonth() - 1)};
+    double sopra = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g.riponi();
+        malloc_trim(0);
+        const double prima = heapInUso();
         state.ResumeTiming();
-        g.documento.carica(leggiDocumento(bytes), mese, ricevuto);
+        g.carica(ricevuto);
         g.mostraPrimoTipo();
+        state.PauseTiming();
+        sopra = heapInUso() - prima;
+        state.ResumeTiming();
     }
     state.counters["anomalie"] = double(verifica.anomalie().size());
+    state.counters["MB_sopra_bytes"] = sopra / 1e6;
 }
 
 // A change of the causale type on a shown grid: rebuild and paint (colours computed anew).
 void BM_CambioTipo(benchmark::State& state, int n) {
     TGriglia g;
-    g.carica(leggiDocumento(aziende()[n].bytes));
+    g.carica(QByteArray::fromStdString(aziende()[n].bytes));
     g.model.mostra(1);
     g.dipingi();
     int tipo = 1;
@@ -158,7 +177,7 @@ void BM_CambioTipo(benchmark::State& state, int n) {
 // One full repaint of the shown grid with its colours.
 void BM_Ridisegno(benchmark::State& state, int n) {
     TGriglia g;
-    g.carica(leggiDocumento(aziende()[n].bytes));
+    g.carica(QByteArray::fromStdString(aziende()[n].bytes));
     g.model.mostra(1);
     g.dipingi();
     g.conta.paint = 0;
@@ -170,7 +189,7 @@ void BM_Ridisegno(benchmark::State& state, int n) {
 // One wheel step down (three rows) and the paint it causes; back to the top at the end.
 void BM_Scorrimento(benchmark::State& state, int n) {
     TGriglia g;
-    g.carica(leggiDocumento(aziende()[n].bytes));
+    g.carica(QByteArray::fromStdString(aziende()[n].bytes));
     g.model.mostra(1);
     g.dipingi();
     QScrollBar* sb = g.view.verticalScrollBar();

@@ -207,6 +207,30 @@ void BM_Carica(benchmark::State& state, int n, bool conBytes) {
     state.counters["MBcopia"] = double(documento.statoCaricato().dimensione()) / 1e6;
 }
 
+// A month read from its bytes and handed to its owner, as the window loads it: index, root,
+// every employee's compact form, the check, the copy of the month as loaded. `MB_sopra_bytes`:
+// what the owner holds above the bytes.
+void BM_MeseDaiBytes(benchmark::State& state, int n) {
+    const QByteArray bytes = QByteArray::fromStdString(aziende()[n].bytes);
+    double sopra = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double prima = heapInUso();
+        auto documento = std::make_unique<TDocumentoPresenze>();
+        state.ResumeTiming();
+        TMeseRicevuto letto = TMeseRicevuto::leggi(bytes);
+        if (!letto.isJson() || !letto.problema().isEmpty())
+            throw std::runtime_error("month refused");
+        documento->carica(std::move(letto), {900, 0, kMese, kMese});
+        state.PauseTiming();
+        sopra = heapInUso() - prima;
+        documento.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB_sopra_bytes"] = sopra / 1e6;
+}
+
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
 // and handing it to the worker. The worker's decoding and writing are not timed (20 rounds:
 // each waits for a whole write).
@@ -320,6 +344,7 @@ int main(int argc, char** argv) {
         })->Unit(benchmark::kMillisecond);
         reg("Indice", BM_Indice)->Unit(benchmark::kMillisecond);
         reg("Compatti", BM_Compatti)->Unit(benchmark::kMillisecond);
+        reg("MeseDaiBytes", BM_MeseDaiBytes)->Unit(benchmark::kMillisecond);
         reg("CaricaConBytes", [](benchmark::State& s, int k) {
             BM_Carica(s, k, true);
         })->Unit(benchmark::kMillisecond);

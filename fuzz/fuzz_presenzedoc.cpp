@@ -6,6 +6,7 @@
 // text with the touched employees spliced in anew must read as the edited document; each
 // employee's compact form read from the text must be the one read from his tree.
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/documentopresenze.h"
 #include "presenze/model/documentoricevuto.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statopresenze.h"
@@ -71,6 +72,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> mosse = input.ConsumeBytes<std::uint8_t>(24);
     const std::string testo = input.ConsumeRemainingBytesAsString();
     TJson doc = TJson::parse(testo, nullptr, false);
+
+    // Read from its bytes as the window reads a month: JSON or not, and checked, as the tree.
+    {
+        const QByteArray bytes = QByteArray::fromStdString(testo);
+        const TMeseRicevuto letto = TMeseRicevuto::leggi(bytes);
+        const bool vuoto = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3).trimmed().isEmpty()
+                                                            : bytes.trimmed().isEmpty();
+        const TJson albero = vuoto ? TJson() : doc;
+        if (letto.isJson() == albero.is_discarded())
+            std::abort();
+        if (letto.isJson() && letto.problema() != verificaDocumentoPresenze(albero))
+            std::abort();
+        if (letto.isJson() && letto.problema().isEmpty()) {
+            TDocumentoPresenze owner;
+            owner.carica(letto, TMesePresenze{});
+            for (int i = 0; i < owner.numeroDipendenti(); ++i) {
+                if (*owner.compatto(i) !=
+                    TDipendenteCompatto::da(albero[std::string(K_Dipendenti)][std::size_t(i)]))
+                    std::abort();
+            }
+            if (owner.daInviare() != (bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes) &&
+                TJson::parse(owner.daInviare().toStdString()) != albero)
+                std::abort();
+            if (owner.documento() != albero)
+                std::abort();
+        }
+    }
     if (doc.is_discarded())
         return 0;
 

@@ -120,7 +120,7 @@ void TPannelloVerifica::copiaCsv() {
 }
 
 std::vector<TRigaVerifica> TPannelloVerifica::righeDi(Lista lista, int dipendente) const {
-    const TJson* dip = FDocumento.jsonDipendente(dipendente);
+    const TDipendenteCompatto* dip = FDocumento.compatto(dipendente);
     if (dip == nullptr)
         return {};
     if (lista == Modifiche) {
@@ -189,7 +189,7 @@ void TPannelloVerifica::aggiornaDipendente(Lista lista, int dipendente) {
                               voce);
         voci.emplace(dipendente, voce);
     }
-    const TJson* dip = FDocumento.jsonDipendente(dipendente);
+    const TDipendenteCompatto* dip = FDocumento.compatto(dipendente);
     const QString chi = dip != nullptr ? nomeDipendente(*dip) : QString();
     voce->setText(0, lista == Modifiche ? QStringLiteral("%1: %2 modifiche").arg(chi).arg(quante)
                                         : QStringLiteral("%1: %2 anomalie").arg(chi).arg(quante));

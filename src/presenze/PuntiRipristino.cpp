@@ -79,7 +79,7 @@ void TPuntiRipristino::archivia() {
     if (!FDocumento.isCaricato() || FNomeFile.isEmpty())
         return;
     const QString punto =
-        statisalvati::nomePuntoRipristino(FDocumento.documento(), QDateTime::currentDateTime());
+        statisalvati::nomePuntoRipristino(FDocumento.radice(), QDateTime::currentDateTime());
     if (punto.isEmpty())
         return;
     // The last auto-save is whole before its file is renamed.
@@ -98,7 +98,7 @@ void TPuntiRipristino::archivia() {
 }
 
 QStringList TPuntiRipristino::punti() const {
-    const TJson& doc = FDocumento.documento();
+    const TJson& doc = FDocumento.radice();
     if (!IsValidJSON(doc))
         return {};
     try {
@@ -132,7 +132,7 @@ void TPuntiRipristino::puntoLetto(TLetturaRipristino::Esito esito) {
         errore = QStringLiteral("Il punto di ripristino %1 non è stato caricato: nel frattempo "
                                 "il mese è stato chiuso.")
                      .arg(esito.percorso);
-    else if (esito.documento && !stessoMese(*esito.documento, FDocumento.documento()))
+    else if (esito.documento && !stessoMese(*esito.documento, FDocumento.radice()))
         errore = QStringLiteral("Il punto di ripristino %1 è di un'altra azienda, unità "
                                 "produttiva o periodo: non caricato.")
                      .arg(esito.percorso);

@@ -26,15 +26,12 @@ QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo = 0) {
 
 } // namespace
 
-QString nomeDipendente(const TJson& dip) {
-    const QString nome =
-        QString(jText(jMember(dip, K_Cognome)) + QLatin1Char(' ') + jText(jMember(dip, K_Nome)))
-            .trimmed();
-    const QString codice = jText(jMember(dip, K_Codice));
-    return codice.isEmpty() ? nome : QStringLiteral("%1 (%2)").arg(nome, codice);
+QString nomeDipendente(const TDipendenteCompatto& dip) {
+    const QString nome = QString(dip.cognome + QLatin1Char(' ') + dip.nome).trimmed();
+    return dip.codice.isEmpty() ? nome : QStringLiteral("%1 (%2)").arg(nome, dip.codice);
 }
 
-std::vector<TRigaVerifica> righeModifiche(int dipendente, const TJson& dip,
+std::vector<TRigaVerifica> righeModifiche(int dipendente, const TDipendenteCompatto& dip,
                                           const TModificheDipendente& m,
                                           const TNomiVerifica& nomi) {
     std::vector<TRigaVerifica> righe;
@@ -66,7 +63,7 @@ std::vector<TRigaVerifica> righeModifiche(int dipendente, const TJson& dip,
     return righe;
 }
 
-std::vector<TRigaVerifica> righeAnomalie(int dipendente, const TJson& dip,
+std::vector<TRigaVerifica> righeAnomalie(int dipendente, const TDipendenteCompatto& dip,
                                          const std::vector<TAnomalia>& a) {
     std::vector<TRigaVerifica> righe;
     const QString chi = nomeDipendente(dip);
@@ -95,9 +92,9 @@ std::vector<TRigaVerifica> righeVerifica(const TVerificaPresenze& verifica,
                                          const TDocumentoPresenze& documento,
                                          const TNomiVerifica& nomi) {
     std::vector<TRigaVerifica> righe;
-    const auto dip = [&](int i) -> const TJson& {
-        static const TJson nessuno;
-        const TJson* d = documento.jsonDipendente(i);
+    const auto dip = [&](int i) -> const TDipendenteCompatto& {
+        static const TDipendenteCompatto nessuno;
+        const TDipendenteCompatto* d = documento.compatto(i);
         return d != nullptr ? *d : nessuno;
     };
     for (const auto& [i, m] : verifica.modifiche()) {

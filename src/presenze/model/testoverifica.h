@@ -29,12 +29,12 @@ struct TNomiVerifica {
 };
 
 // "Rossi Mario (1001)", from the employee's "cognome", "nome" and "codice".
-QString nomeDipendente(const TJson& dip);
+QString nomeDipendente(const TDipendenteCompatto& dip);
 
 // The lines of one employee's changes, of one employee's anomalies, of the summary.
-std::vector<TRigaVerifica> righeModifiche(int dipendente, const TJson& dip,
+std::vector<TRigaVerifica> righeModifiche(int dipendente, const TDipendenteCompatto& dip,
                                           const TModificheDipendente& m, const TNomiVerifica& nomi);
-std::vector<TRigaVerifica> righeAnomalie(int dipendente, const TJson& dip,
+std::vector<TRigaVerifica> righeAnomalie(int dipendente, const TDipendenteCompatto& dip,
                                          const std::vector<TAnomalia>& a);
 std::vector<TRigaVerifica> righeRiepilogo(const std::vector<TRiepilogoTipo>& r,
                                           const TNomiVerifica& nomi);
