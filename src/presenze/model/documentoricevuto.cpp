@@ -112,9 +112,12 @@ bool scalare(od::value v, TJson& out, bool testo = false) {
         out = TJson(b);
         return true;
     }
-    case od::json_type::null:
+    case od::json_type::null: {
+        // The type is told by the first letter: the word is checked here.
+        bool nullo = false;
         out = TJson(nullptr);
-        return true;
+        return !v.is_null().get(nullo) && nullo;
+    }
     case od::json_type::array:
         out = TJson::array();
         return valida(v);

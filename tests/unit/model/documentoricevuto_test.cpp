@@ -175,6 +175,8 @@ TEST(DocumentoRicevuto, AMonthReadFromItsBytesIsCheckedAsTheTree) {
         {"a day not an object", conDipendente("{\"cau\": [{\"gg\": [7]}]}")},
         {"an employee not an object", conDipendente("7")},
         {"a bad literal in an unknown member", conDipendente("{\"x\": tru}")},
+        {"a bad literal in a read member", conDipendente("{\"licenziamento\": nuld}")},
+        {"a bad word in a read member", conDipendente("{\"cau\": [{\"decOrd\": ture}]}")},
         {"a bad number in an unknown member", conDipendente("{\"x\": [01]}")},
         {"a control character in a string", conDipendente("{\"x\": \"a\tb\"}")},
         {"a bad escape", conDipendente("{\"x\": \"\\q\"}")},
