@@ -339,47 +339,160 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
 
 } // namespace
 
+namespace {
+
+// Finds where the root's "dipendenti" and each employee lie in a document's text, reading
+// it once, byte by byte, without building anything: simdjson would index every structural
+// character of the month first, and on a large month that index alone costs more than the
+// whole pass. Only the layout is told here; every byte is checked later as JSON, by the
+// tree parser of the root's text (the text without the employees) or by the reader of one
+// employee, and the blanks and commas between employees here.
+class TScansione {
+public:
+    explicit TScansione(std::string_view t) : FT(t) {}
+
+    // The employees' ranges; none when the text is not one object with one "dipendenti"
+    // member, a list of objects, or a root key is written with escapes.
+    std::optional<std::vector<std::pair<std::size_t, std::size_t>>> dipendenti() {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        int liste = 0;
+        spazi();
+        if (!prendi('{'))
+            return std::nullopt;
+        spazi();
+        if (prendi('}'))
+            return fine() ? std::optional(out) : std::nullopt;
+        for (;;) {
+            spazi();
+            const std::size_t k = FP;
+            if (!stringa())
+                return std::nullopt;
+            const std::string_view chiave = FT.substr(k + 1, FP - k - 2);
+            if (chiave.find('\\') != std::string_view::npos)
+                return std::nullopt;
+            spazi();
+            if (!prendi(':'))
+                return std::nullopt;
+            spazi();
+            if (chiave == kDipendenti) {
+                if (++liste > 1 || !lista(out))
+                    return std::nullopt;
+            } else if (!valore()) {
+                return std::nullopt;
+            }
+            spazi();
+            if (prendi(','))
+                continue;
+            if (prendi('}'))
+                break;
+            return std::nullopt;
+        }
+        if (liste != 1 || !fine())
+            return std::nullopt;
+        return out;
+    }
+
+private:
+    bool fine() {
+        spazi();
+        return FP == FT.size();
+    }
+    void spazi() {
+        while (FP < FT.size() &&
+               (FT[FP] == ' ' || FT[FP] == '\n' || FT[FP] == '\r' || FT[FP] == '\t'))
+            ++FP;
+    }
+    bool prendi(char c) {
+        if (FP < FT.size() && FT[FP] == c) {
+            ++FP;
+            return true;
+        }
+        return false;
+    }
+    // A string from its opening quote to past its closing one.
+    bool stringa() {
+        if (!prendi('"'))
+            return false;
+        for (;;) {
+            const std::size_t q = FT.find_first_of("\"\\", FP);
+            if (q == std::string_view::npos)
+                return false;
+            if (FT[q] == '"') {
+                FP = q + 1;
+                return true;
+            }
+            FP = q + 2;
+        }
+    }
+    // Any value: a string, a list or object to its matching end, or a word or number.
+    bool valore() {
+        if (FP >= FT.size())
+            return false;
+        const char c = FT[FP];
+        if (c == '"')
+            return stringa();
+        if (c != '{' && c != '[') {
+            while (FP < FT.size() &&
+                   std::string_view(",}] \n\r\t").find(FT[FP]) == std::string_view::npos)
+                ++FP;
+            return true;
+        }
+        std::size_t livello = 0;
+        while (FP < FT.size()) {
+            const char x = FT[FP];
+            if (x == '"') {
+                if (!stringa())
+                    return false;
+                continue;
+            }
+            ++FP;
+            if (x == '{' || x == '[') {
+                ++livello;
+            } else if (x == '}' || x == ']') {
+                if (--livello == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+    // The list of employees: objects, a comma between two of them.
+    bool lista(std::vector<std::pair<std::size_t, std::size_t>>& out) {
+        if (!prendi('['))
+            return false;
+        spazi();
+        if (prendi(']'))
+            return true;
+        for (;;) {
+            spazi();
+            const std::size_t inizio = FP;
+            if (FP >= FT.size() || FT[FP] != '{' || !valore() || FT[FP - 1] != '}')
+                return false;
+            out.emplace_back(inizio, FP - inizio);
+            spazi();
+            if (prendi(','))
+                continue;
+            return prendi(']');
+        }
+    }
+
+    std::string_view FT;
+    std::size_t FP = 0;
+};
+
+} // namespace
+
 TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes,
                                                  std::optional<std::size_t> dipendenti) {
     TDocumentoRicevuto r;
     std::string_view testo(bytes.constData(), std::size_t(bytes.size()));
     if (testo.starts_with(kBom))
         testo.remove_prefix(kBom.size());
-    const simdjson::padded_string copia(testo);
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document doc;
-    simdjson::ondemand::object radice;
-    if (parser.iterate(copia).get(doc) || doc.get_object().get(radice))
+    const auto intervalli = TScansione(testo).dipendenti();
+    if (!intervalli || (dipendenti && intervalli->size() != *dipendenti))
         return {};
-    int liste = 0;
-    for (auto campo : radice) {
-        std::string_view chiave;
-        if (campo.unescaped_key().get(chiave))
-            return {};
-        if (chiave != kDipendenti)
-            continue;
-        // nlohmann keeps the last of repeated members, this index would keep the first.
-        if (++liste > 1)
-            return {};
-        simdjson::ondemand::array lista;
-        if (campo.value().get_array().get(lista))
-            return {};
-        for (auto voce : lista) {
-            simdjson::ondemand::object dip;
-            std::string_view crudo;
-            if (voce.get_object().get(dip) || dip.raw_json().get(crudo))
-                return {};
-            // The raw text runs to the blanks before the next comma.
-            while (!crudo.empty() && crudo.back() != '}')
-                crudo.remove_suffix(1);
-            if (crudo.empty() || crudo.front() != '{')
-                return {};
-            r.FIntervalli.push_back(
-                {qsizetype(crudo.data() - copia.data()), qsizetype(crudo.size())});
-        }
-    }
-    if (liste != 1 || (dipendenti && r.FIntervalli.size() != *dipendenti))
-        return {};
+    r.FIntervalli.reserve(intervalli->size());
+    for (const auto& [inizio, lunghezza] : *intervalli)
+        r.FIntervalli.push_back({qsizetype(inizio), qsizetype(lunghezza)});
     // Shared with the reply's buffer when there was no byte-order mark.
     r.FBytes =
         testo.size() == std::size_t(bytes.size()) ? bytes : bytes.right(qsizetype(testo.size()));
@@ -391,20 +504,24 @@ std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti() c
         return std::nullopt;
     std::vector<TDipendenteCompatto> out;
     out.reserve(FIntervalli.size());
-    const simdjson::padded_string copia(
-        std::string_view(FBytes.constData(), std::size_t(FBytes.size())));
     od::parser parser;
+    // One employee at a time, copied with the padding the reader needs into a buffer that
+    // stays in the cache.
+    std::vector<char> copia;
     for (const TIntervallo& t : FIntervalli) {
         TDipendenteCompatto& c = out.emplace_back();
         // Each employee's range on its own: an employee the text cannot tell exactly is read
         // from his tree instead.
-        const std::string_view testo(copia.data() + t.inizio, std::size_t(t.lunghezza));
+        const std::string_view testo(FBytes.constData() + t.inizio, std::size_t(t.lunghezza));
+        const std::size_t spazio = testo.size() + simdjson::SIMDJSON_PADDING;
+        if (copia.size() < spazio)
+            copia.resize(spazio);
+        std::copy(testo.begin(), testo.end(), copia.begin());
         od::document doc;
         od::value v;
         bool letto = false;
-        const std::size_t spazio =
-            copia.size() - std::size_t(t.inizio) + simdjson::SIMDJSON_PADDING;
-        if (!parser.iterate(testo.data(), testo.size(), spazio).get(doc) && !doc.get_value().get(v))
+        if (!parser.iterate(copia.data(), testo.size(), copia.size()).get(doc) &&
+            !doc.get_value().get(v))
             letto = leggiDipendente(v, c);
         if (letto)
             continue;

@@ -181,6 +181,15 @@ TEST(DocumentoRicevuto, AMonthReadFromItsBytesIsCheckedAsTheTree) {
         {"a control character in a string", conDipendente("{\"x\": \"a\tb\"}")},
         {"a bad escape", conDipendente("{\"x\": \"\\q\"}")},
         {"two lists", "{\"dipendenti\": [], " + buono.substr(1)},
+        {"the list's key escaped", "{\"dipend\\u0065nti\": [], " + buono.substr(1)},
+        {"a list in a root member", "{\"x\": {\"dipendenti\": [{}]}, " + buono.substr(1)},
+        {"braces and quotes in text", conDipendente("{\"x\": \"}]\\\"{[\", \"y\": [{}]}")},
+        {"no comma between employees", conDipendente("{} ")},
+        {"two commas", conDipendente("{},")},
+        {"a comma after the last", buono.substr(0, buono.rfind(']')) + ",]}"},
+        {"brackets crossed", conDipendente("{\"x\": [}]")},
+        {"text after the root", buono + "x"},
+        {"a second root", buono + "{}"},
     };
     for (const auto& [nome, testo] : casi) {
         SCOPED_TRACE(nome);
