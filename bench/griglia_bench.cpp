@@ -143,21 +143,21 @@ void BM_RicevutoAGriglia(benchmark::State& state, int n) {
     const QByteArray ricevuto = QByteArray::fromStdString(aziende()[n].bytes);
     TGriglia g;
     TVerificaPresenze verifica(g.documento);
-    double sopra = 0;
+    // Memory once, before the timed rounds: giving memory back to the system before each
+    // round would time the kernel mapping it again, which a clerk's next month does not pay.
+    malloc_trim(0);
+    const double prima = heapInUso();
+    g.carica(ricevuto);
+    g.mostraPrimoTipo();
+    state.counters["MB_sopra_bytes"] = (heapInUso() - prima) / 1e6;
     for (auto _ : state) {
         state.PauseTiming();
         g.riponi();
-        malloc_trim(0);
-        const double prima = heapInUso();
         state.ResumeTiming();
         g.carica(ricevuto);
         g.mostraPrimoTipo();
-        state.PauseTiming();
-        sopra = heapInUso() - prima;
-        state.ResumeTiming();
     }
     state.counters["anomalie"] = double(verifica.anomalie().size());
-    state.counters["MB_sopra_bytes"] = sopra / 1e6;
 }
 
 // A change of the causale type on a shown grid: rebuild and paint (colours computed anew).

@@ -212,23 +212,29 @@ void BM_Carica(benchmark::State& state, int n, bool conBytes) {
 // what the owner holds above the bytes.
 void BM_MeseDaiBytes(benchmark::State& state, int n) {
     const QByteArray bytes = QByteArray::fromStdString(aziende()[n].bytes);
-    double sopra = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        const double prima = heapInUso();
-        auto documento = std::make_unique<TDocumentoPresenze>();
-        state.ResumeTiming();
+    const auto carica = [&](TDocumentoPresenze& documento) {
         TMeseRicevuto letto = TMeseRicevuto::leggi(bytes);
         if (!letto.isJson() || !letto.problema().isEmpty())
             throw std::runtime_error("month refused");
-        documento->carica(std::move(letto), {900, 0, kMese, kMese});
+        documento.carica(std::move(letto), {900, 0, kMese, kMese});
+    };
+    // Memory once, before the timed rounds (see RicevutoAGriglia).
+    malloc_trim(0);
+    const double prima = heapInUso();
+    {
+        TDocumentoPresenze documento;
+        carica(documento);
+        state.counters["MB_sopra_bytes"] = (heapInUso() - prima) / 1e6;
+    }
+    for (auto _ : state) {
         state.PauseTiming();
-        sopra = heapInUso() - prima;
+        auto documento = std::make_unique<TDocumentoPresenze>();
+        state.ResumeTiming();
+        carica(*documento);
+        state.PauseTiming();
         documento.reset();
         state.ResumeTiming();
     }
-    state.counters["MB_sopra_bytes"] = sopra / 1e6;
 }
 
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
