@@ -74,6 +74,46 @@ TDipendenteCompatto TDipendenteCompatto::da(const TJson& dip) {
     return c;
 }
 
+bool TDipendenteCompatto::rileggiGiorno(const TJson& dip, int giorno) {
+    const TJson* cau = jArray(dip, K_Cau);
+    if (!conforme || giorno < 1 || giorno > kGiorni ||
+        causali.size() != (cau != nullptr ? cau->size() : 0))
+        return false;
+    const std::size_t g = std::size_t(giorno);
+    const std::uint32_t bit = std::uint32_t(1) << g;
+    lavorabili[g] = 0.0;
+    conContratto &= ~bit;
+    conPiano &= ~bit;
+    festivi &= ~bit;
+    const TJson* hlv = jArray(dip, K_Hlv);
+    if (hlv != nullptr && g <= hlv->size()) {
+        const TJson& e = (*hlv)[g - 1];
+        if (e.is_object()) {
+            lavorabili[g] = jDouble(jMember(e, K_H));
+            conPiano |= bit;
+        }
+        if (jInt(jMember(e, K_Ccnl)).value_or(0) != 0)
+            conContratto |= bit;
+        if (jInt(jMember(e, K_Fs)) == 1)
+            festivi |= bit;
+    }
+    for (std::size_t k = 0; k < causali.size(); ++k) {
+        double h = 0.0;
+        if (const TJson* gg = jArray((*cau)[k], K_Gg)) {
+            for (const TJson& e : *gg) {
+                if (jInt(jMember(e, K_G)) != giorno)
+                    continue;
+                if (const TJson* splits = jArray(e, K_CdC)) {
+                    for (const TJson& x : *splits)
+                        h += jDouble(jMember(x, K_H));
+                }
+            }
+        }
+        causali[k].ore[g] = h;
+    }
+    return true;
+}
+
 int TDipendenteCompatto::primaDelTipo(long long tipo) const {
     for (std::size_t k = 0; k < causali.size(); ++k) {
         if (causali[k].tipo == tipo)

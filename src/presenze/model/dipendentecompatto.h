@@ -52,6 +52,10 @@ struct TDipendenteCompatto {
     bool conforme = true;
 
     static TDipendenteCompatto da(const TJson& dip);
+    // Reads day `giorno` of `dip` again (the plan's entry and each causale's hours), as da()
+    // reads it; false, nothing changed, when `dip`'s causali are not those read before (their
+    // number differs) or the employee was not found sound: then only da() tells.
+    bool rileggiGiorno(const TJson& dip, int giorno);
 
     // The first causale of type `tipo`; -1 when there is none.
     int primaDelTipo(long long tipo) const;

@@ -292,7 +292,13 @@ void TDocumentoPresenze::segnaCambiato(std::size_t dipendente) {
 }
 
 void TDocumentoPresenze::giornoModificato(std::size_t dipendente, int giorno) {
+    // One day changed: the compact form reads that day again instead of the whole employee.
+    const bool valido = dipendente < FCompattoValido.size() && FCompattoValido[dipendente] != 0;
     segnaCambiato(dipendente);
+    if (valido) {
+        if (const TJson* dip = apri(dipendente))
+            FCompattoValido[dipendente] = FCompatti[dipendente].rileggiGiorno(*dip, giorno) ? 1 : 0;
+    }
     FRegistro.segna(dipendente);
     Q_EMIT oreGiornoModificate(int(dipendente), giorno);
 }

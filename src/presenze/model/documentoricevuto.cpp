@@ -499,36 +499,51 @@ TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes,
     return r;
 }
 
+namespace {
+
+// One employee's text read into `c` with `parser`, through `copia`, a buffer with the padding
+// the reader needs that stays in the cache; an employee the text cannot tell exactly is read
+// from his tree instead. False when the text is not JSON.
+bool leggiTesto(od::parser& parser, std::vector<char>& copia, std::string_view testo,
+                TDipendenteCompatto& c) {
+    const std::size_t spazio = testo.size() + simdjson::SIMDJSON_PADDING;
+    if (copia.size() < spazio)
+        copia.resize(spazio);
+    std::copy(testo.begin(), testo.end(), copia.begin());
+    od::document doc;
+    od::value v;
+    if (!parser.iterate(copia.data(), testo.size(), copia.size()).get(doc) &&
+        !doc.get_value().get(v) && leggiDipendente(v, c))
+        return true;
+    const TJson dip = TJson::parse(testo.begin(), testo.end(), nullptr, false);
+    if (dip.is_discarded())
+        return false;
+    c = TDipendenteCompatto::da(dip);
+    return true;
+}
+
+} // namespace
+
+std::optional<TDipendenteCompatto> compattoDalTesto(std::string_view testo) {
+    od::parser parser;
+    std::vector<char> copia;
+    TDipendenteCompatto c;
+    if (!leggiTesto(parser, copia, testo, c))
+        return std::nullopt;
+    return c;
+}
+
 std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti() const {
     if (isEmpty())
         return std::nullopt;
     std::vector<TDipendenteCompatto> out;
     out.reserve(FIntervalli.size());
     od::parser parser;
-    // One employee at a time, copied with the padding the reader needs into a buffer that
-    // stays in the cache.
     std::vector<char> copia;
     for (const TIntervallo& t : FIntervalli) {
-        TDipendenteCompatto& c = out.emplace_back();
-        // Each employee's range on its own: an employee the text cannot tell exactly is read
-        // from his tree instead.
         const std::string_view testo(FBytes.constData() + t.inizio, std::size_t(t.lunghezza));
-        const std::size_t spazio = testo.size() + simdjson::SIMDJSON_PADDING;
-        if (copia.size() < spazio)
-            copia.resize(spazio);
-        std::copy(testo.begin(), testo.end(), copia.begin());
-        od::document doc;
-        od::value v;
-        bool letto = false;
-        if (!parser.iterate(copia.data(), testo.size(), copia.size()).get(doc) &&
-            !doc.get_value().get(v))
-            letto = leggiDipendente(v, c);
-        if (letto)
-            continue;
-        const TJson dip = TJson::parse(testo.begin(), testo.end(), nullptr, false);
-        if (dip.is_discarded())
+        if (!leggiTesto(parser, copia, testo, out.emplace_back()))
             return std::nullopt;
-        c = TDipendenteCompatto::da(dip);
     }
     return out;
 }

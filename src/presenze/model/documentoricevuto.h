@@ -8,8 +8,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// An employee's compact form read from his text exactly as TDipendenteCompatto::da reads
+// his tree; none when the text is not JSON.
+std::optional<TDipendenteCompatto> compattoDalTesto(std::string_view testo);
 
 // The month's document as the server sent it: its bytes and where each employee's object
 // lies in them, so that a save sends every employee nobody changed byte for byte as

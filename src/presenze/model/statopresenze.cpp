@@ -1,5 +1,6 @@
 #include "presenze/model/statopresenze.h"
 
+#include "presenze/model/documentoricevuto.h"
 #include "presenze/model/presenzedoc.h"
 
 #include <string>
@@ -50,6 +51,16 @@ TJson TStatoPresenze::documento() const {
 
 TJson TStatoPresenze::dipendente(std::size_t i) const {
     return i < FDipendenti.size() ? FDipendenti[i]->decodifica() : TJson();
+}
+
+TDipendenteCompatto TStatoPresenze::compatto(std::size_t i) const {
+    if (i < FDipendenti.size() && !FDipendenti[i]->testo.isNull()) {
+        const TCodifica& c = *FDipendenti[i];
+        if (auto letto = compattoDalTesto(
+                std::string_view(c.testo.constData() + c.inizio, std::size_t(c.lunghezza))))
+            return std::move(*letto);
+    }
+    return TDipendenteCompatto::da(dipendente(i));
 }
 
 bool TStatoPresenze::stessoDipendente(const TStatoPresenze& altro, std::size_t i) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/dipendentecompatto.h"
 #include "JSON/jsonconst.h"
 
 #include <QByteArray>
@@ -52,6 +53,9 @@ public:
     // Employees in the copy, and employee `i` decoded alone (null outside the list).
     std::size_t numeroDipendenti() const { return FDipendenti.size(); }
     TJson dipendente(std::size_t i) const;
+    // What the passes over the month read of employee `i` (TDipendenteCompatto::da of
+    // dipendente(i)), read straight from his received text when the copy keeps him so.
+    TDipendenteCompatto compatto(std::size_t i) const;
     // Employee `i` is in both copies with the same encoding (shared or equal bytes): the
     // same value without decoding either.
     bool stessoDipendente(const TStatoPresenze& altro, std::size_t i) const;

@@ -292,8 +292,7 @@ void TVerificaPresenze::verificaDipendente(int i) {
         return;
     }
     const TDipendenteCompatto& ora = *dip;
-    TModificheDipendente m = confrontaDipendente(
-        TDipendenteCompatto::da(FDocumento.statoCaricato().dipendente(std::size_t(i))), ora);
+    TModificheDipendente m = confrontaDipendente(caricato(i), ora);
     if (m.isEmpty())
         FModifiche.erase(i);
     else
@@ -303,6 +302,17 @@ void TVerificaPresenze::verificaDipendente(int i) {
         FAnomalie.erase(i);
     else
         FAnomalie.insert_or_assign(i, std::move(a));
+}
+
+const TDipendenteCompatto& TVerificaPresenze::caricato(int i) {
+    if (FGenerazioneCaricati != FDocumento.generazioneCaricata()) {
+        FCaricati.clear();
+        FGenerazioneCaricati = FDocumento.generazioneCaricata();
+    }
+    auto [it, nuovo] = FCaricati.try_emplace(i);
+    if (nuovo)
+        it->second = FDocumento.statoCaricato().compatto(std::size_t(i));
+    return it->second;
 }
 
 void TVerificaPresenze::segna(int i) {

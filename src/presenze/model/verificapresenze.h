@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -120,10 +121,15 @@ private:
     void segna(int i);
     // Day 1 of the loaded month (of the document's period when the month is not known).
     QDate inizioMese() const;
+    // Employee `i` as loaded, decoded once per load.
+    const TDipendenteCompatto& caricato(int i);
 
     TDocumentoPresenze& FDocumento;
     std::map<int, TModificheDipendente> FModifiche;
     std::map<int, std::vector<TAnomalia>> FAnomalie;
     std::set<int> FDaVerificare;
     bool FAggiornamentoChiesto = false;
+    // The employees compared so far as the load gave them, and of which load (generation).
+    std::map<int, TDipendenteCompatto> FCaricati;
+    std::uint64_t FGenerazioneCaricati = 0;
 };

@@ -112,6 +112,13 @@ TEST(DocumentoRicevuto, RandomEditsAndUndoStepsAlwaysSendTheTree) {
                 << "step " << passo << " employee " << i;
     };
     uguali(-1);
+    // The month as loaded reads as its tree, from text and from CBOR.
+    for (int i = 0; i < 3; ++i) {
+        const TDipendenteCompatto atteso =
+            TDipendenteCompatto::da(intero.statoCaricato().dipendente(std::size_t(i)));
+        EXPECT_EQ(pigro.statoCaricato().compatto(std::size_t(i)), atteso);
+        EXPECT_EQ(intero.statoCaricato().compatto(std::size_t(i)), atteso);
+    }
     for (int passo = 0; passo < 200; ++passo) {
         const std::uint32_t gesto = caso(5);
         const int i = int(caso(3));
