@@ -97,20 +97,8 @@ bool TDipendenteCompatto::rileggiGiorno(const TJson& dip, int giorno) {
         if (jInt(jMember(e, K_Fs)) == 1)
             festivi |= bit;
     }
-    for (std::size_t k = 0; k < causali.size(); ++k) {
-        double h = 0.0;
-        if (const TJson* gg = jArray((*cau)[k], K_Gg)) {
-            for (const TJson& e : *gg) {
-                if (jInt(jMember(e, K_G)) != giorno)
-                    continue;
-                if (const TJson* splits = jArray(e, K_CdC)) {
-                    for (const TJson& x : *splits)
-                        h += jDouble(jMember(x, K_H));
-                }
-            }
-        }
-        causali[k].ore[g] = h;
-    }
+    for (std::size_t k = 0; k < causali.size(); ++k)
+        causali[k].ore[g] = oreCausaleGiorno((*cau)[k], giorno);
     return true;
 }
 
