@@ -38,3 +38,17 @@ int TUserInterface::domanda(const QString& text, const QString& dettagli, const 
                       dettagli.isEmpty() ? text : text + QStringLiteral("\n\n") + dettagli,
                       Yes | No);
 }
+
+std::optional<std::vector<bool>>
+TUserInterface::sceltaVersioni(const QString& text, const std::vector<TVoceScelta>& voci,
+                               const QString& primo, const QString& secondo) {
+    QString elenco = text;
+    for (const TVoceScelta& v : voci)
+        elenco += QStringLiteral("\n\n%1\n%2:\n%3\n%4:\n%5")
+                      .arg(v.titolo, primo, v.primo, secondo, v.secondo);
+    elenco += QStringLiteral("\n\nSì: %1. No: %2.").arg(primo, secondo);
+    const int risposta = messageBox(Kind::Confirmation, elenco, Yes | No | Cancel);
+    if (risposta != Yes && risposta != No)
+        return std::nullopt;
+    return std::vector<bool>(voci.size(), risposta == Yes);
+}

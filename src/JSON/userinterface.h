@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 // What the core asks of the user interface: message boxes, the wait cursor and
 // opening files with the system. The program installs the Widgets implementation;
@@ -20,6 +22,20 @@ public:
     // message box with both texts.
     virtual int domanda(const QString& text, const QString& dettagli, const QString& si,
                         const QString& no);
+    // One item to decide between two versions: its title and what each version holds.
+    struct TVoceScelta {
+        QString titolo;
+        QString primo;
+        QString secondo;
+    };
+    // Asks, for each of `voci`, which of two versions to take (`primo`, `secondo` name them);
+    // per item, true for the first. None: the user cancelled. By default one confirmation
+    // message box listing every item: Yes takes the first version of all, No the second of
+    // all, Cancel cancels.
+    virtual std::optional<std::vector<bool>> sceltaVersioni(const QString& text,
+                                                            const std::vector<TVoceScelta>& voci,
+                                                            const QString& primo,
+                                                            const QString& secondo);
     virtual void setWaitCursor(bool on) = 0;
     // Opens `path` with its associated program; false with `error` set on failure.
     virtual bool openWithSystem(const QString& path, QString& error) = 0;

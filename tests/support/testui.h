@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 // Answers message boxes from a queue and records what the core showed. Installs itself
 // for its lifetime; tests create one per test, so nothing carries over between tests.
@@ -31,6 +33,19 @@ public:
             return answers.takeFirst();
         return (buttons & Ok) ? Ok : (buttons & Yes) ? Yes : buttons;
     }
+    // The answer to the next choice between versions; without one, the default (one message
+    // box, answered from the queue above).
+    void queueScelta(std::optional<std::vector<bool>> scelta) { scelte.append(std::move(scelta)); }
+
+    std::optional<std::vector<bool>> sceltaVersioni(const QString& text,
+                                                    const std::vector<TVoceScelta>& voci,
+                                                    const QString& primo,
+                                                    const QString& secondo) override {
+        sceltePoste.append({text, voci});
+        if (!scelte.isEmpty())
+            return scelte.takeFirst();
+        return TUserInterface::sceltaVersioni(text, voci, primo, secondo);
+    }
     void setWaitCursor(bool on) override {
         waitDepth += on ? 1 : -1;
         if (waitDepth > maxWaitDepth)
@@ -55,6 +70,12 @@ public:
 
     QList<Shown> shown;
     QList<int> answers;
+    struct SceltaPosta {
+        QString text;
+        std::vector<TVoceScelta> voci;
+    };
+    QList<SceltaPosta> sceltePoste;
+    QList<std::optional<std::vector<bool>>> scelte;
     QStringList opened;
     QString openError;
     bool pdfViewer = true;
