@@ -1,5 +1,6 @@
 #include "app/WidgetsUserInterface.h"
 
+#include "app/DialogoVersioni.h"
 #include "app/FormatKeyU.h"
 
 #include <QAbstractButton>
@@ -141,6 +142,15 @@ int TWidgetsUserInterface::domanda(const QString& text, const QString& dettagli,
     dialogo.resize(std::clamp(larghezza + 60, 420, 720),
                    std::clamp(resto + altezzaTesto, 200, 520));
     return dialogo.exec() == QDialog::Accepted ? Yes : No;
+}
+
+std::optional<std::vector<bool>>
+TWidgetsUserInterface::sceltaVersioni(const QString& text, const std::vector<TVoceScelta>& voci,
+                                      const QString& primo, const QString& secondo) {
+    TDialogoVersioni dialogo(text, voci, primo, secondo);
+    if (dialogo.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialogo.scelte();
 }
 
 void TWidgetsUserInterface::setWaitCursor(bool on) {

@@ -15,6 +15,12 @@ public:
     // A dialog: the question, the details in a read-only text box, the two named buttons.
     int domanda(const QString& text, const QString& dettagli, const QString& si,
                 const QString& no) override;
+    // A dialog: one row per item with the version chosen for it, both versions of the
+    // current row, buttons to choose either version for all.
+    std::optional<std::vector<bool>> sceltaVersioni(const QString& text,
+                                                    const std::vector<TVoceScelta>& voci,
+                                                    const QString& primo,
+                                                    const QString& secondo) override;
     void setWaitCursor(bool on) override;
     bool openWithSystem(const QString& path, QString& error) override;
     bool pdfViewerRegistered() override;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "JSON/userinterface.h"
+
+#include <QDialog>
+#include <vector>
+
+class QButtonGroup;
+class QPlainTextEdit;
+class QRadioButton;
+class QTableWidget;
+
+// Chooses, item by item, which of two versions to take. One row per item with the version
+// chosen for it (the first by default); below, both versions of the current row side by
+// side, each under the radio button that chooses it. Space or a double click on a row
+// switches its version. Cancel is the default button, so Enter does not save by accident.
+class TDialogoVersioni final : public QDialog {
+    Q_OBJECT
+public:
+    TDialogoVersioni(const QString& text, std::vector<TUserInterface::TVoceScelta> voci,
+                     const QString& primo, const QString& secondo, QWidget* parent = nullptr);
+
+    // Per item, true for the first version.
+    const std::vector<bool>& scelte() const { return scelte_; }
+    void scegli(int riga, bool primo);
+    void scegliTutte(bool primo);
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
+private:
+    void mostraRiga(int riga);
+    void dimensiona(const QString& text);
+
+    std::vector<TUserInterface::TVoceScelta> voci_;
+    std::vector<bool> scelte_;
+    QString primo_;
+    QString secondo_;
+    QTableWidget* tabella_ = nullptr;
+    QButtonGroup* gruppo_ = nullptr;
+    QRadioButton* sceltaPrimo_ = nullptr;
+    QRadioButton* sceltaSecondo_ = nullptr;
+    QPlainTextEdit* testoPrimo_ = nullptr;
+    QPlainTextEdit* testoSecondo_ = nullptr;
+    bool allinea_ = false; // the radio buttons are following the current row
+};
