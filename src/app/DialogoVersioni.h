@@ -21,7 +21,7 @@ public:
                      const QString& primo, const QString& secondo, QWidget* parent = nullptr);
 
     // Per item, true for the first version.
-    const std::vector<bool>& scelte() const { return scelte_; }
+    const std::vector<bool>& scelte() const { return FScelte; }
     void scegli(int riga, bool primo);
     void scegliTutte(bool primo);
 
@@ -32,15 +32,15 @@ private:
     void mostraRiga(int riga);
     void dimensiona(const QString& text);
 
-    std::vector<TUserInterface::TVoceScelta> voci_;
-    std::vector<bool> scelte_;
-    QString primo_;
-    QString secondo_;
-    QTableWidget* tabella_ = nullptr;
-    QButtonGroup* gruppo_ = nullptr;
-    QRadioButton* sceltaPrimo_ = nullptr;
-    QRadioButton* sceltaSecondo_ = nullptr;
-    QPlainTextEdit* testoPrimo_ = nullptr;
-    QPlainTextEdit* testoSecondo_ = nullptr;
-    bool allinea_ = false; // the radio buttons are following the current row
+    std::vector<TUserInterface::TVoceScelta> FVoci;
+    std::vector<bool> FScelte;
+    QString FPrimo;
+    QString FSecondo;
+    QTableWidget* FTabella = nullptr;
+    QButtonGroup* FGruppo = nullptr;
+    QRadioButton* FSceltaPrimo = nullptr;
+    QRadioButton* FSceltaSecondo = nullptr;
+    QPlainTextEdit* FTestoPrimo = nullptr;
+    QPlainTextEdit* FTestoSecondo = nullptr;
+    bool FAllinea = false; // the radio buttons are following the current row
 };
