@@ -48,6 +48,24 @@ void TcliService::stopTiming() {
 }
 
 bool TcliService::Get(const QString& request, bool testo) {
+    QString motivo;
+    if (leggi(request, testo, motivo))
+        return true;
+    showMessage(motivo);
+    return false;
+}
+
+bool TcliService::Rileggi(const QString& request, QString& motivo) {
+    motivo.clear();
+    if (leggi(request, true, motivo))
+        return true;
+    // A reply that names no reason (a redirect that could not be followed, say).
+    if (motivo.trimmed().isEmpty())
+        motivo = QStringLiteral("Risposta del server non valida.");
+    return false;
+}
+
+bool TcliService::leggi(const QString& request, bool testo, QString& motivo) {
     lData.reset();
     lCorpo.clear();
     FTime = 0;
@@ -73,22 +91,26 @@ bool TcliService::Get(const QString& request, bool testo) {
         stopTiming();
     }
     if (!IsSuccess(code)) {
-        ShowJSONError(lData, code);
+        motivo = testoErrore(lData, code);
         return false;
     }
     if (lHttp->InvalidBody) {
-        MostraNonJSON(request);
+        motivo = testoNonJSON(request);
         return false;
     }
     lCorpo = std::exchange(lHttp->Document, {});
     return true;
 }
 
-void TcliService::MostraNonJSON(const QString& request) const {
+QString TcliService::testoNonJSON(const QString& request) const {
     // A body cut short or of another kind is no document.
-    showMessage(QStringLiteral("Errore\r\rRisposta del server non valida: il contenuto "
-                               "ricevuto da %1 non è JSON.")
-                    .arg(mkUrl(request)));
+    return QStringLiteral("Errore\r\rRisposta del server non valida: il contenuto "
+                          "ricevuto da %1 non è JSON.")
+        .arg(mkUrl(request));
+}
+
+void TcliService::MostraNonJSON(const QString& request) const {
+    showMessage(testoNonJSON(request));
 }
 
 bool TcliService::Put(const QString& request) {
@@ -117,6 +139,10 @@ bool TcliService::Put(const QString& request, const QByteArray& body) {
 }
 
 void TcliService::ShowJSONError(const TJsonReply& obj, int code) {
+    showMessage(testoErrore(obj, code));
+}
+
+QString TcliService::testoErrore(const TJsonReply& obj, int code) {
     QString text;
     if (code == 404)
         text = QStringLiteral("Dati non trovati");
@@ -137,7 +163,7 @@ void TcliService::ShowJSONError(const TJsonReply& obj, int code) {
             text += memberText(*later);
         }
     }
-    showMessage(text);
+    return text;
 }
 
 QString TcliService::DocumentsFolder() {

@@ -20,6 +20,9 @@ public:
     // With `testo`, the reply is kept as its bytes (Corpo()) and not parsed: Data() stays
     // empty and the caller checks that the bytes are a document.
     bool Get(const QString& request, bool testo = false);
+    // Reads `request` as Get(request, true) does, without telling the user of a failure:
+    // false with `motivo` holding what Get would have shown.
+    bool Rileggi(const QString& request, QString& motivo);
     // Sends the document of the last Get; the other form sends `body`.
     bool Put(const QString& request);
     bool Put(const QString& request, const TJson& body);
@@ -30,6 +33,8 @@ public:
     bool ViewPDF(const QString& request);
     bool _getPDF(const QString& request, const QString& filePDF);
     void ShowJSONError(const TJsonReply& obj, int code);
+    // The text ShowJSONError shows.
+    static QString testoErrore(const TJsonReply& obj, int code);
 
     // The document of the last Get (none before it); callers may edit or replace it.
     TJsonReply& Data() { return lData; }
@@ -50,6 +55,8 @@ private:
     QDateTime lStop;
     double FTime = 0;
 
+    bool leggi(const QString& request, bool testo, QString& motivo);
+    QString testoNonJSON(const QString& request) const;
     void startTiming();
     void stopTiming();
 };
