@@ -41,6 +41,7 @@ TMeseRicevuto TMeseRicevuto::leggi(const QByteArray& bytes) {
         return m;
     }
     m.FJson = true;
+    m.FBytes = bytes;
     m.FProblema = verificaDocumentoPresenze(radice);
     for (std::size_t i = 0; m.FProblema.isEmpty() && i < compatti->size(); ++i) {
         if (!(*compatti)[i].conforme)
@@ -51,6 +52,29 @@ TMeseRicevuto TMeseRicevuto::leggi(const QByteArray& bytes) {
     m.FRicevuto = std::move(ricevuto);
     m.FCompatti = std::move(*compatti);
     return m;
+}
+
+std::size_t TMeseRicevuto::numeroDipendenti() const {
+    if (!FRicevuto.isEmpty())
+        return FCompatti.size();
+    const TJson* lista = jArray(FDoc, K_Dipendenti);
+    return lista != nullptr ? lista->size() : 0;
+}
+
+std::string_view TMeseRicevuto::testoDipendente(std::size_t i, std::string& appoggio) const {
+    if (!FRicevuto.isEmpty()) {
+        const auto [inizio, lunghezza] = FRicevuto.intervallo(i);
+        return {FRicevuto.bytes().constData() + inizio, std::size_t(lunghezza)};
+    }
+    appoggio =
+        FDoc[std::string(K_Dipendenti)][i].dump(-1, ' ', false, TJson::error_handler_t::replace);
+    return appoggio;
+}
+
+TDipendenteCompatto TMeseRicevuto::compatto(std::size_t i) const {
+    if (!FRicevuto.isEmpty())
+        return FCompatti[i];
+    return TDipendenteCompatto::da(FDoc[std::string(K_Dipendenti)][i]);
 }
 
 TDocumentoPresenze::TDocumentoPresenze(QObject* parent) : QObject(parent) {
@@ -104,6 +128,7 @@ void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
                                 const QByteArray& ricevuto) {
     FArchivio.azzera();
     FMese = mese;
+    FBytesCaricati = ricevuto;
     const TJson* lista = jArray(documento, K_Dipendenti);
     const std::size_t n = lista != nullptr ? lista->size() : 0;
     FRicevuto =
@@ -125,13 +150,37 @@ void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
 }
 
 void TDocumentoPresenze::carica(TMeseRicevuto letto, const TMesePresenze& mese) {
+    FMese = mese;
+    installaRicevuto(std::move(letto), [] {});
+}
+
+template <class G> void TDocumentoPresenze::installaRicevuto(TMeseRicevuto letto, G&& dopo) {
+    FArchivio.azzera();
+    FBytesCaricati = letto.FBytes;
+    // The copy of the month as loaded is the archive's first: the next undo copy reuses
+    // all of its encodings.
+    const auto caricato = [&] {
+        FGenerazioneCaricata = FGenerazione;
+        FStatoCaricato = scattaStato();
+        dopo();
+    };
     if (letto.FRicevuto.isEmpty()) {
         // Parsed whole.
-        carica(std::move(letto.FDoc), mese, letto.FBytes);
+        const TJson* lista = jArray(letto.FDoc, K_Dipendenti);
+        const std::size_t n = lista != nullptr ? lista->size() : 0;
+        FRicevuto = letto.FBytes.isEmpty() ? TDocumentoRicevuto()
+                                           : TDocumentoRicevuto::indicizza(letto.FBytes, n);
+        FCambiati.assign(n, false);
+        sostituisciCon(
+            [&] {
+                rimpiazza(std::move(letto.FDoc));
+                FAperto.clear();
+                rileggiCompatti();
+                FCaricato = true;
+            },
+            caricato);
         return;
     }
-    FArchivio.azzera();
-    FMese = mese;
     FRicevuto = std::move(letto.FRicevuto);
     const std::size_t n = letto.FCompatti.size();
     FCambiati.assign(n, false);
@@ -143,10 +192,75 @@ void TDocumentoPresenze::carica(TMeseRicevuto letto, const TMesePresenze& mese) 
             FCompattoValido.assign(n, 1);
             FCaricato = true;
         },
-        [&] {
-            FGenerazioneCaricata = FGenerazione;
-            FStatoCaricato = scattaStato();
-        });
+        caricato);
+}
+
+void TDocumentoPresenze::fondi(TMeseRicevuto server,
+                               const std::vector<TOrigineDipendente>& elenco) {
+    // This document's employees that stay, copied before it goes.
+    struct TMio {
+        TJson albero;
+        std::optional<TDipendenteCompatto> compatto;
+    };
+    std::vector<std::optional<TMio>> miei(elenco.size());
+    for (std::size_t k = 0; k < elenco.size(); ++k) {
+        if (elenco[k].server)
+            continue;
+        const int i = int(elenco[k].posizione);
+        const TJson* dip = jsonDipendente(i);
+        TMio m{dip != nullptr ? *dip : TJson::object(), std::nullopt};
+        if (std::size_t(i) < FCompattoValido.size() && FCompattoValido[std::size_t(i)] != 0)
+            m.compatto = FCompatti[std::size_t(i)];
+        miei[k] = std::move(m);
+    }
+    // Each of the server's employees in his own place: the server's text stays the base of
+    // what is sent, and this side's employees are the changed ones.
+    bool alPosto = server.numeroDipendenti() == elenco.size();
+    for (std::size_t k = 0; alPosto && k < elenco.size(); ++k)
+        alPosto = !elenco[k].server || elenco[k].posizione == k;
+    installaRicevuto(std::move(server), [&] {
+        TJson& lista = FDoc[std::string(K_Dipendenti)];
+        bool cambiato = false;
+        if (alPosto) {
+            for (std::size_t k = 0; k < elenco.size(); ++k) {
+                if (!miei[k])
+                    continue;
+                lista[k] = std::move(miei[k]->albero);
+                if (k < FAperto.size())
+                    FAperto[k] = 1;
+                FCambiati[k] = true;
+                FCompattoValido[k] = 0;
+                if (miei[k]->compatto) {
+                    FCompatti[k] = std::move(*miei[k]->compatto);
+                    FCompattoValido[k] = 1;
+                }
+                cambiato = true;
+            }
+        } else {
+            // Employees added or gone: the merged list is sent whole.
+            apriTutti();
+            TJson nuova = TJson::array();
+            for (std::size_t k = 0; k < elenco.size(); ++k)
+                nuova.push_back(miei[k] ? std::move(miei[k]->albero)
+                                        : std::move(lista[elenco[k].posizione]));
+            lista = std::move(nuova);
+            FRicevuto = TDocumentoRicevuto();
+            FCambiati.clear();
+            FAperto.clear();
+            rileggiCompatti();
+            cambiato = true;
+        }
+        // No longer the month as loaded: the review compares and the next copy encodes.
+        if (cambiato)
+            ++FGenerazione;
+    });
+}
+
+bool TDocumentoPresenze::comeCaricato(int i) const {
+    if (i < 0 || !ricevutiUtilizzabili() || FCambiati[std::size_t(i)])
+        return false;
+    const std::size_t k = std::size_t(i);
+    return FStatoCaricato.isTestoRicevuto(k, FRicevuto.bytes(), FRicevuto.intervallo(k));
 }
 
 TJson* TDocumentoPresenze::apri(std::size_t i) const {
@@ -194,6 +308,7 @@ void TDocumentoPresenze::sostituisci(TJson documento) {
 void TDocumentoPresenze::chiudi() {
     FArchivio.azzera();
     FStatoCaricato = TStatoPresenze();
+    FBytesCaricati.clear();
     FMese = TMesePresenze();
     installa(TJson(), false);
 }

@@ -40,6 +40,14 @@ public:
     const QString& problema() const { return FProblema; }
     // The document's root members ("dipendenti" holds one null per employee not yet parsed).
     const TJson& radice() const { return FDoc; }
+    // The bytes it was read from.
+    const QByteArray& bytes() const { return FBytes; }
+    std::size_t numeroDipendenti() const;
+    // Employee `i`'s text: a view of bytes(), or his tree written into `appoggio` when the
+    // bytes were parsed whole.
+    std::string_view testoDipendente(std::size_t i, std::string& appoggio) const;
+    // What the passes over the month read of employee `i`.
+    TDipendenteCompatto compatto(std::size_t i) const;
 
 private:
     friend class TDocumentoPresenze;
@@ -50,6 +58,14 @@ private:
     TDocumentoRicevuto FRicevuto;
     std::vector<TDipendenteCompatto> FCompatti;
     QByteArray FBytes;
+};
+
+// Where an employee of a merged month comes from: the month open now (`server` false) or the
+// server's month, and his position there.
+struct TOrigineDipendente {
+    bool server = true;
+    std::size_t posizione = 0;
+    bool operator==(const TOrigineDipendente&) const = default;
 };
 
 // The month's attendance document and its one owner. Every change goes through the owner or
@@ -74,6 +90,10 @@ public:
     void carica(TJson documento, const TMesePresenze& mese, const QByteArray& ricevuto = {});
     // A new month read from received bytes (its check passed).
     void carica(TMeseRicevuto letto, const TMesePresenze& mese);
+    // The same month merged with the server's copy `server` (its check passed): that copy
+    // becomes the month as loaded, and the document holds, in the order of `elenco`, its
+    // employees and copies of this document's, which count as changed since that load.
+    void fondi(TMeseRicevuto server, const std::vector<TOrigineDipendente>& elenco);
     // The same month gets another document (a restore point); the month stays.
     void sostituisci(TJson documento);
     // No document any more.
@@ -109,6 +129,11 @@ public:
     // kept across replacements; and the generation that load installed.
     const TStatoPresenze& statoCaricato() const { return FStatoCaricato; }
     std::uint64_t generazioneCaricata() const { return FGenerazioneCaricata; }
+    // The bytes that copy was read from; empty when it was not read from bytes.
+    const QByteArray& bytesCaricati() const { return FBytesCaricati; }
+    // Employee `i` is, for certain, employee `i` of statoCaricato(): nobody changed him
+    // since (false when that cannot be told without comparing them).
+    bool comeCaricato(int i) const;
 
     // Waits until every document replaced so far is freed.
     void attendiRilascio() { FRilascio.waitForDone(); }
@@ -138,6 +163,9 @@ private:
     bool ricevutiUtilizzabili() const;
     std::optional<TTestiRicevuti> testiRicevuti() const;
     void installa(TJson documento, bool caricato);
+    // Installs `letto` as the month as loaded; `dopo` runs once its copy is taken, before the
+    // readers are told.
+    template <class G> void installaRicevuto(TMeseRicevuto letto, G&& dopo);
     // Employee `i`'s tree, parsed from his text when it is not yet (nullptr outside the list
     // or when the text is not JSON).
     TJson* apri(std::size_t i) const;
@@ -168,6 +196,7 @@ private:
     TArchivioStati FArchivio;
     TStatoPresenze FStatoCaricato;
     std::uint64_t FGenerazioneCaricata = 0;
+    QByteArray FBytesCaricati;
     // Frees replaced documents; waits for them when the owner goes.
     QThreadPool FRilascio;
 };

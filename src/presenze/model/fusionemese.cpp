@@ -174,11 +174,10 @@ TFusioneMese TFusioneMese::confronta(const TDocumentoPresenze& documento,
         const TDipendenteCompatto* c = documento.compatto(int(i));
         return c != nullptr ? c->codice : QString();
     };
-    const std::vector<QString> kCaricato =
-        chiavi(caricato.numeroDipendenti(), [&](std::size_t i) {
-            return i < nMio && documento.comeCaricato(int(i)) ? codiceMio(i)
-                                                               : caricato.compatto(i).codice;
-        });
+    const std::vector<QString> kCaricato = chiavi(caricato.numeroDipendenti(), [&](std::size_t i) {
+        return i < nMio && documento.comeCaricato(int(i)) ? codiceMio(i)
+                                                          : caricato.compatto(i).codice;
+    });
     const std::vector<QString> kMio = chiavi(nMio, codiceMio);
     const std::vector<QString> kServer =
         chiavi(srv.numeroDipendenti(), [&](std::size_t k) { return srv.compatto(k).codice; });
@@ -327,9 +326,8 @@ QString TFusioneMese::testoAggiornati(int nomi) const {
 TDescrizioneConflitto descriviConflitto(const TFusioneMese& fusione, const TConflitto& c,
                                         const TDocumentoPresenze& documento,
                                         const TNomiVerifica& nomi) {
-    const TDipendenteCompatto prima = c.caricato
-                                          ? documento.statoCaricato().compatto(*c.caricato)
-                                          : TDipendenteCompatto();
+    const TDipendenteCompatto prima =
+        c.caricato ? documento.statoCaricato().compatto(*c.caricato) : TDipendenteCompatto();
     const auto descrivi = [&](const std::optional<TDipendenteCompatto>& dopo) {
         if (!dopo)
             return QStringLiteral("Dipendente tolto dal mese.");

@@ -49,6 +49,10 @@ TJson TStatoPresenze::documento() const {
     return doc;
 }
 
+TJson TStatoPresenze::radice() const {
+    return FRadice != nullptr ? FRadice->decodifica() : TJson();
+}
+
 TJson TStatoPresenze::dipendente(std::size_t i) const {
     return i < FDipendenti.size() ? FDipendenti[i]->decodifica() : TJson();
 }
@@ -61,6 +65,16 @@ TDipendenteCompatto TStatoPresenze::compatto(std::size_t i) const {
             return std::move(*letto);
     }
     return TDipendenteCompatto::da(dipendente(i));
+}
+
+std::string_view TStatoPresenze::testoDipendente(std::size_t i, std::string& appoggio) const {
+    if (i >= FDipendenti.size())
+        return {};
+    const TCodifica& c = *FDipendenti[i];
+    if (!c.testo.isNull())
+        return {c.testo.constData() + c.inizio, std::size_t(c.lunghezza)};
+    appoggio = c.decodifica().dump(-1, ' ', false, TJson::error_handler_t::replace);
+    return appoggio;
 }
 
 bool TStatoPresenze::stessoDipendente(const TStatoPresenze& altro, std::size_t i) const {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,12 +52,17 @@ public:
     TJson documento() const;
     // Bytes of encoded data this copy refers to (shared data counted in full).
     std::size_t dimensione() const;
+    // The document's root members, "dipendenti" an empty list (null for an empty copy).
+    TJson radice() const;
     // Employees in the copy, and employee `i` decoded alone (null outside the list).
     std::size_t numeroDipendenti() const { return FDipendenti.size(); }
     TJson dipendente(std::size_t i) const;
     // What the passes over the month read of employee `i` (TDipendenteCompatto::da of
     // dipendente(i)), read straight from his received text when the copy keeps him so.
     TDipendenteCompatto compatto(std::size_t i) const;
+    // Employee `i`'s text: a view of his received text (valid while this copy lives), or his
+    // encoding written out as JSON into `appoggio`; empty outside the list.
+    std::string_view testoDipendente(std::size_t i, std::string& appoggio) const;
     // Employee `i` is in both copies with the same encoding (shared or equal bytes): the
     // same value without decoding either.
     bool stessoDipendente(const TStatoPresenze& altro, std::size_t i) const;

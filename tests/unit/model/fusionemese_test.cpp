@@ -55,7 +55,9 @@ TJson persona(int codice) {
     return d;
 }
 
-int codiceDi(const TJson& d) { return d["codice"].get<int>(); }
+int codiceDi(const TJson& d) {
+    return d["codice"].get<int>();
+}
 
 std::map<int, TJson> perCodice(const TJson& doc) {
     std::map<int, TJson> out;
@@ -146,9 +148,11 @@ TEST(FusioneMese, EveryEmployeeComesFromTheSideThatChangedHim) {
         ASSERT_NE(f.esito(), TFusioneMese::Esito::NonValido) << f.problema().toStdString();
 
         std::set<std::string> attesi;
-        for (const auto& [c, b] : B)
-            if (M.contains(c) && T.contains(c) && M.at(c) != b && T.at(c) != b && M.at(c) != T.at(c))
+        for (const auto& [c, b] : B) {
+            // Changed here, and changed otherwise or removed on the server.
+            if (M.at(c) != b && (!T.contains(c) || (T.at(c) != b && M.at(c) != T.at(c))))
                 attesi.insert("Cognome" + std::to_string(c) + " Anna (" + std::to_string(c) + ")");
+        }
         std::set<std::string> trovati;
         std::map<int, bool> scelte;
         for (TConflitto& c : f.conflitti()) {
@@ -219,11 +223,11 @@ TEST(FusioneMese, TheServersBytesUnreadableOrOutOfShapeAreNotMerged) {
     TJson senzaPeriodo = base;
     senzaPeriodo["dal"] = "ieri";
     const Caso casi[] = {
-        {"", "non è JSON"},
+        {"", "non è un oggetto JSON"},
         {"<html>404</html>", "non è JSON"},
         {QByteArray::fromStdString(base.dump()).chopped(5), "non è JSON"},
         {"{\"dal\":\"2024-03-01\"}", ""},
-        {QByteArray::fromStdString(senzaPeriodo.dump()), "Periodo"},
+        {QByteArray::fromStdString(senzaPeriodo.dump()), "\"dal\" non è una data"},
     };
     for (const Caso& c : casi) {
         const TFusioneMese f = TFusioneMese::confronta(doc, c.bytes);
