@@ -5,7 +5,9 @@
 #include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloVerifica.h"
 #include "presenze/PuntiRipristino.h"
+#include "presenze/StatusBar.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/fusionemese.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
@@ -13,6 +15,9 @@
 #include "JSON/memtable.h"
 #include "JSON/memtablemodel.h"
 #include "JSON/userinterface.h"
+
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -133,6 +138,69 @@ bool TFormPresenze::caricaDipendenti() {
     return true;
 }
 
+bool TFormPresenze::fondiConServer() {
+    // The month as the server holds it now, read again: what others saved since the load is
+    // taken in, never overwritten unasked.
+    const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
+    QString motivo;
+    std::optional<TFusioneMese> fusione;
+    if (FCliser->Rileggi(path, motivo)) {
+        log(QStringLiteral("< riletto ") + elapsedText(FCliser->lTime()));
+        fusione = TFusioneMese::confronta(*FDocumento, FCliser->Corpo());
+        if (fusione->esito() == TFusioneMese::Esito::NonValido)
+            motivo = fusione->problema();
+    }
+    if (!fusione || fusione->esito() == TFusioneMese::Esito::NonValido) {
+        log(QStringLiteral("< rilettura Ko: ") +
+            QString(motivo).replace(QStringLiteral("\r\r"), QStringLiteral(" / ")));
+        return TUserInterface::current().messageBox(
+                   TUserInterface::Kind::Warning,
+                   QStringLiteral("Impossibile rileggere le presenze dal server per controllare "
+                                  "le modifiche di altri utenti.\r\r%1\r\rSalvo comunque le "
+                                  "presenze? Le modifiche salvate nel frattempo da altri utenti "
+                                  "andrebbero perse.")
+                       .arg(motivo),
+                   TUserInterface::Yes | TUserInterface::No) == TUserInterface::Yes;
+    }
+    if (fusione->esito() == TFusioneMese::Esito::Invariato)
+        return true;
+    std::vector<TConflitto>& conflitti = fusione->conflitti();
+    if (!conflitti.empty()) {
+        std::vector<TUserInterface::TVoceScelta> voci;
+        voci.reserve(conflitti.size());
+        for (const TConflitto& c : conflitti) {
+            const TDescrizioneConflitto d =
+                descriviConflitto(*fusione, c, *FDocumento, FPannelloVerifica->nomi());
+            voci.push_back({c.chi, d.mio, d.server});
+        }
+        const std::optional<std::vector<bool>> scelta = TUserInterface::current().sceltaVersioni(
+            QStringLiteral("Un altro utente ha salvato modifiche agli stessi dipendenti. "
+                           "Scegli, per ciascuno, quale versione salvare."),
+            voci, QStringLiteral("Le mie modifiche"), QStringLiteral("Quelle del server"));
+        if (!scelta || scelta->size() != conflitti.size()) {
+            log(QStringLiteral("Salvataggio annullato: dipendenti modificati anche da un altro "
+                               "utente"));
+            return false;
+        }
+        for (std::size_t i = 0; i < conflitti.size(); ++i)
+            conflitti[i].tieniMio = (*scelta)[i];
+    }
+    const QString avviso = fusione->testoAggiornati(5);
+    const QString dettaglio = fusione->testoAggiornati(std::numeric_limits<int>::max());
+    FDocumento->fondi(std::move(fusione->server()), fusione->elenco());
+    // One undo step takes the merge back.
+    pushStato();
+    log(QStringLiteral("Presenze fuse con la copia del server. ") + dettaglio);
+    if (!avviso.isEmpty())
+        FStatusBar->setPanelText(0, avviso);
+    return true;
+}
+
+bool TFormPresenze::salvaMese() {
+    // Merged first: the review before the save and the PUT see the month as it is sent.
+    return fondiConServer() && FPannelloVerifica->confermaSalvataggio() && SalvaPresenze();
+}
+
 bool TFormPresenze::SalvaPresenze() {
     // Notes still being typed (the toolbar takes no focus) are part of what is saved.
     FPanelDip->lbCOMUNICAZIONIExit();
@@ -153,7 +221,7 @@ bool TFormPresenze::okPersistenzaDati() {
         if (answer == TUserInterface::Yes) {
             // Back to the month when the review was asked for and the user goes back; a
             // failed save keeps the month open with its changes.
-            if (!FPannelloVerifica->confermaSalvataggio() || !SalvaPresenze())
+            if (!salvaMese())
                 return false;
             setPresenzeModificate(false);
         } else if (answer == TUserInterface::No) {
@@ -171,7 +239,7 @@ void TFormPresenze::btSalvaClick() {
     // A failed save keeps the month open, modified, with its state file.
     // Notes still being typed are part of what is reviewed and saved.
     FPanelDip->lbCOMUNICAZIONIExit();
-    if (!FPannelloVerifica->confermaSalvataggio() || !SalvaPresenze())
+    if (!salvaMese())
         return;
     setPresenzeModificate(false);
     FPunti->archivia();

@@ -89,6 +89,8 @@ public:
     QString urlGetPresenze();
     QString urlGetPresenzePDF(bool email);
     bool SalvaPresenze();
+    // A save: the month merged with the server's copy, reviewed when asked, sent.
+    bool salvaMese();
     // The loaded month: its document and the company, unit and month it belongs to.
     TDocumentoPresenze& documento() const { return *FDocumento; }
 
@@ -149,6 +151,9 @@ private:
     void salvaOpzioniLocali();
     void caricaDatiBase();
     bool okPersistenzaDati();
+    // Before a save: the server's copy read again and merged into the month, conflicts asked
+    // (a failed re-read asks whether to send anyway); false: nothing is to be sent.
+    bool fondiConServer();
     bool isAziendaCoDatoriale() const { return FCoDatori; }
     TcliService& cliser() const { return *FCliser; }
     // Company, unit and month that the selector and the period choose now.

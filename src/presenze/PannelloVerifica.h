@@ -42,6 +42,8 @@ public:
     // With "Rivedi prima di salvare" on and a month loaded, shows the review and asks;
     // true: go on with the save.
     bool confermaSalvataggio();
+    // The names of causali and causale types the review uses.
+    const TNomiVerifica& nomi() const { return FNomi; }
 
 Q_SIGNALS:
     // A line was activated: its employee (position), day (0: none) and causale (0: none).

@@ -24,7 +24,7 @@ namespace {
 
 using F = TFaultProxy::Fault;
 
-enum class Op { BaseData, Load, Save, PrintLink, PrintFile };
+enum class Op { BaseData, Load, Reread, Save, PrintLink, PrintFile };
 
 const char* opName(Op op) {
     switch (op) {
@@ -32,6 +32,8 @@ const char* opName(Op op) {
         return "base data";
     case Op::Load:
         return "month load";
+    case Op::Reread:
+        return "save (re-read)";
     case Op::Save:
         return "save";
     case Op::PrintLink:
@@ -50,6 +52,7 @@ std::vector<std::pair<std::string, std::string>> targets(Op op) {
                 {"tipologie_causali_presenza", "GET"},
                 {"ore_predefinite_presenze", "GET"}};
     case Op::Load:
+    case Op::Reread:
         return {{"/presenze?", "GET"}};
     case Op::Save:
         return {{"/presenze?", "PUT"}};
@@ -135,7 +138,7 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         EXPECT_EQ(w.Stato(), sfIniziale); // no month is open
         EXPECT_EQ(w.grigliaModel().rowCount(), 0);
         EXPECT_TRUE(w.findChild<QAction*>("btApri")->isEnabled());
-    } else if (op == Op::Save) {
+    } else if (op == Op::Save || op == Op::Reread) {
         TFormPresenze& w = open(proxy.port());
         choose(12, "Febbraio", 2024);
         EXPECT_TRUE(caricaPresenze(w));
@@ -159,6 +162,12 @@ void FaultTable::run(Op op, std::optional<F> fault) {
         const TStatoForm stato = w.Stato();
         const int rows = w.grigliaModel().rowCount();
         breakIt();
+        // A re-read that fails asks whether to send anyway: No keeps the month; a refused
+        // connection is met by the re-read already, and Yes goes on to the PUT.
+        if (op == Op::Reread)
+            ui.queueAnswer(TUserInterface::No);
+        else if (!fault)
+            ui.queueAnswer(TUserInterface::Yes);
         EXPECT_TRUE(premi(w, "btSalva"));
         if (expected(op, fault)) {
             // Nothing typed is lost: the month stays open with its edit.
@@ -187,9 +196,16 @@ void FaultTable::run(Op op, std::optional<F> fault) {
     if (!text) {
         EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join('|').toStdString();
     } else {
-        ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join('|').toStdString();
-        EXPECT_TRUE(ui.shown[0].text.contains(*text)) << ui.shown[0].text.toStdString();
-        EXPECT_EQ(ui.shown[0].waitDepth, 0); // the normal cursor is back before the box
+        const bool domanda = op == Op::Reread || (op == Op::Save && !fault);
+        ASSERT_EQ(ui.shown.size(), op == Op::Save && !fault ? 2 : 1)
+            << ui.texts().join('|').toStdString();
+        if (domanda) {
+            EXPECT_TRUE(ui.shown[0].text.startsWith("Impossibile rileggere le presenze dal server"))
+                << ui.shown[0].text.toStdString();
+        }
+        EXPECT_TRUE(ui.shown.back().text.contains(*text)) << ui.shown.back().text.toStdString();
+        for (const auto& box : ui.shown)
+            EXPECT_EQ(box.waitDepth, 0); // the normal cursor is back before the box
     }
     EXPECT_EQ(ui.waitDepth, 0);
     if (qEnvironmentVariableIsSet("PRESENZE_FAULT_TABLE"))
@@ -216,6 +232,15 @@ TEST_F(FaultTable, MonthLoad) {
 TEST_F(FaultTable, Save) {
     for (const auto& fault : kFaults) {
         run(Op::Save, fault);
+        if (window)
+            window->setPresenzeModificate(false);
+        window.reset();
+    }
+}
+
+TEST_F(FaultTable, SaveReRead) {
+    for (const auto& fault : kFaults) {
+        run(Op::Reread, fault);
         if (window)
             window->setPresenzeModificate(false);
         window.reset();

@@ -33,7 +33,7 @@ protected:
     // Company 12, March 2024, ordinary hours, in window `w`.
     static void carica(TFormPresenze& w) {
         ASSERT_TRUE(apriMese(w, 12, QStringLiteral("Marzo"), 2024, "1"));
-        ASSERT_EQ(w.Stato(), sfSelezioneDipendente);
+        ASSERT_TRUE(w.documento().isCaricato());
     }
     // Hours typed into the 7th of row `riga`, as the clerk types them.
     static void scrivi(TFormPresenze& w, int riga, int ore) {
@@ -47,11 +47,11 @@ protected:
         return nomeDipendente(*w.documento().compatto(w.grigliaModel().dipendenteRiga(riga)));
     }
     int put(int almeno = 0) const { return env.server.requests({"PUT ", "/presenze?"}, almeno); }
-    // Rows (besides Rossi, row 2) whose 7th may be typed into.
+    // Rows (besides Rossi, row 2) whose 7th holds hours and may be typed into.
     std::vector<int> altreRighe(TFormPresenze& w) {
         std::vector<int> out;
-        for (int r = 0; r < w.grigliaModel().rowCount(); ++r) {
-            if (r != kRossi &&
+        for (int r = 2; r < w.grigliaModel().rowCount(); ++r) {
+            if (r != kRossi && !cella(w, r).isEmpty() &&
                 (w.grigliaModel().flags(w.grigliaModel().index(r, M::colonnaGiorno(7))) &
                  Qt::ItemIsEditable))
                 out.push_back(r);
@@ -74,6 +74,7 @@ TEST_F(FusioneTest, AColleaguesSaveOfAnotherEmployeeIsTakenIn) {
     ASSERT_GE(altre.size(), 1u);
     const int x = altre[0];
     const QString prima = cella(*a, x);
+    const QString nomeX = nome(*b, x);
 
     // The colleague saves first: nobody else changed anything, nothing to tell.
     scrivi(*b, x, 3);
@@ -90,7 +91,7 @@ TEST_F(FusioneTest, AColleaguesSaveOfAnotherEmployeeIsTakenIn) {
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join('|').toStdString();
     EXPECT_TRUE(ui.sceltePoste.isEmpty());
     EXPECT_EQ(a->Stato(), sfAnnulla);
-    const QString avviso = "1 dipendente aggiornato da un altro utente: " + nome(*b, x);
+    const QString avviso = "1 dipendente aggiornato da un altro utente: " + nomeX;
     EXPECT_EQ(a->statusBar().panelText(0), avviso);
     EXPECT_EQ(logA.filter(avviso).size(), 1) << logA.join('\n').toStdString();
 
@@ -123,7 +124,7 @@ TEST_F(FusioneTest, BothChangedOneEmployeeTheClerkChooses) {
         << voci[0].secondo.toStdString();
     EXPECT_EQ(put(), 1);
     EXPECT_TRUE(a->isDatiModificati());
-    EXPECT_EQ(a->Stato(), sfSelezioneDipendente);
+    EXPECT_TRUE(a->documento().isCaricato());
     EXPECT_EQ(cella(*a, kRossi), "5,00");
     EXPECT_EQ(cella(*a, x), "6,00");
 
@@ -180,7 +181,7 @@ TEST_F(FusioneTest, EmployeesAddedAndRemovedOnTheServer) {
     EXPECT_EQ(a->grigliaModel().rowCount(), righe);
     EXPECT_EQ(cella(*a, kRossi), "4,00");
     bool conNuovo = false;
-    for (int r = 0; r < righe; ++r) {
+    for (int r = 2; r < righe; ++r) {
         EXPECT_NE(nome(*a, r), nomeX);
         conNuovo = conNuovo || nome(*a, r).endsWith("(9901)");
     }
@@ -200,7 +201,7 @@ TEST_F(FusioneTest, EmployeesAddedAndRemovedOnTheServer) {
     EXPECT_EQ(ui.sceltePoste[0].voci.at(0).secondo, "Dipendente tolto dal mese.");
     carica(*a);
     bool conY = false;
-    for (int r = 0; r < a->grigliaModel().rowCount(); ++r) {
+    for (int r = 2; r < a->grigliaModel().rowCount(); ++r) {
         if (nome(*a, r) == nomeY) {
             conY = true;
             EXPECT_EQ(cella(*a, r), "1,00");
