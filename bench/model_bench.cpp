@@ -1,13 +1,14 @@
 // The attendance document with the synthetic companies of presenze-devserver (50, 1,000
 // and 5,000 employees): parse, serialise, snapshots for the undo list and restore (whole
-// and in place), the auto-save's share of the user-interface thread, the memory held by 20
-// snapshots, and the recomputation of ordinary hours over every employee
-// and day of the month.
+// and in place), a save's merge with the server's copy, the auto-save's share of the user-interface
+// thread, the memory held by 20 snapshots, and the recomputation of ordinary hours over every
+// employee and day of the month.
 
 #include "devserverprocess.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/documentoricevuto.h"
+#include "presenze/model/fusionemese.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statisalvati.h"
 #include "presenze/model/statopresenze.h"
@@ -237,6 +238,52 @@ void BM_MeseDaiBytes(benchmark::State& state, int n) {
     }
 }
 
+// What the server sends when a save reads the month again.
+enum class TServer {
+    Stesso,    // the very bytes loaded
+    Riscritto, // the same month written out anew by another writer (every employee's bytes
+               // differ, no value does)
+    Cambiati   // 500 employees changed by a colleague and the month written out as the
+               // contract server stores it
+};
+
+// A save's comparison with the server's month and the merge, from the re-read's bytes on:
+// this clerk changed one employee; the month is loaded afresh (not timed) for each round.
+void BM_Fusione(benchmark::State& state, int n, TServer server) {
+    const QByteArray bytes = QByteArray::fromStdString(aziende()[n].bytes);
+    QByteArray daServer;
+    if (server == TServer::Stesso) {
+        daServer = QByteArray(bytes.constData(), bytes.size()); // another buffer
+    } else {
+        TJson doc = TJson::parse(aziende()[n].bytes);
+        if (server == TServer::Cambiati) {
+            TJson& lista = dipendenti(doc);
+            for (std::size_t i = 1; i < lista.size() && i <= 500 * 10; i += 10)
+                lista[i]["comunicazioni"] = "dal collega";
+        }
+        daServer = QByteArray::fromStdString(doc.dump(server == TServer::Riscritto ? 1 : -1));
+    }
+    int fusi = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto documento = std::make_unique<TDocumentoPresenze>();
+        documento->carica(TMeseRicevuto::leggi(bytes), {900, 0, kMese, kMese});
+        documento->dipendente(0)->setComunicazioni(QStringLiteral("mia"));
+        state.ResumeTiming();
+        TFusioneMese f = TFusioneMese::confronta(*documento, daServer);
+        if (f.esito() == TFusioneMese::Esito::NonValido)
+            throw std::runtime_error("server month refused");
+        if (f.esito() == TFusioneMese::Esito::DaFondere) {
+            documento->fondi(std::move(f.server()), f.elenco());
+            fusi = int(f.aggiornati().size());
+        }
+        state.PauseTiming();
+        documento.reset();
+        state.ResumeTiming();
+    }
+    state.counters["aggiornati"] = fusi;
+}
+
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
 // and handing it to the worker. The worker's decoding and writing are not timed (20 rounds:
 // each waits for a whole write).
@@ -351,6 +398,15 @@ int main(int argc, char** argv) {
         reg("Indice", BM_Indice)->Unit(benchmark::kMillisecond);
         reg("Compatti", BM_Compatti)->Unit(benchmark::kMillisecond);
         reg("MeseDaiBytes", BM_MeseDaiBytes)->Unit(benchmark::kMillisecond);
+        reg("FusioneServerInvariato", [](benchmark::State& s, int k) {
+            BM_Fusione(s, k, TServer::Stesso);
+        })->Unit(benchmark::kMillisecond);
+        reg("FusioneServerRiscritto", [](benchmark::State& s, int k) {
+            BM_Fusione(s, k, TServer::Riscritto);
+        })->Unit(benchmark::kMillisecond);
+        reg("Fusione500Cambiati", [](benchmark::State& s, int k) {
+            BM_Fusione(s, k, TServer::Cambiati);
+        })->Unit(benchmark::kMillisecond);
         reg("CaricaConBytes", [](benchmark::State& s, int k) {
             BM_Carica(s, k, true);
         })->Unit(benchmark::kMillisecond);
