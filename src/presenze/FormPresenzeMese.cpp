@@ -134,6 +134,8 @@ bool TFormPresenze::caricaDipendenti() {
     // The window's owner takes the document: the grids read it there, the save sends
     // untouched employees as they came.
     FDocumento->carica(std::move(letto), mese);
+    // What the bar told of the last month does not concern this one.
+    FStatusBar->setPanelText(0, QString());
     mostraGrigliaPerCausale();
     return true;
 }
@@ -191,8 +193,7 @@ bool TFormPresenze::fondiConServer() {
     // One undo step takes the merge back.
     pushStato();
     log(QStringLiteral("Presenze fuse con la copia del server. ") + dettaglio);
-    if (!avviso.isEmpty())
-        FStatusBar->setPanelText(0, avviso);
+    FStatusBar->setPanelText(0, avviso);
     return true;
 }
 

@@ -95,10 +95,11 @@ TEST_F(FusioneTest, AColleaguesSaveOfAnotherEmployeeIsTakenIn) {
     EXPECT_EQ(a->statusBar().panelText(0), avviso);
     EXPECT_EQ(logA.filter(avviso).size(), 1) << logA.join('\n').toStdString();
 
-    // Loaded again, both are there.
+    // Loaded again, both are there; the bar's news was of the last save.
     carica(*a);
     EXPECT_EQ(cella(*a, kRossi), "5,00");
     EXPECT_EQ(cella(*a, x), "3,00");
+    EXPECT_EQ(a->statusBar().panelText(0), "");
 }
 
 TEST_F(FusioneTest, BothChangedOneEmployeeTheClerkChooses) {
@@ -128,11 +129,13 @@ TEST_F(FusioneTest, BothChangedOneEmployeeTheClerkChooses) {
     EXPECT_EQ(cella(*a, kRossi), "5,00");
     EXPECT_EQ(cella(*a, x), "6,00");
 
-    // Keep mine.
+    // Keep mine. Nobody else's employee came in: the bar tells nothing.
+    a->statusBar().setPanelText(0, "x");
     ui.queueScelta(std::vector<bool>{true});
     EXPECT_TRUE(premi(*a, "btSalva"));
     EXPECT_EQ(put(2), 2);
     EXPECT_EQ(a->Stato(), sfAnnulla);
+    EXPECT_EQ(a->statusBar().panelText(0), "");
     carica(*a);
     EXPECT_EQ(cella(*a, kRossi), "5,00");
     EXPECT_EQ(cella(*a, x), "6,00");
