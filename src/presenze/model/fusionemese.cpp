@@ -220,12 +220,14 @@ TFusioneMese TFusioneMese::confronta(const TDocumentoPresenze& documento,
         d.mio = m;
         d.server = t;
         const bool suServer = b && t ? serverCambiato(*b, *t) : b.has_value() != t.has_value();
+        const bool qui = b && m ? mioCambiato(*m, *b) : b.has_value() != m.has_value();
         if (!suServer) {
-            d.da = TDecisione::Da::Mio;
+            // Unchanged on both sides, the server's text is the same value and stays the
+            // base of what is sent.
+            d.da = qui ? TDecisione::Da::Mio : TDecisione::Da::Server;
             return d;
         }
         cambiatoSulServer = true;
-        const bool qui = b && m ? mioCambiato(*m, *b) : b.has_value() != m.has_value();
         const auto chi = [&] {
             return nomeDipendente(t ? srv.compatto(*t) : caricato.compatto(*b));
         };

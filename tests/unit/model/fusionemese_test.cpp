@@ -176,13 +176,13 @@ TEST(FusioneMese, EveryEmployeeComesFromTheSideThatChangedHim) {
         for (const TJson& d : server["dipendenti"])
             ordine.push_back(codiceDi(d));
         std::map<int, TJson> atteso;
+        std::set<int> daQui;
         for (const int c : ordine) {
             const bool suServer = !B.contains(c) || T.at(c) != B.at(c);
             const bool qui = B.contains(c) && M.at(c) != B.at(c);
-            if (!suServer || (qui && M.at(c) != T.at(c) && scelte.at(c)))
-                atteso.emplace(c, M.at(c));
-            else
-                atteso.emplace(c, T.at(c));
+            if (qui && (!suServer || (M.at(c) != T.at(c) && scelte.at(c))))
+                daQui.insert(c);
+            atteso.emplace(c, daQui.contains(c) ? M.at(c) : T.at(c));
         }
         // Removed on the server: gone, unless changed here and kept.
         for (const auto& [c, m] : M) {
@@ -191,6 +191,7 @@ TEST(FusioneMese, EveryEmployeeComesFromTheSideThatChangedHim) {
                 ordine.push_back(c);
             }
         }
+        const bool alPosto = ordine.size() == server["dipendenti"].size();
         const TJson& fuso = doc.documento();
         ASSERT_EQ(fuso["dipendenti"].size(), ordine.size());
         for (std::size_t k = 0; k < ordine.size(); ++k) {
@@ -198,6 +199,11 @@ TEST(FusioneMese, EveryEmployeeComesFromTheSideThatChangedHim) {
             ASSERT_EQ(codiceDi(d), ordine[k]);
             EXPECT_EQ(d, atteso.at(ordine[k])) << "employee " << ordine[k];
             EXPECT_EQ(*doc.compatto(int(k)), TDipendenteCompatto::da(d));
+            // What comes from the server is sent as the server wrote it.
+            if (alPosto) {
+                EXPECT_EQ(doc.comeCaricato(int(k)), !daQui.contains(ordine[k]))
+                    << "employee " << ordine[k];
+            }
         }
         EXPECT_EQ(TJson::parse(doc.daInviare().toStdString()), fuso);
         // The server's copy is now the month as loaded: nothing more to merge with it.
