@@ -126,27 +126,12 @@ void TDocumentoPresenze::rileggiCompatti() {
 
 void TDocumentoPresenze::carica(TJson documento, const TMesePresenze& mese,
                                 const QByteArray& ricevuto) {
-    FArchivio.azzera();
-    FMese = mese;
-    FBytesCaricati = ricevuto;
-    const TJson* lista = jArray(documento, K_Dipendenti);
-    const std::size_t n = lista != nullptr ? lista->size() : 0;
-    FRicevuto =
-        ricevuto.isEmpty() ? TDocumentoRicevuto() : TDocumentoRicevuto::indicizza(ricevuto, n);
-    FCambiati.assign(n, false);
-    // The copy of the month as loaded is the archive's first: the next undo copy reuses
-    // all of its encodings.
-    sostituisciCon(
-        [&] {
-            rimpiazza(std::move(documento));
-            FAperto.clear();
-            rileggiCompatti();
-            FCaricato = true;
-        },
-        [&] {
-            FGenerazioneCaricata = FGenerazione;
-            FStatoCaricato = scattaStato();
-        });
+    // As a month read from those bytes and parsed whole.
+    TMeseRicevuto letto;
+    letto.FJson = true;
+    letto.FDoc = std::move(documento);
+    letto.FBytes = ricevuto;
+    carica(std::move(letto), mese);
 }
 
 void TDocumentoPresenze::carica(TMeseRicevuto letto, const TMesePresenze& mese) {
