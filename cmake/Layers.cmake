@@ -39,6 +39,7 @@ function(presenze_check_layers)
     presenze_check_layer(src/JSON "${core}")
     presenze_check_layer(src/presenze/model "${core}")
     presenze_check_layer(src/update "${core}")
+    presenze_check_layer(src/registro "${core}")
     presenze_check_layer(src/app "${window}" EXCEPT main.cpp)
     presenze_check_layer(src/presenze "\"app/")
     # The grid models know the document and the grids' geometry, never a view or the window.

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// The work done on each month, kept in a local SQLite database: every load, save, discard,
+// close of work and print-out of an attendance window, and the clerk's note on a month.
+// Two program instances may record at once (WAL, busy timeout, one transaction per write).
+// A database that cannot be opened or is damaged is moved aside and a new one started: the
+// attendance work never fails because of the register.
+
+// One month of one company or productive unit on one server.
+struct TMeseRegistro {
+    QString gruppo;
+    QString host;
+    int azienda = 0;
+    int unita = 0; // 0 or less: the whole company
+    QDate mese;    // first day of the month
+    bool operator==(const TMeseRegistro&) const = default;
+};
+
+enum class TTipoEvento {
+    Caricato = 1,
+    Salvato = 2,
+    Scartato = 3,
+    ChiusuraLavori = 4,
+    Stampato = 5
+};
+
+struct TEventoLavoro {
+    TMeseRegistro mese;
+    TTipoEvento tipo = TTipoEvento::Caricato;
+    QDateTime quando;
+    QString utente;
+    // For a save: employees changed and anomalies left (from the review); none otherwise.
+    std::optional<int> modificati;
+    std::optional<int> anomalie;
+};
+
+// What the register knows of one company or unit in a month.
+struct TRiepilogoMese {
+    int azienda = 0;
+    int unita = 0;
+    std::optional<TEventoLavoro> ultimoCaricamento;
+    std::optional<TEventoLavoro> ultimoSalvataggio;
+    std::optional<TEventoLavoro> chiusuraLavori;
+    std::optional<TEventoLavoro> ultimoScarto;
+    QString nota;
+};
+
+class TRegistroLavoro {
+public:
+    // Opens or creates the database file `percorso` (readable by the user only).
+    explicit TRegistroLavoro(const QString& percorso);
+    ~TRegistroLavoro();
+    TRegistroLavoro(const TRegistroLavoro&) = delete;
+    TRegistroLavoro& operator=(const TRegistroLavoro&) = delete;
+
+    // The schema version this program writes.
+    static constexpr int kVersione = 1;
+
+    bool isAperto() const { return FAperto; }
+    // What the user is to be told once about the database (moved aside, not usable); empty
+    // when nothing.
+    const QString& avviso() const { return FAvviso; }
+
+    // Records `evento` in one transaction; false when the database is not usable.
+    bool registra(const TEventoLavoro& evento);
+    // The clerk's note on a month; an empty text removes it.
+    bool impostaNota(const TMeseRegistro& mese, const QString& testo);
+
+    // Every company or unit of server (`gruppo`, `host`) with something recorded for `mese`,
+    // by company and unit.
+    std::vector<TRiepilogoMese> riepilogo(const QString& gruppo, const QString& host,
+                                          const QDate& mese) const;
+
+private:
+    bool apri();
+    bool prepara();
+    void spostaDanneggiato(const QString& motivo);
+
+    QString FPercorso;
+    QString FConnessione;
+    bool FAperto = false;
+    // The last failure to open found the file damaged or not a database.
+    bool FDanneggiato = false;
+    QString FAvviso;
+};

@@ -1,0 +1,172 @@
+#include "registro/registrolavoro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QDate kMarzo(2024, 3, 1);
+
+TMeseRegistro mese(int azienda, int unita = 0, const QDate& m = kMarzo,
+                   const QString& host = QStringLiteral("https://studio.example")) {
+    return {QStringLiteral("studio"), host, azienda, unita, m};
+}
+
+TEventoLavoro evento(const TMeseRegistro& m, TTipoEvento tipo, int minuto,
+                     const QString& utente = QStringLiteral("demo")) {
+    TEventoLavoro e;
+    e.mese = m;
+    e.tipo = tipo;
+    e.quando = QDateTime(QDate(2024, 4, 2), QTime(9, minuto), Qt::UTC);
+    e.utente = utente;
+    return e;
+}
+
+TEST(RegistroLavoro, EventsAndNotesAreReadBackByMonthAndServer) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString percorso = dir.filePath("registro.sqlite");
+    {
+        TRegistroLavoro r(percorso);
+        ASSERT_TRUE(r.isAperto()) << r.avviso().toStdString();
+        EXPECT_TRUE(r.avviso().isEmpty());
+        EXPECT_TRUE(r.registra(evento(mese(12), TTipoEvento::Caricato, 1)));
+        TEventoLavoro salvato = evento(mese(12), TTipoEvento::Salvato, 2, "o'Brien; DROP TABLE");
+        salvato.modificati = 3;
+        salvato.anomalie = 1;
+        EXPECT_TRUE(r.registra(salvato));
+        EXPECT_TRUE(r.registra(evento(mese(12), TTipoEvento::Caricato, 3)));
+        EXPECT_TRUE(r.registra(evento(mese(12, 3), TTipoEvento::Scartato, 4)));
+        EXPECT_TRUE(r.registra(evento(mese(20), TTipoEvento::ChiusuraLavori, 5)));
+        // Other months and servers stay apart.
+        EXPECT_TRUE(r.registra(evento(mese(12, 0, QDate(2024, 4, 1)), TTipoEvento::Salvato, 6)));
+        EXPECT_TRUE(
+            r.registra(evento(mese(12, 0, kMarzo, "http://altro"), TTipoEvento::Salvato, 7)));
+        EXPECT_TRUE(r.impostaNota(mese(20), QStringLiteral("in attesa del cliente")));
+        EXPECT_TRUE(r.impostaNota(mese(30), QStringLiteral("x")));
+        EXPECT_TRUE(r.impostaNota(mese(30), QString()));
+    }
+    // Read again by another opening, as another program instance would.
+    TRegistroLavoro r(percorso);
+    ASSERT_TRUE(r.isAperto());
+    const std::vector<TRiepilogoMese> righe =
+        r.riepilogo(QStringLiteral("studio"), QStringLiteral("https://studio.example"), kMarzo);
+    ASSERT_EQ(righe.size(), 3u);
+    EXPECT_EQ(righe[0].azienda, 12);
+    EXPECT_EQ(righe[0].unita, 0);
+    ASSERT_TRUE(righe[0].ultimoSalvataggio);
+    EXPECT_EQ(righe[0].ultimoSalvataggio->utente, "o'Brien; DROP TABLE");
+    EXPECT_EQ(righe[0].ultimoSalvataggio->modificati, 3);
+    EXPECT_EQ(righe[0].ultimoSalvataggio->anomalie, 1);
+    EXPECT_EQ(righe[0].ultimoSalvataggio->quando,
+              QDateTime(QDate(2024, 4, 2), QTime(9, 2), Qt::UTC));
+    ASSERT_TRUE(righe[0].ultimoCaricamento);
+    EXPECT_EQ(righe[0].ultimoCaricamento->quando.time(), QTime(9, 3));
+    EXPECT_FALSE(righe[0].ultimoCaricamento->modificati);
+    EXPECT_EQ(righe[1].azienda, 12);
+    EXPECT_EQ(righe[1].unita, 3);
+    EXPECT_TRUE(righe[1].ultimoScarto);
+    EXPECT_FALSE(righe[1].ultimoSalvataggio);
+    EXPECT_EQ(righe[2].azienda, 20);
+    EXPECT_TRUE(righe[2].chiusuraLavori);
+    EXPECT_EQ(righe[2].nota, "in attesa del cliente");
+}
+
+TEST(RegistroLavoro, TheFileIsTheUsersOnly) {
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath("registro.sqlite");
+    TRegistroLavoro r(percorso);
+    ASSERT_TRUE(r.registra(evento(mese(12), TTipoEvento::Caricato, 1)));
+    for (const QString& f : QStringList{percorso, percorso + "-wal"}) {
+        ASSERT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
+}
+
+TEST(RegistroLavoro, ADamagedDatabaseIsMovedAsideOnceAndANewOneWorks) {
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath("registro.sqlite");
+    for (const QByteArray& rotto : QList<QByteArray>{
+             QByteArray("questo non è un database SQLite, ma un testo qualunque\n").repeated(200),
+             QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xFF')}) {
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(rotto);
+        f.close();
+        {
+            TRegistroLavoro r(percorso);
+            ASSERT_TRUE(r.isAperto()) << r.avviso().toStdString();
+            EXPECT_TRUE(r.avviso().startsWith("Il registro del lavoro era danneggiato"))
+                << r.avviso().toStdString();
+            EXPECT_TRUE(r.registra(evento(mese(12), TTipoEvento::Salvato, 1)));
+        }
+        // The damaged file is kept aside, untouched.
+        const QStringList aParte = QDir(dir.path()).entryList({"registro.sqlite.danneggiato-*"});
+        ASSERT_FALSE(aParte.isEmpty());
+        QFile vecchio(dir.filePath(aParte.last()));
+        ASSERT_TRUE(vecchio.open(QIODevice::ReadOnly));
+        EXPECT_EQ(vecchio.readAll(), rotto);
+        // The new one opens without a word and holds what was recorded.
+        {
+            TRegistroLavoro r(percorso);
+            EXPECT_TRUE(r.avviso().isEmpty()) << r.avviso().toStdString();
+            EXPECT_EQ(r.riepilogo("studio", "https://studio.example", kMarzo).size(), 1u);
+        }
+        for (const QString& f : QDir(dir.path()).entryList({"registro.sqlite*"}))
+            QFile::remove(dir.filePath(f));
+    }
+}
+
+// Two other processes and this one record at once on the same file: nothing is lost.
+TEST(RegistroLavoro, ProcessesRecordingAtOnceLoseNothing) {
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath("registro.sqlite");
+    { TRegistroLavoro crea(percorso); }
+    constexpr int kPerProcesso = 200;
+    std::vector<std::unique_ptr<QProcess>> scrittori;
+    for (int azienda = 1; azienda <= 2; ++azienda) {
+        auto proc = std::make_unique<QProcess>();
+        proc->setProcessChannelMode(QProcess::MergedChannels);
+        proc->start(QStringLiteral(PRESENZE_SCRITTORE_REGISTRO),
+                    {percorso, QString::number(azienda), QString::number(kPerProcesso)});
+        ASSERT_TRUE(proc->waitForStarted());
+        scrittori.push_back(std::move(proc));
+    }
+    {
+        TRegistroLavoro r(percorso);
+        for (int i = 0; i < kPerProcesso; ++i)
+            ASSERT_TRUE(r.registra(evento(mese(0), TTipoEvento::Caricato, i % 60))) << i;
+    }
+    for (auto& proc : scrittori) {
+        ASSERT_TRUE(proc->waitForFinished(60000));
+        EXPECT_EQ(proc->exitCode(), 0) << proc->readAll().toStdString();
+    }
+    // Counted in the file as any SQLite reader sees it.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "conta");
+        db.setDatabaseName(percorso);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT azienda, COUNT(*) FROM eventi GROUP BY azienda"));
+        std::map<int, int> perAzienda;
+        while (q.next())
+            perAzienda[q.value(0).toInt()] = q.value(1).toInt();
+        EXPECT_EQ(perAzienda,
+                  (std::map<int, int>{{0, kPerProcesso}, {1, kPerProcesso}, {2, kPerProcesso}}));
+    }
+    QSqlDatabase::removeDatabase("conta");
+}
+
+} // namespace
