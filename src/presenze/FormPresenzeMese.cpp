@@ -5,6 +5,7 @@
 #include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloVerifica.h"
 #include "presenze/PuntiRipristino.h"
+#include "presenze/RegistroEventi.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/fusionemese.h"
@@ -70,6 +71,7 @@ void TFormPresenze::btApriClick() {
     caricaCoDatori();
     if (FErrori->numero() != errori || !caricaDipendenti())
         return;
+    FRegistroEventi->registra(TTipoEvento::Caricato, FDocumento->mese());
     svuotaListaUndo();
     // The month as loaded is the first entry: undo after the first edit goes back to it.
     pushStato();
@@ -199,7 +201,16 @@ bool TFormPresenze::fondiConServer() {
 
 bool TFormPresenze::salvaMese() {
     // Merged first: the review before the save and the PUT see the month as it is sent.
-    return fondiConServer() && FPannelloVerifica->confermaSalvataggio() && SalvaPresenze();
+    if (!fondiConServer() || !FPannelloVerifica->confermaSalvataggio() || !SalvaPresenze())
+        return false;
+    // The register keeps what the review says of the month as sent.
+    FVerifica->aggiorna();
+    int anomalie = 0;
+    for (const auto& [dipendente, a] : FVerifica->anomalie())
+        anomalie += int(a.size());
+    FRegistroEventi->registra(TTipoEvento::Salvato, FDocumento->mese(),
+                              int(FVerifica->modifiche().size()), anomalie);
+    return true;
 }
 
 bool TFormPresenze::SalvaPresenze() {
@@ -226,6 +237,7 @@ bool TFormPresenze::okPersistenzaDati() {
                 return false;
             setPresenzeModificate(false);
         } else if (answer == TUserInterface::No) {
+            FRegistroEventi->registra(TTipoEvento::Scartato, FDocumento->mese());
             setPresenzeModificate(false);
         } else {
             return false;
@@ -260,17 +272,19 @@ void TFormPresenze::ChiusuraLavori() {
     if (answer != TUserInterface::Yes)
         return;
     const QString path = urlGetPresenzePDF(true);
-    if (FPdfser->Get(path))
+    if (FPdfser->Get(path)) {
         log(QStringLiteral("< ok email ") + elapsedText(FPdfser->lTime()));
-    else
+        FRegistroEventi->registra(TTipoEvento::ChiusuraLavori, meseSelezionato());
+    } else
         log(QStringLiteral("< Ko email"));
 }
 
 void TFormPresenze::StampaPresenze() {
     const QString path = urlGetPresenzePDF(false);
-    if (FPdfser->ViewPDF(path))
+    if (FPdfser->ViewPDF(path)) {
         log(QStringLiteral("< ok pdf ") + elapsedText(FPdfser->lTime()));
-    else
+        FRegistroEventi->registra(TTipoEvento::Stampato, meseSelezionato());
+    } else
         log(QStringLiteral("< Ko pfd"));
 }
 

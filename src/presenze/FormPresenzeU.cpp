@@ -9,6 +9,7 @@
 #include "presenze/PannelloOre.h"
 #include "presenze/PannelloVerifica.h"
 #include "presenze/PuntiRipristino.h"
+#include "presenze/RegistroEventi.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
@@ -282,6 +283,8 @@ void TFormPresenze::caricaDatiBase() {
 void TFormPresenze::impostaClientService() {
     FCliser = std::make_unique<TcliService>(FSvcParms);
     FPdfser = std::make_unique<TcliService>(FSvcParms);
+    FRegistroEventi =
+        std::make_unique<TRegistroEventi>(FSvcParms, [this](const QString& s) { log(s); });
 }
 
 void TFormPresenze::impostaAziende() {

@@ -31,6 +31,7 @@ class TErroriRichieste;
 class TGrigliaDipendenteModel;
 class TGestiGriglia;
 class TPuntiRipristino;
+class TRegistroEventi;
 class TGrigliaPresenzeModel;
 class TGrigliaPresenzeView;
 class TObjCausale;
@@ -284,6 +285,8 @@ private:
 
     std::unique_ptr<TcliService> FCliser;
     std::unique_ptr<TcliService> FPdfser;
+    // Loads, saves, discards, closes of work and print-outs, into the register of the work.
+    std::unique_ptr<TRegistroEventi> FRegistroEventi;
     TDocumentoPresenze* FDocumento = nullptr;
     std::unique_ptr<TLocalOption> ol;
     std::unique_ptr<TJSONApi> FJdAziende;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "presenze/model/documentopresenze.h"
+#include "registro/registrolavoro.h"
+#include "JSON/jsonconst.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// What the attendance window did with a month, written to the register of the work done in
+// the per-user folder (opened at the first event). A register that cannot be written never
+// stops the window's work: the failure goes to the log, and what the register has to say
+// about its file is shown once.
+class TRegistroEventi {
+public:
+    using TLogFn = std::function<void(const QString&)>;
+
+    TRegistroEventi(const TJSONServerConnection& connessione, TLogFn log);
+    ~TRegistroEventi();
+
+    void registra(TTipoEvento tipo, const TMesePresenze& mese,
+                  std::optional<int> modificati = std::nullopt,
+                  std::optional<int> anomalie = std::nullopt);
+
+    // The register's file in the per-user folder.
+    static QString percorso();
+
+private:
+    const TJSONServerConnection& FConnessione;
+    TLogFn FLog;
+    std::unique_ptr<TRegistroLavoro> FRegistro;
+};
