@@ -36,6 +36,19 @@ bool esegui(QSqlQuery& q, const QString& sql, const QVariantList& valori = {}) {
     return q.exec();
 }
 
+// Runs `scrivi(query)` in one transaction: committed when it returns true, rolled back
+// otherwise; false when nothing was written.
+template <class F> bool inTransazione(QSqlDatabase db, F&& scrivi) {
+    if (!db.transaction())
+        return false;
+    QSqlQuery q(db);
+    if (!scrivi(q) || !db.commit()) {
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
 const char* const kSchema[] = {
     "CREATE TABLE eventi (id INTEGER PRIMARY KEY, gruppo TEXT NOT NULL, host TEXT NOT NULL, "
     "azienda INTEGER NOT NULL, unita INTEGER NOT NULL, mese TEXT NOT NULL, "
@@ -169,47 +182,34 @@ void TRegistroLavoro::spostaDanneggiato(const QString& motivo) {
 bool TRegistroLavoro::registra(const TEventoLavoro& e) {
     if (!FAperto)
         return false;
-    QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
-    if (!db.transaction())
-        return false;
-    QSqlQuery q(db);
-    const bool ok =
-        esegui(q,
-               QStringLiteral("INSERT INTO eventi (gruppo, host, azienda, unita, mese, tipo, "
-                              "quando, utente, modificati, anomalie) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {e.mese.gruppo, e.mese.host, e.mese.azienda, std::max(e.mese.unita, 0),
-                testoMese(e.mese.mese), int(e.tipo), testoQuando(e.quando), e.utente,
-                facoltativo(e.modificati), facoltativo(e.anomalie)});
-    if (!ok || !db.commit()) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    return inTransazione(QSqlDatabase::database(FConnessione, false), [&](QSqlQuery& q) {
+        return esegui(
+            q,
+            QStringLiteral("INSERT INTO eventi (gruppo, host, azienda, unita, mese, tipo, "
+                           "quando, utente, modificati, anomalie) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {e.mese.gruppo, e.mese.host, e.mese.azienda, std::max(e.mese.unita, 0),
+             testoMese(e.mese.mese), int(e.tipo), testoQuando(e.quando), e.utente,
+             facoltativo(e.modificati), facoltativo(e.anomalie)});
+    });
 }
 
 bool TRegistroLavoro::impostaNota(const TMeseRegistro& m, const QString& testo) {
     if (!FAperto)
         return false;
-    QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
-    if (!db.transaction())
-        return false;
-    QSqlQuery q(db);
     const QVariantList chiave{m.gruppo, m.host, m.azienda, std::max(m.unita, 0), testoMese(m.mese)};
-    bool ok = esegui(q,
-                     QStringLiteral("DELETE FROM note WHERE gruppo = ? AND host = ? AND "
-                                    "azienda = ? AND unita = ? AND mese = ?"),
-                     chiave);
-    if (ok && !testo.isEmpty())
-        ok = esegui(q,
-                    QStringLiteral("INSERT INTO note (gruppo, host, azienda, unita, mese, testo) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    chiave + QVariantList{testo});
-    if (!ok || !db.commit()) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    return inTransazione(QSqlDatabase::database(FConnessione, false), [&](QSqlQuery& q) {
+        if (!esegui(q,
+                    QStringLiteral("DELETE FROM note WHERE gruppo = ? AND host = ? AND "
+                                   "azienda = ? AND unita = ? AND mese = ?"),
+                    chiave))
+            return false;
+        return testo.isEmpty() ||
+               esegui(q,
+                      QStringLiteral("INSERT INTO note (gruppo, host, azienda, unita, mese, "
+                                     "testo) VALUES (?, ?, ?, ?, ?, ?)"),
+                      chiave + QVariantList{testo});
+    });
 }
 
 std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, const QString& host,
