@@ -16,6 +16,21 @@ QString TErroriRichieste::causa(const TJson* response) {
                               : QString::fromStdString(later->dump());
 }
 
+std::unique_ptr<TJSONApi> TErroriRichieste::componente(TJSONServerConnection& connessione,
+                                                       const char* nome, const QString& cosa,
+                                                       std::function<void(const QString&)> log) {
+    auto api = std::make_unique<TJSONApi>();
+    api->setObjectName(QLatin1String(nome));
+    api->SetServerConnection(&connessione);
+    api->SetOnError([this, cosa, log = std::move(log)](TJSONApi& sender, const TJson* response,
+                                                       const TJSONApiArgs&) {
+        if (log)
+            log(QStringLiteral("< Ko %1 %2").arg(sender.objectName(), causa(response)));
+        segnala(sender, cosa, response);
+    });
+    return api;
+}
+
 void TErroriRichieste::segnala(const TJSONApi& sender, const QString& cosa, const TJson* response) {
     ++FNumero;
     FSenzaRisposta = sender.HTTP().SockLastError != 0;

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 class TJSONApi;
 
@@ -12,6 +14,11 @@ class TJSONApi;
 // data, read in one go) a cause already shown is not shown again.
 class TErroriRichieste {
 public:
+    // A request component named `nome` on `connessione` whose failures are reported here,
+    // saying `cosa`, and written to `log` ("< Ko <name> <cause>").
+    std::unique_ptr<TJSONApi> componente(TJSONServerConnection& connessione, const char* nome,
+                                         const QString& cosa,
+                                         std::function<void(const QString&)> log);
     // Error handler of a component; `cosa` says what it was reading.
     void segnala(const TJSONApi& sender, const QString& cosa, const TJson* response);
     // Failures reported so far.

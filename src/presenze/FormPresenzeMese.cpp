@@ -1,4 +1,5 @@
 // Attendance window: loading, saving and discarding a month, print-out and close of work.
+#include "presenze/ElencoAziende.h"
 #include "presenze/ErroriRichieste.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
@@ -16,6 +17,8 @@
 #include "JSON/memtable.h"
 #include "JSON/memtablemodel.h"
 #include "JSON/userinterface.h"
+
+#include <QComboBox>
 
 #include <limits>
 #include <optional>
@@ -59,6 +62,38 @@ QString TFormPresenze::urlGetPresenzePDF(bool email) {
     return path;
 }
 
+bool TFormPresenze::apriMese(int azienda, int unita, const QDate& mese) {
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+    if (FDocumento->isCaricato()) {
+        if (!okPersistenzaDati())
+            return false;
+        setToolBar(sfAnnulla);
+    }
+    cbMese->setCurrentIndex(mese.month() - 1);
+    const QString anno = QString::number(mese.year());
+    const int i = cbAnno->findText(anno);
+    if (i >= 0)
+        cbAnno->setCurrentIndex(i);
+    else
+        cbAnno->setEditText(anno);
+    if (!FTBAziende->Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"),
+                            QVariantList{azienda, unita})) {
+        TUserInterface::current().messageBox(
+            TUserInterface::Kind::Warning,
+            QStringLiteral("Azienda %1 non trovata nell'elenco delle aziende.")
+                .arg(unita > 0 ? QStringLiteral("%1/%2").arg(azienda).arg(unita)
+                               : QString::number(azienda)),
+            TUserInterface::Ok);
+        return false;
+    }
+    impostaAziendaCorrente();
+    btApriClick();
+    return FDocumento->isCaricato();
+}
+
 void TFormPresenze::btApriClick() {
     if (FTBAziende->CurrentRow() < 0) {
         TUserInterface::current().messageBox(TUserInterface::Kind::Warning,
@@ -82,7 +117,7 @@ void TFormPresenze::btApriClick() {
 void TFormPresenze::caricaCoDatori() {
     const int azienda = FTBAziende->FieldByName(QStringLiteral("CODICE_AZIENDA")).AsInteger();
     FCoDatori = false;
-    TMemTable& aziende = *FJdAziende->GetDataset();
+    TMemTable& aziende = FElencoAziende->aziende();
     if (!aziende.Locate(QStringLiteral("CODICE_AZIENDA"), azienda))
         return;
     const TField* link = aziende.FindField(QStringLiteral("CO_DATORI"));
@@ -209,7 +244,9 @@ bool TFormPresenze::salvaMese() {
     for (const auto& [dipendente, a] : FVerifica->anomalie())
         anomalie += int(a.size());
     FRegistroEventi->registra(TTipoEvento::Salvato, FDocumento->mese(),
-                              int(FVerifica->modifiche().size()), anomalie);
+                              TRegistroEventi::TConteggi{FDocumento->numeroDipendenti(),
+                                                         int(FVerifica->modifiche().size()),
+                                                         anomalie});
     return true;
 }
 

@@ -102,16 +102,19 @@ QAction* TFormPresenze::addButton(QToolBar* bar, const QString& name, const QStr
     return action;
 }
 
+QStringList TFormPresenze::nomiMesi() {
+    return {QStringLiteral("Gennaio"), QStringLiteral("Febbraio"), QStringLiteral("Marzo"),
+            QStringLiteral("Aprile"),  QStringLiteral("Maggio"),   QStringLiteral("Giugno"),
+            QStringLiteral("Luglio"),  QStringLiteral("Agosto"),   QStringLiteral("Settembre"),
+            QStringLiteral("Ottobre"), QStringLiteral("Novembre"), QStringLiteral("Dicembre")};
+}
+
 void TFormPresenze::buildToolbar() {
     // Row 1: period.
     QToolBar* row1 = newRow(this, QStringLiteral("Periodo"), false);
     newLabel(row1, QStringLiteral(" Presenze : Mese "));
     cbMese = newPickList(row1, QStringLiteral("cbMese"), QStringLiteral("Presenze : Mese"), 114);
-    cbMese->addItems({QStringLiteral("Gennaio"), QStringLiteral("Febbraio"),
-                      QStringLiteral("Marzo"), QStringLiteral("Aprile"), QStringLiteral("Maggio"),
-                      QStringLiteral("Giugno"), QStringLiteral("Luglio"), QStringLiteral("Agosto"),
-                      QStringLiteral("Settembre"), QStringLiteral("Ottobre"),
-                      QStringLiteral("Novembre"), QStringLiteral("Dicembre")});
+    cbMese->addItems(nomiMesi());
     newLabel(row1, QStringLiteral(" Anno "));
     cbAnno = newPickList(row1, QStringLiteral("cbAnno"), QStringLiteral("Anno"), 61);
     auto* spacer = new QWidget(row1);

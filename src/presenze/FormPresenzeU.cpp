@@ -1,6 +1,7 @@
 // Attendance window: construction, lifecycle, period, options file and the base data
 // (companies and their units, causale types, default hours).
 #include "presenze/FormPresenzeU.h"
+#include "presenze/ElencoAziende.h"
 
 #include "presenze/CompanySelector.h"
 #include "presenze/ErroriRichieste.h"
@@ -42,22 +43,17 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     setContextMenuPolicy(Qt::NoContextMenu);
 
     FErrori = std::make_unique<TErroriRichieste>();
-    auto makeApi = [this](const char* name, const QString& cosa) {
-        auto api = std::make_unique<TJSONApi>();
-        api->setObjectName(QLatin1String(name));
-        api->SetServerConnection(&FSvcParms);
-        // jdError: what was not received, and why, reaches the user.
-        api->SetOnError([this, cosa](TJSONApi& sender, const TJson* response, const TJSONApiArgs&) {
-            this->log(QStringLiteral("< Ko %1 %2")
-                          .arg(sender.objectName(), TErroriRichieste::causa(response)));
-            FErrori->segnala(sender, cosa, response);
-        });
-        return api;
+    const auto makeApi = [this](const char* name, const QString& cosa) {
+        return FErrori->componente(FSvcParms, name, cosa,
+                                   [this](const QString& s) { this->log(s); });
     };
-    FJdAziende =
-        makeApi("jdAziende", QStringLiteral("Elenco delle aziende non ricevuto dal server."));
-    FJdAziendeUP =
-        makeApi("jdAziendeUP", QStringLiteral("Unità produttive non ricevute dal server."));
+    FElencoAziende = new TElencoAziende(
+        FSvcParms, *FErrori, [this](const QString& s) { this->log(s); }, this);
+    FTBAziende = &FElencoAziende->tabella();
+    connect(FElencoAziende, &TElencoAziende::caricato, this, [this] {
+        SelAziende->reload();
+        impostaAziendaCorrente();
+    });
     FJdTipologieCausali = makeApi(
         "jdTipologieCausali", QStringLiteral("Tipologie delle causali non ricevute dal server."));
     FJdOrePredefinite =
@@ -77,7 +73,6 @@ TFormPresenze::TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidge
     connect(FDocumento, &TDocumentoPresenze::datiDipendenteModificati, this,
             &TFormPresenze::documentoModificato);
     installaScrittura();
-    createTBAziende();
     // Before the toolbar, which shows the panel's buttons.
     buildPannelloDipendente();
     buildToolbar();
@@ -254,19 +249,6 @@ void TFormPresenze::closeEvent(QCloseEvent* event) {
 
 // --- Base data -------------------------------------------------------------------
 
-void TFormPresenze::createTBAziende() {
-    FTBAziende = new TMemTable(this);
-    FTBAziende->setObjectName(QStringLiteral("TBAziende"));
-    FTBAziende->AddField(QStringLiteral("ID"), TFieldType::Integer);
-    FTBAziende->AddField(QStringLiteral("CODICE_AZIENDA"), TFieldType::Integer);
-    FTBAziende->AddField(QStringLiteral("CODICE_UNITA_PRODUT"), TFieldType::Integer);
-    FTBAziende->AddField(QStringLiteral("ID_ORIGINE"), TFieldType::Integer);
-    FTBAziende->AddField(QStringLiteral("DESCRIZIONE"), TFieldType::String, 50);
-    FTBAziende->AddField(QStringLiteral("ID_PARENT"), TFieldType::Integer);
-    FTBAziende->AddField(QStringLiteral("TABELLA_ORIGINE"), TFieldType::Integer);
-    FTBAziende->Open();
-}
-
 void TFormPresenze::caricaDatiBase() {
     // One message for a cause; a server that did not answer is not asked again.
     const TErroriRichieste::TLotto lotto(*FErrori);
@@ -288,9 +270,7 @@ void TFormPresenze::impostaClientService() {
 }
 
 void TFormPresenze::impostaAziende() {
-    FJdAziende->SetOnSuccess(
-        [this](TJSONApi&, const TJson*, const TJSONApiArgs&) { jdAziendeSuccess(); });
-    FJdAziende->Get(mkUrl(QStringLiteral("aziende")));
+    FElencoAziende->carica(mkUrl(QStringLiteral("aziende")));
 }
 
 void TFormPresenze::impostaFiltroTipologiaGiornata() {
@@ -315,66 +295,6 @@ void TFormPresenze::impostaListaUndo() {
     jListaUndo = std::make_unique<TListaCircolare>(20);
     connect(jListaUndo.get(), &TListaCircolare::cambiata, this, &TFormPresenze::aggiornaAzioni);
     FPunti->impostaFile();
-}
-
-void TFormPresenze::jdAziendeSuccess() {
-    TMemTable& t = *FTBAziende;
-    TMemTable& reply = *FJdAziende->GetDataset();
-    t.DisableControls();
-    FID = 1;
-    t.EmptyTable();
-    FJdAziendeUP->SetOnSuccess(
-        [this](TJSONApi&, const TJson*, const TJSONApiArgs&) { jdAziendeUPSuccess(); });
-    const TField* codice = reply.FindField(QStringLiteral("CODICE_AZIENDA"));
-    const TField* ragione = reply.FindField(QStringLiteral("RAGIONE_SOCIALE"));
-    const TField* unita = reply.FindField(QStringLiteral("UNITA_PRODUTTIVE"));
-    if (codice) {
-        for (reply.First(); !reply.Eof(); reply.Next()) {
-            t.Append();
-            t.FieldByName(QStringLiteral("ID")).SetAsInteger(FID);
-            t.FieldByName(QStringLiteral("CODICE_AZIENDA")).SetAsInteger(codice->AsInteger());
-            t.FieldByName(QStringLiteral("CODICE_UNITA_PRODUT")).SetAsInteger(-1);
-            t.FieldByName(QStringLiteral("DESCRIZIONE"))
-                .SetAsString(codice->AsString() + QStringLiteral(" - ") +
-                             (ragione ? ragione->AsString() : QString()));
-            t.FieldByName(QStringLiteral("ID_PARENT")).SetAsInteger(-1);
-            t.FieldByName(QStringLiteral("TABELLA_ORIGINE")).SetAsInteger(4);
-            t.Post();
-            LastIDParent = FID;
-            ++FID;
-            const QString link = unita ? unita->AsString() : QString();
-            if (!link.isEmpty())
-                FJdAziendeUP->Get(link);
-        }
-    }
-    t.First();
-    t.EnableControls();
-    SelAziende->reload();
-    impostaAziendaCorrente();
-}
-
-void TFormPresenze::jdAziendeUPSuccess() {
-    TMemTable& t = *FTBAziende;
-    TMemTable& reply = *FJdAziendeUP->GetDataset();
-    const TField* codice = reply.FindField(QStringLiteral("CODICE_AZIENDA"));
-    const TField* unita = reply.FindField(QStringLiteral("CODICE_UNITA_PRODUTTIVA"));
-    const TField* descrizione = reply.FindField(QStringLiteral("DESCRIZIONE"));
-    if (!codice || !unita)
-        return;
-    for (reply.First(); !reply.Eof(); reply.Next()) {
-        t.Append();
-        t.FieldByName(QStringLiteral("ID")).SetAsInteger(FID);
-        t.FieldByName(QStringLiteral("CODICE_AZIENDA")).SetAsInteger(codice->AsInteger());
-        t.FieldByName(QStringLiteral("CODICE_UNITA_PRODUT")).SetAsInteger(unita->AsInteger());
-        t.FieldByName(QStringLiteral("DESCRIZIONE"))
-            .SetAsString(codice->AsString() + QLatin1Char('/') + unita->AsString() +
-                         QStringLiteral(" - ") +
-                         (descrizione ? descrizione->AsString() : QString()));
-        t.FieldByName(QStringLiteral("ID_PARENT")).SetAsInteger(LastIDParent);
-        t.FieldByName(QStringLiteral("TABELLA_ORIGINE")).SetAsInteger(5);
-        t.Post();
-        ++FID;
-    }
 }
 
 void TFormPresenze::jdTipologieCausaliSuccess() {

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class TDocumentoPresenze;
 struct TMesePresenze;
 struct TPeriodoModificabile;
 class TCompanySelector;
+class TElencoAziende;
 class TErroriRichieste;
 class TGrigliaDipendenteModel;
 class TGestiGriglia;
@@ -68,7 +70,8 @@ public:
     TFormPresenze(TJSONServerConnection& svcParms, TLogFn log, QWidget* parent = nullptr);
     ~TFormPresenze() override;
 
-    // Period (toolbar row 1).
+    // Period (toolbar row 1): the months as the pick list names them.
+    static QStringList nomiMesi();
     int Mese_presenze() const;
     int Anno_presenze() const;
     QDate Inizio_Mese() const;
@@ -92,6 +95,10 @@ public:
     bool SalvaPresenze();
     // A save: the month merged with the server's copy, reviewed when asked, sent.
     bool salvaMese();
+    // Chooses the month of `mese` and company `azienda` (`unita`: one of its units, -1 for
+    // the company) and loads it, as the user does; a month open here is put away first, asking
+    // about unsaved work. False when the month is not loaded.
+    bool apriMese(int azienda, int unita, const QDate& mese);
     // The loaded month: its document and the company, unit and month it belongs to.
     TDocumentoPresenze& documento() const { return *FDocumento; }
 
@@ -202,14 +209,11 @@ private:
     void FormResize();
 
     // Base data.
-    void createTBAziende();
     void impostaClientService();
     void impostaAziende();
     void impostaFiltroTipologiaGiornata();
     void impostaOrePredefinite();
     void impostaListaUndo();
-    void jdAziendeSuccess();
-    void jdAziendeUPSuccess();
     void jdTipologieCausaliSuccess();
     void jdOrePredefiniteSuccess();
     void aggiungiElemento(int valore, const QString& descrizione);
@@ -289,8 +293,6 @@ private:
     std::unique_ptr<TRegistroEventi> FRegistroEventi;
     TDocumentoPresenze* FDocumento = nullptr;
     std::unique_ptr<TLocalOption> ol;
-    std::unique_ptr<TJSONApi> FJdAziende;
-    std::unique_ptr<TJSONApi> FJdAziendeUP;
     std::unique_ptr<TJSONApi> FJdTipologieCausali;
     std::unique_ptr<TJSONApi> FJdOrePredefinite;
     std::unique_ptr<TJSONApi> FJdAziendeCoDatori;
@@ -299,6 +301,8 @@ private:
     // Looks causali up on FJdCausali: destroyed before it.
     std::unique_ptr<TScritturaOre> FScrittura;
     std::unique_ptr<TErroriRichieste> FErrori;
+    // The companies and units of the selector, and the table it shows.
+    TElencoAziende* FElencoAziende = nullptr;
     TMemTable* FTBAziende = nullptr;
     std::unique_ptr<TListaCircolare> jListaUndo;
     TPuntiRipristino* FPunti = nullptr;
@@ -306,8 +310,6 @@ private:
     TPannelloVerifica* FPannelloVerifica = nullptr;
     QDockWidget* dkVerifica = nullptr;
 
-    int FID = 1;
-    int LastIDParent = -1;
     int tipoCausaleSel = 0;
     // A filter value reached by stepping that has no entry in the list (-1: none).
     int FTipoCausaleSenzaVoce = -1;

@@ -15,7 +15,7 @@ QString TRegistroEventi::percorso() {
 }
 
 void TRegistroEventi::registra(TTipoEvento tipo, const TMesePresenze& mese,
-                               std::optional<int> modificati, std::optional<int> anomalie) {
+                               const std::optional<TConteggi>& conteggi) {
     if (!FRegistro) {
         QString file;
         try {
@@ -35,8 +35,11 @@ void TRegistroEventi::registra(TTipoEvento tipo, const TMesePresenze& mese,
     e.tipo = tipo;
     e.quando = QDateTime::currentDateTimeUtc();
     e.utente = FConnessione.User;
-    e.modificati = modificati;
-    e.anomalie = anomalie;
+    if (conteggi) {
+        e.dipendenti = conteggi->dipendenti;
+        e.modificati = conteggi->modificati;
+        e.anomalie = conteggi->anomalie;
+    }
     if (!FRegistro->registra(e))
         FLog(QStringLiteral("Registro del lavoro: evento non registrato"));
 }

@@ -20,9 +20,15 @@ public:
     TRegistroEventi(const TJSONServerConnection& connessione, TLogFn log);
     ~TRegistroEventi();
 
+    // A save's counts: the month's employees, those changed, the anomalies left.
+    struct TConteggi {
+        int dipendenti = 0;
+        int modificati = 0;
+        int anomalie = 0;
+    };
+
     void registra(TTipoEvento tipo, const TMesePresenze& mese,
-                  std::optional<int> modificati = std::nullopt,
-                  std::optional<int> anomalie = std::nullopt);
+                  const std::optional<TConteggi>& conteggi = std::nullopt);
 
     // The register's file in the per-user folder.
     static QString percorso();

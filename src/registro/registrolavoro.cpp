@@ -60,6 +60,11 @@ const char* const kSchema[] = {
     "PRIMARY KEY (gruppo, host, azienda, unita, mese))",
 };
 
+// Version 2: the month's employees at a save.
+const char* const kVersione2[] = {
+    "ALTER TABLE eventi ADD COLUMN dipendenti INTEGER",
+};
+
 } // namespace
 
 TRegistroLavoro::TRegistroLavoro(const QString& percorso)
@@ -147,13 +152,18 @@ bool TRegistroLavoro::prepara() {
     if (!db.transaction())
         return errore();
     // Versions in turn: 0 is a new file.
-    if (versione < 1) {
-        for (const char* sql : kSchema) {
-            if (!esegui(q, QString::fromLatin1(sql))) {
-                db.rollback();
-                return errore();
-            }
+    const auto passo = [&](int a, const auto& istruzioni) {
+        if (versione >= a)
+            return true;
+        for (const char* sql : istruzioni) {
+            if (!esegui(q, QString::fromLatin1(sql)))
+                return false;
         }
+        return true;
+    };
+    if (!passo(1, kSchema) || !passo(2, kVersione2)) {
+        db.rollback();
+        return errore();
     }
     if (!esegui(q, QStringLiteral("PRAGMA user_version = %1").arg(kVersione)) || !db.commit()) {
         db.rollback();
@@ -186,11 +196,11 @@ bool TRegistroLavoro::registra(const TEventoLavoro& e) {
         return esegui(
             q,
             QStringLiteral("INSERT INTO eventi (gruppo, host, azienda, unita, mese, tipo, "
-                           "quando, utente, modificati, anomalie) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "quando, utente, dipendenti, modificati, anomalie) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {e.mese.gruppo, e.mese.host, e.mese.azienda, std::max(e.mese.unita, 0),
              testoMese(e.mese.mese), int(e.tipo), testoQuando(e.quando), e.utente,
-             facoltativo(e.modificati), facoltativo(e.anomalie)});
+             facoltativo(e.dipendenti), facoltativo(e.modificati), facoltativo(e.anomalie)});
     });
 }
 
@@ -229,9 +239,10 @@ std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, co
     };
     const QVariantList chiave{gruppo, host, testoMese(mese)};
     if (esegui(q,
-               QStringLiteral("SELECT azienda, unita, tipo, quando, utente, modificati, anomalie "
-                              "FROM eventi WHERE gruppo = ? AND host = ? AND mese = ? "
-                              "ORDER BY quando, id"),
+               QStringLiteral(
+                   "SELECT azienda, unita, tipo, quando, utente, dipendenti, "
+                   "modificati, anomalie FROM eventi WHERE gruppo = ? AND host = ? AND mese = ? "
+                   "ORDER BY quando, id"),
                chiave)) {
         while (q.next()) {
             TEventoLavoro e;
@@ -239,11 +250,14 @@ std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, co
             e.tipo = TTipoEvento(q.value(2).toInt());
             e.quando = QDateTime::fromString(q.value(3).toString(), Qt::ISODateWithMs);
             e.utente = q.value(4).toString();
-            if (!q.value(5).isNull())
-                e.modificati = q.value(5).toInt();
-            if (!q.value(6).isNull())
-                e.anomalie = q.value(6).toInt();
+            const auto numero = [&q](int i) {
+                return q.value(i).isNull() ? std::nullopt : std::optional<int>(q.value(i).toInt());
+            };
+            e.dipendenti = numero(5);
+            e.modificati = numero(6);
+            e.anomalie = numero(7);
             TRiepilogoMese& r = riga(e.mese.azienda, e.mese.unita);
+            r.ultimoEvento = e;
             switch (e.tipo) {
             case TTipoEvento::Caricato:
                 r.ultimoCaricamento = e;
@@ -273,4 +287,43 @@ std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, co
     for (auto& [k, r] : righe)
         out.push_back(std::move(r));
     return out;
+}
+
+TStatoLavoro statoLavoro(const TRiepilogoMese* r, const std::optional<QDateTime>& ultimoPunto) {
+    const bool salvato = r && r->ultimoSalvataggio;
+    if (ultimoPunto && (!salvato || *ultimoPunto > r->ultimoSalvataggio->quando))
+        return TStatoLavoro::InCorso;
+    if (r && r->chiusuraLavori)
+        return TStatoLavoro::LavoriChiusi;
+    return salvato ? TStatoLavoro::Salvato : TStatoLavoro::DaFare;
+}
+
+QString testoStato(TStatoLavoro stato) {
+    switch (stato) {
+    case TStatoLavoro::InCorso:
+        return QStringLiteral("In corso");
+    case TStatoLavoro::Salvato:
+        return QStringLiteral("Salvato");
+    case TStatoLavoro::LavoriChiusi:
+        return QStringLiteral("Lavori chiusi");
+    case TStatoLavoro::DaFare:
+        break;
+    }
+    return QStringLiteral("Da fare");
+}
+
+QString testoEvento(TTipoEvento tipo) {
+    switch (tipo) {
+    case TTipoEvento::Caricato:
+        return QStringLiteral("Caricato");
+    case TTipoEvento::Salvato:
+        return QStringLiteral("Salvato");
+    case TTipoEvento::Scartato:
+        return QStringLiteral("Modifiche scartate");
+    case TTipoEvento::ChiusuraLavori:
+        return QStringLiteral("Chiusura lavori");
+    case TTipoEvento::Stampato:
+        return QStringLiteral("Stampato");
+    }
+    return {};
 }

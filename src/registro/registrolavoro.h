@@ -35,7 +35,9 @@ struct TEventoLavoro {
     TTipoEvento tipo = TTipoEvento::Caricato;
     QDateTime quando;
     QString utente;
-    // For a save: employees changed and anomalies left (from the review); none otherwise.
+    // For a save: the month's employees, those changed and the anomalies left (from the
+    // review); none otherwise.
+    std::optional<int> dipendenti;
     std::optional<int> modificati;
     std::optional<int> anomalie;
 };
@@ -48,8 +50,21 @@ struct TRiepilogoMese {
     std::optional<TEventoLavoro> ultimoSalvataggio;
     std::optional<TEventoLavoro> chiusuraLavori;
     std::optional<TEventoLavoro> ultimoScarto;
+    // The latest event of any kind.
+    std::optional<TEventoLavoro> ultimoEvento;
     QString nota;
 };
+
+// Where the work on a month stands.
+enum class TStatoLavoro { DaFare, InCorso, Salvato, LavoriChiusi };
+
+// "In corso" while a restore point of the month (`ultimoPunto`: when it was last written) is
+// later than its last save: work that was never sent. Otherwise "Lavori chiusi" once the close
+// of work was sent, "Salvato" once saved, "Da fare". `r` may be null: nothing recorded.
+TStatoLavoro statoLavoro(const TRiepilogoMese* r, const std::optional<QDateTime>& ultimoPunto);
+QString testoStato(TStatoLavoro stato);
+// "Caricato", "Salvato", ... as the register lists them.
+QString testoEvento(TTipoEvento tipo);
 
 class TRegistroLavoro {
 public:
@@ -60,7 +75,7 @@ public:
     TRegistroLavoro& operator=(const TRegistroLavoro&) = delete;
 
     // The schema version this program writes.
-    static constexpr int kVersione = 1;
+    static constexpr int kVersione = 2;
 
     bool isAperto() const { return FAperto; }
     // What the user is to be told once about the database (moved aside, not usable); empty

@@ -81,6 +81,25 @@ QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
     return punti;
 }
 
+std::vector<TPuntoDelMese> puntiDelMese(const QString& cartella, const QDate& mese) {
+    static const QRegularExpression re(
+        QStringLiteral("^K58Pres_az(-?[0-9]{1,9})_up(-?[0-9]{0,9})_dal[0-9]{8}_al[0-9]{8}_"
+                       "[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.~json$"));
+    std::vector<TPuntoDelMese> punti;
+    const QString filtro = kPrefisso + QStringLiteral("_az*_dal") +
+                           mese.toString(QStringLiteral("yyyyMM")) + QLatin1Char('*') + kEstensione;
+    const QDir dir(cartella);
+    const QFileInfoList file =
+        dir.entryInfoList({filtro}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& f : file) {
+        const QRegularExpressionMatch m = re.match(f.fileName());
+        if (!m.hasMatch())
+            continue;
+        punti.push_back({m.captured(1).toInt(), qMax(0, m.captured(2).toInt()), f.lastModified()});
+    }
+    return punti;
+}
+
 QString archivia(const QString& percorso, const QString& punto, QString* errore) {
     const QDir dir = QFileInfo(percorso).dir();
     const QString radice = punto.chopped(kEstensione.size());

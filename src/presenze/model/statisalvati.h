@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The files that keep a month's work on the user's disk, all in the per-user folder:
 // - a window's state file, "K58Pres_<moment>.~json", written while the user edits;
@@ -38,6 +39,16 @@ QString archivia(const QString& percorso, const QString& punto, QString* errore 
 // The restore points of `doc`'s company, unit and period in `cartella`: full paths, by name
 // (a point with a suffix after the one of the same second without).
 QStringList puntiDiRipristino(const QString& cartella, const TJson& doc);
+// A restore point of some company's month: its company, unit (0 for the whole company) and
+// when its content was last written (the state file's last write: renaming keeps it).
+struct TPuntoDelMese {
+    int azienda = 0;
+    int unita = 0;
+    QDateTime scritto;
+};
+// The restore points in `cartella` whose period starts in the month of `mese`; points whose
+// codes are not whole numbers are left out.
+std::vector<TPuntoDelMese> puntiDelMese(const QString& cartella, const QDate& mese);
 // Reads a restore point or state file of at most `limite` bytes (see leggiFileLimitato).
 // Returns the document, or sets `errore` to an Italian message naming the file and returns
 // nothing.

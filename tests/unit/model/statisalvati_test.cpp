@@ -98,6 +98,34 @@ TEST_F(StatiSalvati, OnlyTheRestorePointsOfTheCompanyUnitAndPeriodAreListedByNam
     EXPECT_TRUE(statisalvati::puntiDiRipristino(FCartella, febbraio(12, 4)).isEmpty());
 }
 
+TEST_F(StatiSalvati, TheRestorePointsOfAMonthTellTheirCompanyUnitAndLastWrite) {
+    const QDateTime scritto(QDate(2024, 3, 10), QTime(8, 30));
+    const char* nomi[] = {
+        "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json",
+        "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709_2.~json",
+        "K58Pres_az7_up-1_dal20240201_al20240229_20240301_090000.~json",
+        "K58Pres_az8_up_dal20240201_al20240229_20240301_090000.~json",
+        // Another month, codes that are not numbers, no restore point.
+        "K58Pres_az12_up3_dal20240101_al20240131_20240301_090000.~json",
+        "K58Pres_az___x_up___dal20240201_al20240229_20240305_140709.~json",
+        "K58Pres_4535658830.~json",
+    };
+    for (const char* nome : nomi) {
+        scrivi(file(nome), "{}");
+        QFile f(file(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(scritto, QFileDevice::FileModificationTime));
+    }
+    const std::vector<statisalvati::TPuntoDelMese> punti =
+        statisalvati::puntiDelMese(FCartella, QDate(2024, 2, 1));
+    std::vector<std::tuple<int, int, QDateTime>> visti;
+    for (const auto& p : punti)
+        visti.emplace_back(p.azienda, p.unita, p.scritto);
+    EXPECT_EQ(visti, (std::vector<std::tuple<int, int, QDateTime>>{
+                         {12, 3, scritto}, {12, 3, scritto}, {7, 0, scritto}, {8, 0, scritto}}));
+    EXPECT_TRUE(statisalvati::puntiDelMese(FCartella, QDate(2023, 2, 1)).empty());
+}
+
 TEST_F(StatiSalvati, AnUnusableRestorePointIsNamedInItsMessage) {
     scrivi(file("rotto.~json"), "{\"codice_azienda\": 12, \"dal\":");
     scrivi(file("vuoto.~json"), "{}");

@@ -42,6 +42,7 @@ TEST(RegistroLavoro, EventsAndNotesAreReadBackByMonthAndServer) {
         EXPECT_TRUE(r.avviso().isEmpty());
         EXPECT_TRUE(r.registra(evento(mese(12), TTipoEvento::Caricato, 1)));
         TEventoLavoro salvato = evento(mese(12), TTipoEvento::Salvato, 2, "o'Brien; DROP TABLE");
+        salvato.dipendenti = 40;
         salvato.modificati = 3;
         salvato.anomalie = 1;
         EXPECT_TRUE(r.registra(salvato));
@@ -66,6 +67,7 @@ TEST(RegistroLavoro, EventsAndNotesAreReadBackByMonthAndServer) {
     EXPECT_EQ(righe[0].unita, 0);
     ASSERT_TRUE(righe[0].ultimoSalvataggio);
     EXPECT_EQ(righe[0].ultimoSalvataggio->utente, "o'Brien; DROP TABLE");
+    EXPECT_EQ(righe[0].ultimoSalvataggio->dipendenti, 40);
     EXPECT_EQ(righe[0].ultimoSalvataggio->modificati, 3);
     EXPECT_EQ(righe[0].ultimoSalvataggio->anomalie, 1);
     EXPECT_EQ(righe[0].ultimoSalvataggio->quando,
@@ -73,6 +75,9 @@ TEST(RegistroLavoro, EventsAndNotesAreReadBackByMonthAndServer) {
     ASSERT_TRUE(righe[0].ultimoCaricamento);
     EXPECT_EQ(righe[0].ultimoCaricamento->quando.time(), QTime(9, 3));
     EXPECT_FALSE(righe[0].ultimoCaricamento->modificati);
+    ASSERT_TRUE(righe[0].ultimoEvento);
+    EXPECT_EQ(righe[0].ultimoEvento->tipo, TTipoEvento::Caricato);
+    EXPECT_EQ(righe[0].ultimoEvento->quando.time(), QTime(9, 3));
     EXPECT_EQ(righe[1].azienda, 12);
     EXPECT_EQ(righe[1].unita, 3);
     EXPECT_TRUE(righe[1].ultimoScarto);
@@ -80,6 +85,124 @@ TEST(RegistroLavoro, EventsAndNotesAreReadBackByMonthAndServer) {
     EXPECT_EQ(righe[2].azienda, 20);
     EXPECT_TRUE(righe[2].chiusuraLavori);
     EXPECT_EQ(righe[2].nota, "in attesa del cliente");
+}
+
+// A database of the first version (no employees at a save) is brought up to date keeping what
+// it holds.
+TEST(RegistroLavoro, AnEarlierSchemaIsMigratedKeepingItsEvents) {
+    QTemporaryDir dir;
+    const QString percorso = dir.filePath("registro.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "v1");
+        db.setDatabaseName(percorso);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"CREATE TABLE eventi (id INTEGER PRIMARY KEY, gruppo TEXT NOT NULL, "
+              "host TEXT NOT NULL, azienda INTEGER NOT NULL, unita INTEGER NOT NULL, "
+              "mese TEXT NOT NULL, tipo INTEGER NOT NULL, quando TEXT NOT NULL, "
+              "utente TEXT NOT NULL, modificati INTEGER, anomalie INTEGER)",
+              "CREATE TABLE note (gruppo TEXT NOT NULL, host TEXT NOT NULL, "
+              "azienda INTEGER NOT NULL, unita INTEGER NOT NULL, mese TEXT NOT NULL, "
+              "testo TEXT NOT NULL, PRIMARY KEY (gruppo, host, azienda, unita, mese))",
+              "INSERT INTO eventi (gruppo, host, azienda, unita, mese, tipo, quando, utente, "
+              "modificati, anomalie) VALUES ('studio', 'https://studio.example', 12, 0, "
+              "'2024-03', 2, '2024-04-02T09:01:00.000Z', 'demo', 2, 0)",
+              "INSERT INTO note VALUES ('studio', 'https://studio.example', 12, 0, "
+              "'2024-03', 'in attesa del cliente')",
+              "PRAGMA user_version = 1"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("v1");
+    {
+        TRegistroLavoro r(percorso);
+        ASSERT_TRUE(r.isAperto()) << r.avviso().toStdString();
+        EXPECT_TRUE(r.avviso().isEmpty());
+        std::vector<TRiepilogoMese> righe = r.riepilogo("studio", "https://studio.example", kMarzo);
+        ASSERT_EQ(righe.size(), 1u);
+        ASSERT_TRUE(righe[0].ultimoSalvataggio);
+        EXPECT_EQ(righe[0].ultimoSalvataggio->modificati, 2);
+        EXPECT_FALSE(righe[0].ultimoSalvataggio->dipendenti);
+        EXPECT_EQ(righe[0].nota, "in attesa del cliente");
+        TEventoLavoro e = evento(mese(12), TTipoEvento::Salvato, 5);
+        e.dipendenti = 7;
+        ASSERT_TRUE(r.registra(e));
+        righe = r.riepilogo("studio", "https://studio.example", kMarzo);
+        EXPECT_EQ(righe[0].ultimoSalvataggio->dipendenti, 7);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "versione");
+    db.setDatabaseName(percorso);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("PRAGMA user_version") && q.next());
+    EXPECT_EQ(q.value(0).toInt(), TRegistroLavoro::kVersione);
+    q = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase("versione");
+}
+
+TEST(RegistroLavoro, TheStateFollowsSavesClosesAndRestorePoints) {
+    const auto alle = [](int minuto) {
+        return QDateTime(QDate(2024, 4, 2), QTime(9, minuto), Qt::UTC);
+    };
+    const auto con = [&](std::initializer_list<std::pair<TTipoEvento, int>> eventi) {
+        TRiepilogoMese r;
+        for (const auto& [tipo, minuto] : eventi) {
+            TEventoLavoro e = evento(mese(12), tipo, minuto);
+            switch (tipo) {
+            case TTipoEvento::Caricato:
+                r.ultimoCaricamento = e;
+                break;
+            case TTipoEvento::Salvato:
+                r.ultimoSalvataggio = e;
+                break;
+            case TTipoEvento::Scartato:
+                r.ultimoScarto = e;
+                break;
+            case TTipoEvento::ChiusuraLavori:
+                r.chiusuraLavori = e;
+                break;
+            case TTipoEvento::Stampato:
+                break;
+            }
+            r.ultimoEvento = e;
+        }
+        return r;
+    };
+    using T = TTipoEvento;
+    struct Caso {
+        const char* nome;
+        std::optional<TRiepilogoMese> riepilogo;
+        std::optional<QDateTime> punto;
+        const char* stato;
+    };
+    const Caso casi[] = {
+        {"nothing recorded", std::nullopt, std::nullopt, "Da fare"},
+        {"loaded only", con({{T::Caricato, 1}}), std::nullopt, "Da fare"},
+        {"discarded", con({{T::Caricato, 1}, {T::Scartato, 3}}), std::nullopt, "Da fare"},
+        {"printed only", con({{T::Stampato, 1}}), std::nullopt, "Da fare"},
+        {"restore point, nothing recorded", std::nullopt, alle(2), "In corso"},
+        {"discarded with a restore point", con({{T::Caricato, 1}, {T::Scartato, 3}}), alle(2),
+         "In corso"},
+        {"saved", con({{T::Caricato, 1}, {T::Salvato, 4}}), std::nullopt, "Salvato"},
+        {"saved after the restore point", con({{T::Caricato, 1}, {T::Salvato, 4}}), alle(3),
+         "Salvato"},
+        {"restore point after the save", con({{T::Salvato, 4}}), alle(6), "In corso"},
+        {"closed", con({{T::Salvato, 4}, {T::ChiusuraLavori, 5}}), std::nullopt, "Lavori chiusi"},
+        {"closed without a save here", con({{T::ChiusuraLavori, 5}}), std::nullopt,
+         "Lavori chiusi"},
+        {"closed, then unsaved work", con({{T::Salvato, 4}, {T::ChiusuraLavori, 5}}), alle(8),
+         "In corso"},
+        {"closed, then saved again", con({{T::ChiusuraLavori, 5}, {T::Salvato, 9}}), alle(8),
+         "Lavori chiusi"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(testoStato(statoLavoro(c.riepilogo ? &*c.riepilogo : nullptr, c.punto)),
+                  QString::fromLatin1(c.stato));
+    }
 }
 
 TEST(RegistroLavoro, TheFileIsTheUsersOnly) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "JSON/jsonconst.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TErroriRichieste;
+class TJSONApi;
+class TMemTable;
+
+// The companies of the group and their productive units, from the base data: one request for
+// the companies, then one for the units of each company that has them. The table holds one
+// row per company (CODICE_UNITA_PRODUT -1) followed by its units: ID, CODICE_AZIENDA,
+// CODICE_UNITA_PRODUT, ID_ORIGINE, DESCRIZIONE ("12 - Name", "12/3 - Unit"), ID_PARENT (the
+// company's ID for a unit, -1 for a company), TABELLA_ORIGINE.
+class TElencoAziende : public QObject {
+    Q_OBJECT
+public:
+    // Failures are reported to `errori` (which outlives this) and written to `log`.
+    TElencoAziende(TJSONServerConnection& connessione, TErroriRichieste& errori,
+                   std::function<void(const QString&)> log, QObject* parent = nullptr);
+    ~TElencoAziende() override;
+
+    // Asks the companies at `url`, then their units; `caricato` follows a reply.
+    void carica(const QString& url);
+
+    TMemTable& tabella() const { return *FTabella; }
+    // The companies as the server sent them, with their other columns.
+    TMemTable& aziende() const;
+
+Q_SIGNALS:
+    // The table was filled again from the server's reply.
+    void caricato();
+
+private:
+    void aziendeRicevute();
+    void unitaRicevute();
+
+    std::unique_ptr<TJSONApi> FJdAziende;
+    std::unique_ptr<TJSONApi> FJdAziendeUP;
+    TMemTable* FTabella = nullptr;
+    int FID = 1;
+    int FUltimaAzienda = -1;
+};
