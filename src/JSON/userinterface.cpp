@@ -52,3 +52,7 @@ TUserInterface::sceltaVersioni(const QString& text, const std::vector<TVoceScelt
         return std::nullopt;
     return std::vector<bool>(voci.size(), risposta == Yes);
 }
+
+QString TUserInterface::nomeFileDaSalvare(const QString&, const QString&, const QString&) {
+    return {};
+}

@@ -36,6 +36,11 @@ public:
                                                             const std::vector<TVoceScelta>& voci,
                                                             const QString& primo,
                                                             const QString& secondo);
+    // Asks where to write a file: `titolo` heads the chooser, `proposto` is the name offered,
+    // `filtri` the kinds of file ("File CSV (*.csv)"). Empty: the user cancelled, as the
+    // default does.
+    virtual QString nomeFileDaSalvare(const QString& titolo, const QString& proposto,
+                                      const QString& filtri);
     virtual void setWaitCursor(bool on) = 0;
     // Opens `path` with its associated program; false with `error` set on failure.
     virtual bool openWithSystem(const QString& path, QString& error) = 0;

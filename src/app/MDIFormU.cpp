@@ -119,6 +119,8 @@ void TMDIForm::buildCommands() {
                      QStyle::SP_ComputerIcon);
     btPresenze = command(this, "btPresenze", QStringLiteral("Presenze"), QStringLiteral("Presenze"),
                          QStyle::SP_FileDialogDetailedView);
+    btRegistro = command(this, "btRegistro", QStringLiteral("Registro del mese"),
+                         QStringLiteral("Registro del mese"), QStyle::SP_FileDialogListView);
     swLog = command(this, "swLog", QStringLiteral("Finestra di Log"),
                     QStringLiteral("Finestra di Log"));
     swLog->setCheckable(true);
@@ -145,6 +147,7 @@ void TMDIForm::buildCommands() {
     QMenu* gestione = menus->addMenu(QStringLiteral("&Gestione"));
     gestione->setObjectName(QStringLiteral("dxBarSubItem1"));
     gestione->addAction(btPresenze);
+    gestione->addAction(btRegistro);
     QMenu* mnHelp = menus->addMenu(QStringLiteral("&Help"));
     mnHelp->setObjectName(QStringLiteral("mnHelp"));
     mnHelp->addActions({mnCalc, swLog, btInformazioni});
@@ -177,6 +180,7 @@ void TMDIForm::buildCommands() {
     SpeedBar->addAction(mnCalc);
     SpeedBar->addSeparator();
     SpeedBar->addAction(btPresenze);
+    SpeedBar->addAction(btRegistro);
     addToolBar(Qt::TopToolBarArea, SpeedBar);
 
     // Before the login step the session items are hidden.
@@ -194,6 +198,7 @@ void TMDIForm::buildCommands() {
     bind(btUscita, &TMDIForm::btUscitaClick);
     bind(mnCalc, &TMDIForm::mnCalcClick);
     bind(btPresenze, &TMDIForm::btPresenzeClick);
+    bind(btRegistro, &TMDIForm::btRegistroClick);
     bind(swLog, &TMDIForm::swLogClick);
     bind(btManuale, &TMDIForm::btManualeClick);
     bind(btNote, &TMDIForm::btNoteClick);
@@ -227,15 +232,38 @@ void TMDIForm::btUscitaClick() {
 }
 
 void TMDIForm::btPresenzeClick() {
+    nuovaFinestraPresenze();
+}
+
+QWidget* TMDIForm::nuovaFinestraPresenze() {
     if (!FServices.newChild)
-        return;
+        return nullptr;
     QWidget* child = FServices.newChild(svcParms, [this](const QString& s) { log(s); });
-    if (child == nullptr)
-        return;
+    if (child != nullptr)
+        aggiungiFiglio(child);
+    return child;
+}
+
+void TMDIForm::aggiungiFiglio(QWidget* child) {
     // The main window owns its children: they go when their window is closed.
     child->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* window = FMdiArea->addSubWindow(child);
     window->showMaximized();
+}
+
+void TMDIForm::btRegistroClick() {
+    // One register: asked again, it comes to the front.
+    if (FRegistroMese) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(FRegistroMese->parentWidget()))
+            FMdiArea->setActiveSubWindow(window);
+        return;
+    }
+    if (!FServices.newRegistro)
+        return;
+    FRegistroMese = FServices.newRegistro(
+        svcParms, [this](const QString& s) { log(s); }, [this] { return nuovaFinestraPresenze(); });
+    if (FRegistroMese)
+        aggiungiFiglio(FRegistroMese);
 }
 
 void TMDIForm::CloseAllChildForm() {

@@ -3,6 +3,7 @@
 #include "JSON/jsonconst.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,12 @@ struct TShellServices {
     std::function<QWidget*(TJSONServerConnection& svcParms,
                            std::function<void(const QString&)> log)>
         newChild;
+    // Creates the "Registro del mese" window, shown as a child of the main window like the
+    // above; `apriPresenze` opens an attendance window as "Presenze" does and returns it
+    // (null when none). None: the register is not offered.
+    std::function<QWidget*(TJSONServerConnection& svcParms, std::function<void(const QString&)> log,
+                           std::function<QWidget*()> apriPresenze)>
+        newRegistro;
     // Shows the login dialog modally; by default QDialog::exec.
     std::function<void(TFormLogin&)> showLogin;
 };
@@ -88,6 +95,11 @@ private:
     void btLogoutClick();
     void btUscitaClick();
     void btPresenzeClick();
+    void btRegistroClick();
+    // Shows `child` maximized in a window of its own, deleted when that window closes.
+    void aggiungiFiglio(QWidget* child);
+    // A new attendance window among the children; null when the program makes none.
+    QWidget* nuovaFinestraPresenze();
     void btUpdateClick();
     void mnCalcClick();
     void btManualeClick();
@@ -107,6 +119,7 @@ private:
     QAction* btUscita = nullptr;
     QAction* mnCalc = nullptr;
     QAction* btPresenze = nullptr;
+    QAction* btRegistro = nullptr;
     QAction* swLog = nullptr;
     QAction* btInformazioni = nullptr;
     QAction* btManuale = nullptr;
@@ -122,6 +135,8 @@ private:
     QLabel* JvImage1 = nullptr;
     QPlainTextEdit* pnlog = nullptr;
     TFormCalcolatrice* FormCalcolatrice = nullptr;
+    // The one register window, while it is open.
+    QPointer<QWidget> FRegistroMese;
     std::unique_ptr<TUpdateService> FUpdate;
 };
 

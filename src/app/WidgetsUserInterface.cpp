@@ -4,9 +4,11 @@
 #include "app/FormatKeyU.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -179,4 +181,9 @@ bool TWidgetsUserInterface::pdfViewerRegistered() {
     if (!query.waitForFinished(5000) || query.exitCode() != 0)
         return false;
     return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QString TWidgetsUserInterface::nomeFileDaSalvare(const QString& titolo, const QString& proposto,
+                                                 const QString& filtri) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), titolo, proposto, filtri);
 }

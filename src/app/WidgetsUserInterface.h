@@ -21,6 +21,8 @@ public:
                                                     const std::vector<TVoceScelta>& voci,
                                                     const QString& primo,
                                                     const QString& secondo) override;
+    QString nomeFileDaSalvare(const QString& titolo, const QString& proposto,
+                              const QString& filtri) override;
     void setWaitCursor(bool on) override;
     bool openWithSystem(const QString& path, QString& error) override;
     bool pdfViewerRegistered() override;

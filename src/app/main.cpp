@@ -5,6 +5,7 @@
 #include "app/VerInfo.h"
 #include "app/WidgetsUserInterface.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/FormRegistroMese.h"
 
 #include <QCommandLineParser>
 #include <QIcon>
@@ -57,6 +58,11 @@ int main(int argc, char* argv[]) {
     services.newChild = [](TJSONServerConnection& svcParms,
                            std::function<void(const QString&)> log) -> QWidget* {
         return new TFormPresenze(svcParms, std::move(log));
+    };
+    services.newRegistro = [](TJSONServerConnection& svcParms,
+                              std::function<void(const QString&)> log,
+                              std::function<QWidget*()> apriPresenze) -> QWidget* {
+        return new TFormRegistroMese(svcParms, std::move(log), std::move(apriPresenze));
     };
     TMDIForm mainWindow(std::move(services));
     mainWindow.start();

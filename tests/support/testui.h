@@ -46,6 +46,12 @@ public:
             return scelte.takeFirst();
         return TUserInterface::sceltaVersioni(text, voci, primo, secondo);
     }
+    // The name the next file chooser answers; without one, cancelled.
+    void queueNomeFile(const QString& nome) { nomiFile.append(nome); }
+    QString nomeFileDaSalvare(const QString& titolo, const QString&, const QString&) override {
+        sceltiFile.append(titolo);
+        return nomiFile.isEmpty() ? QString() : nomiFile.takeFirst();
+    }
     void setWaitCursor(bool on) override {
         waitDepth += on ? 1 : -1;
         if (waitDepth > maxWaitDepth)
@@ -76,6 +82,8 @@ public:
     };
     QList<SceltaPosta> sceltePoste;
     QList<std::optional<std::vector<bool>>> scelte;
+    QStringList nomiFile;
+    QStringList sceltiFile;
     QStringList opened;
     QString openError;
     bool pdfViewer = true;

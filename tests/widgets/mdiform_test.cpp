@@ -72,6 +72,14 @@ protected:
         services.newChild = [this](TJSONServerConnection&, std::function<void(const QString&)>) {
             return new TRecordingChild(++children, closes, refusing);
         };
+        services.newRegistro = [this](TJSONServerConnection&, std::function<void(const QString&)>,
+                                      std::function<QWidget*()> apriPresenze) {
+            ++registri;
+            apriDalRegistro = std::move(apriPresenze);
+            auto* registro = new QWidget;
+            registro->setWindowTitle(QStringLiteral("Registro del mese"));
+            return registro;
+        };
         form = std::make_unique<TMDIForm>(std::move(services));
     }
     void TearDown() override {
@@ -106,6 +114,8 @@ protected:
     TUserServer server;
     std::function<void(TFormLogin&)> onLogin;
     int children = 0;
+    int registri = 0;
+    std::function<QWidget*()> apriDalRegistro;
     QStringList closes;
     QSet<int> refusing;
     std::unique_ptr<TMDIForm> form;
@@ -121,8 +131,8 @@ TEST_F(MainWindow, CommandsBeforeTheLoginStep) {
         SCOPED_TRACE(hidden);
         EXPECT_FALSE(action(hidden)->isVisible());
     }
-    for (const char* shown : {"btUscita", "mnCalc", "btPresenze", "swLog", "btInformazioni",
-                              "btManuale", "btNote", "btUpdate"}) {
+    for (const char* shown : {"btUscita", "mnCalc", "btPresenze", "btRegistro", "swLog",
+                              "btInformazioni", "btManuale", "btNote", "btUpdate"}) {
         SCOPED_TRACE(shown);
         EXPECT_TRUE(action(shown)->isVisible());
         EXPECT_TRUE(action(shown)->isEnabled());
@@ -142,7 +152,11 @@ TEST_F(MainWindow, CommandsBeforeTheLoginStep) {
     QStringList speedBar;
     for (QAction* a : form->findChild<QToolBar*>("SpeedBar")->actions())
         speedBar.append(a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(speedBar, QStringList({"Calcolatrice", "-", "Presenze"}));
+    EXPECT_EQ(speedBar, QStringList({"Calcolatrice", "-", "Presenze", "Registro del mese"}));
+    QStringList gestione;
+    for (QAction* a : form->findChild<QMenu*>("dxBarSubItem1")->actions())
+        gestione.append(a->text());
+    EXPECT_EQ(gestione, QStringList({"Presenze", "Registro del mese"}));
     EXPECT_FALSE(form->findChild<QToolBar*>("Principale")->isMovable());
 }
 
@@ -577,6 +591,36 @@ TEST_F(MainWindow, TheCalculatorIsOneWindowShownAgain) {
     // The main window stays usable.
     EXPECT_FALSE(calc->isModal());
     EXPECT_TRUE(action("btPresenze")->isEnabled());
+}
+
+TEST_F(MainWindow, TheRegisterIsOneChildWindowAndOpensAttendanceWindowsAsPresenzeDoes) {
+    form->show();
+    action("btRegistro")->trigger();
+    ASSERT_EQ(openChildren(), 1);
+    QMdiSubWindow* registro = form->mdiArea()->subWindowList()[0];
+    EXPECT_EQ(registro->widget()->windowTitle(), "Registro del mese");
+    EXPECT_TRUE(registro->isMaximized());
+
+    // What the register opens is an attendance window among the children.
+    ASSERT_TRUE(apriDalRegistro);
+    QWidget* presenze = apriDalRegistro();
+    ASSERT_NE(presenze, nullptr);
+    EXPECT_EQ(presenze->windowTitle(), "Presenze 1");
+    EXPECT_EQ(openChildren(), 2);
+    EXPECT_EQ(form->mdiArea()->activeSubWindow()->widget(), presenze);
+
+    // Asked again, the same register comes to the front.
+    action("btRegistro")->trigger();
+    EXPECT_EQ(registri, 1);
+    EXPECT_EQ(openChildren(), 2);
+    EXPECT_EQ(form->mdiArea()->activeSubWindow(), registro);
+
+    // Closed, it is made anew.
+    registro->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    action("btRegistro")->trigger();
+    EXPECT_EQ(registri, 2);
+    EXPECT_EQ(openChildren(), 2);
 }
 
 } // namespace
