@@ -2,6 +2,7 @@
 // pays at each load or save), and the month's summary read from a register holding a year
 // of events for 1,000 companies.
 #include "registro/registrolavoro.h"
+#include "registropieno.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -11,37 +12,14 @@
 
 namespace {
 
-TEventoLavoro evento(int azienda, const QDate& mese, TTipoEvento tipo, int i) {
-    TEventoLavoro e;
-    e.mese = {QStringLiteral("studio"), QStringLiteral("https://studio.example:443"), azienda, 0,
-              mese};
-    e.tipo = tipo;
-    e.quando = QDateTime(mese.addDays(i % 28), QTime(9, i % 60), Qt::UTC);
-    e.utente = QStringLiteral("demo");
-    if (tipo == TTipoEvento::Salvato) {
-        e.modificati = i % 40;
-        e.anomalie = i % 3;
-    }
-    return e;
-}
-
-// A register with a year of events: for each of 1,000 companies and 12 months, two loads,
-// two saves and a close of work.
+// A register with a year of events for 1,000 companies.
 struct TRegistroPieno {
     QTemporaryDir dir;
     std::unique_ptr<TRegistroLavoro> registro;
     TRegistroPieno() {
         registro = std::make_unique<TRegistroLavoro>(dir.filePath("registro.sqlite"));
-        int i = 0;
-        for (int m = 1; m <= 12; ++m) {
-            for (int azienda = 1; azienda <= 1000; ++azienda) {
-                const QDate mese(2024, m, 1);
-                for (const TTipoEvento t :
-                     {TTipoEvento::Caricato, TTipoEvento::Salvato, TTipoEvento::Caricato,
-                      TTipoEvento::Salvato, TTipoEvento::ChiusuraLavori})
-                    registro->registra(evento(azienda, mese, t, ++i));
-            }
-        }
+        riempiRegistro(*registro, QStringLiteral("studio"),
+                       QStringLiteral("https://studio.example:443"), QDate(2024, 12, 1));
     }
 };
 
@@ -55,7 +33,15 @@ void BM_RegistraEvento(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         ++i;
-        r.registro->registra(evento(1 + i % 1000, QDate(2025, 1, 1), TTipoEvento::Salvato, i));
+        TEventoLavoro e;
+        e.mese = {QStringLiteral("studio"), QStringLiteral("https://studio.example:443"),
+                  1 + i % 1000, 0, QDate(2025, 1, 1)};
+        e.tipo = TTipoEvento::Salvato;
+        e.quando = QDateTime::currentDateTimeUtc();
+        e.utente = QStringLiteral("demo");
+        e.modificati = i % 40;
+        e.anomalie = i % 3;
+        r.registro->registra(e);
     }
 }
 

@@ -63,8 +63,10 @@ TFormRegistroMese::TFormRegistroMese(TJSONServerConnection& svcParms, TLogFn log
     }
     FRegistro = std::make_unique<TRegistroLavoro>(file);
     costruisci();
+    // The month last worked on, otherwise this one.
     const QDate oggi = QDate::currentDate();
-    setMese(QDate(oggi.year(), oggi.month(), 1));
+    setMese(FRegistro->ultimoMese(FSvcParms.Group, host())
+                .value_or(QDate(oggi.year(), oggi.month(), 1)));
 }
 
 TFormRegistroMese::~TFormRegistroMese() = default;
@@ -130,9 +132,23 @@ void TFormRegistroMese::costruisci() {
     FVista->verticalHeader()->hide();
     FVista->verticalHeader()->setDefaultSectionSize(FVista->fontMetrics().height() + 6);
     FVista->horizontalHeader()->setStretchLastSection(true);
-    FVista->setColumnWidth(TRegistroMeseModel::cAzienda, 280);
-    FVista->setColumnWidth(TRegistroMeseModel::cUltimoSalvataggio, 130);
-    FVista->setColumnWidth(TRegistroMeseModel::cUltimaOperazione, 220);
+    // Wide enough for their texts, the note takes the rest.
+    const QFontMetrics fm = FVista->fontMetrics();
+    const auto larghezza = [&](int colonna, const QString& campione) {
+        const QString titolo = FModello->headerData(colonna, Qt::Horizontal).toString();
+        FVista->setColumnWidth(colonna, qMax(fm.horizontalAdvance(campione),
+                                             fm.horizontalAdvance(titolo) + fm.height()) +
+                                            fm.height());
+    };
+    larghezza(TRegistroMeseModel::cAzienda, QStringLiteral("1234/56 - Servizi Logistici Riuniti"));
+    larghezza(TRegistroMeseModel::cStato, QStringLiteral("Lavori chiusi"));
+    larghezza(TRegistroMeseModel::cUltimoSalvataggio, QStringLiteral("88/88/88, 88:88"));
+    larghezza(TRegistroMeseModel::cUtente, QStringLiteral("utente"));
+    for (const int c : {TRegistroMeseModel::cDipendenti, TRegistroMeseModel::cModificati,
+                        TRegistroMeseModel::cAnomalie})
+        larghezza(c, QStringLiteral("8888"));
+    larghezza(TRegistroMeseModel::cUltimaOperazione,
+              QStringLiteral("Modifiche scartate 88/88/88, 88:88"));
     FVista->setWordWrap(false);
     lbRiepilogo = new QLabel(this);
     lbRiepilogo->setObjectName(QStringLiteral("lbRiepilogo"));
@@ -154,7 +170,10 @@ void TFormRegistroMese::costruisci() {
     // Double click and Enter; a double click on the note edits it instead.
     connect(FVista, &QTableView::activated, this,
             [this](const QModelIndex& i) { apriRiga(i.row()); });
-    connect(FElenco, &TElencoAziende::caricato, this, &TFormRegistroMese::aggiorna);
+    connect(FElenco, &TElencoAziende::caricato, this, [this] {
+        FElencoPronto = true;
+        aggiorna();
+    });
 }
 
 QString TFormRegistroMese::host() const {
@@ -170,6 +189,10 @@ void TFormRegistroMese::setMese(const QDate& mese) {
     cbMese->setCurrentIndex(mese.month() - 1);
     sbAnno->setValue(mese.year());
     aggiorna();
+}
+
+TFormPresenze* TFormRegistroMese::finestraPresenze() const {
+    return FPresenze;
 }
 
 QString TFormRegistroMese::testoRiepilogo() const {
@@ -201,6 +224,9 @@ void TFormRegistroMese::caricaAziende() {
 }
 
 void TFormRegistroMese::aggiorna() {
+    // Nothing to show before the company list came.
+    if (!FElencoPronto)
+        return;
     const QDate m = mese();
     std::map<std::pair<int, int>, TRiepilogoMese> riepiloghi;
     for (TRiepilogoMese& r : FRegistro->riepilogo(FSvcParms.Group, host(), m))

@@ -48,7 +48,7 @@ public:
     QTableView& vista() const { return *FVista; }
     QString testoRiepilogo() const;
     // The attendance window the rows open; null before the first or once it is closed.
-    TFormPresenze* finestraPresenze() const { return FPresenze; }
+    TFormPresenze* finestraPresenze() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +68,8 @@ private:
     TFiltroRegistro* FFiltro = nullptr;
     QPointer<TFormPresenze> FPresenze;
     bool FAziendeCaricate = false;
+    // The company list came from the server.
+    bool FElencoPronto = false;
 
     QComboBox* cbMese = nullptr;
     QSpinBox* sbAnno = nullptr;

@@ -222,6 +222,21 @@ bool TRegistroLavoro::impostaNota(const TMeseRegistro& m, const QString& testo) 
     });
 }
 
+std::optional<QDate> TRegistroLavoro::ultimoMese(const QString& gruppo, const QString& host) const {
+    if (!FAperto)
+        return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(FConnessione, false));
+    if (!esegui(q,
+                QStringLiteral("SELECT mese FROM eventi WHERE gruppo = ? AND host = ? "
+                               "ORDER BY quando DESC, id DESC LIMIT 1"),
+                {gruppo, host}) ||
+        !q.next())
+        return std::nullopt;
+    const QDate mese = QDate::fromString(q.value(0).toString() + QStringLiteral("-01"),
+                                         QStringLiteral("yyyy-MM-dd"));
+    return mese.isValid() ? std::optional(mese) : std::nullopt;
+}
+
 std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, const QString& host,
                                                        const QDate& mese) const {
     std::vector<TRiepilogoMese> out;

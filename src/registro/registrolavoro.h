@@ -87,6 +87,9 @@ public:
     // The clerk's note on a month; an empty text removes it.
     bool impostaNota(const TMeseRegistro& mese, const QString& testo);
 
+    // The month of the latest event recorded for server (`gruppo`, `host`); none when nothing
+    // is.
+    std::optional<QDate> ultimoMese(const QString& gruppo, const QString& host) const;
     // Every company or unit of server (`gruppo`, `host`) with something recorded for `mese`,
     // by company and unit.
     std::vector<TRiepilogoMese> riepilogo(const QString& gruppo, const QString& host,

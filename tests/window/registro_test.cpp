@@ -158,6 +158,8 @@ TEST_F(RegistroMese, TwoSavedOneDiscardedAndTheOthersToDo) {
     ui.queueAnswer(TUserInterface::No);
     ASSERT_TRUE(premi(*window, "btAnnullaModifiche"));
 
+    // A new register opens on the month last worked on.
+    EXPECT_EQ(TFormRegistroMese(env.conn, {}, {}).mese(), kMarzo);
     apriRegistro();
     const TMemTable& aziende = window->TBAziende();
     EXPECT_EQ(registro->vista().model()->rowCount(), aziende.RecordCount());

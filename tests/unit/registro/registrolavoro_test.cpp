@@ -85,6 +85,9 @@ TEST(RegistroLavoro, EventsAndNotesAreReadBackByMonthAndServer) {
     EXPECT_EQ(righe[2].azienda, 20);
     EXPECT_TRUE(righe[2].chiusuraLavori);
     EXPECT_EQ(righe[2].nota, "in attesa del cliente");
+    // The month of the latest event of the server.
+    EXPECT_EQ(r.ultimoMese("studio", "https://studio.example"), QDate(2024, 4, 1));
+    EXPECT_EQ(r.ultimoMese("studio", "http://nessuno"), std::nullopt);
 }
 
 // A database of the first version (no employees at a save) is brought up to date keeping what
