@@ -41,6 +41,7 @@ TDipendenteCompatto TDipendenteCompatto::da(const TJson& dip) {
     c.modificabile = isDipendenteModificabile(dip);
     c.stato = jInt(jMember(dip, K_Stato));
     c.codice = jText(jMember(dip, K_Codice));
+    c.codiceFiscale = jText(jMember(dip, K_CodiceFiscale));
     c.cognome = jText(jMember(dip, K_Cognome));
     c.nome = jText(jMember(dip, K_Nome));
     c.conforme = listaDiOggetti(dip, K_Hlv) && listaDiOggetti(dip, K_Cau);

@@ -32,6 +32,7 @@ struct TDipendenteCompatto {
     // "stato"; none when it is not a whole number.
     std::optional<long long> stato;
     QString codice;
+    QString codiceFiscale;
     QString cognome;
     QString nome;
     // Workable hours ("h" of the plan's objects, by position); 0 without an entry.

@@ -214,6 +214,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
     TJson licenziamento;
     TJson comunicazioni;
     TJson codice;
+    TJson codiceFiscale;
     TJson cognome;
     TJson nome;
     bool hlvConforme = true;
@@ -222,6 +223,8 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
     const bool ok = perMembro(dip, oggetto, [&](std::string_view k, od::value x) {
         if (k == K_Codice)
             return scalare(x, codice, true);
+        if (k == K_CodiceFiscale)
+            return scalare(x, codiceFiscale, true);
         if (k == K_Cognome)
             return scalare(x, cognome, true);
         if (k == K_Nome)
@@ -331,6 +334,7 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
     c.comunicazioni = jText(&comunicazioni);
     c.stato = jInt(&stato);
     c.codice = jText(&codice);
+    c.codiceFiscale = jText(&codiceFiscale);
     c.cognome = jText(&cognome);
     c.nome = jText(&nome);
     c.conforme = hlvConforme && cauConforme;

@@ -1,5 +1,7 @@
 #include "presenze/model/scritturaore.h"
 
+#include "presenze/model/dipendentecompatto.h"
+
 #include "presenze/model/documentopresenze.h"
 #include "JSON/jsonapi.h"
 
@@ -50,6 +52,7 @@ std::optional<TRegoleCausale> TCatalogoCausali::causale(int contratto, int codic
     if (fallita)
         return std::nullopt;
     TRegoleCausale regole{codice};
+    regole.delContratto = record.has_value();
     if (record) {
         regole.codice = codiceDel(*record).value_or(codice);
         regole.tipo = tipoDelRecord(*record, FTipi ? FTipi() : std::vector<TTipoCausale>());
@@ -219,15 +222,30 @@ bool TScritturaOre::isGiornoModificabile(int giorno) const {
     return periodo && periodo->contiene(inizio.addDays(giorno - 1));
 }
 
-QString TScritturaOre::motivoRifiuto(int dipendente, int giorno) const {
-    const TJson* dip = FDocumento.jsonDipendente(dipendente);
-    if (dip == nullptr || !isDipendenteModificabile(*dip))
-        return dip != nullptr && jInt(jMember(*dip, K_Stato)) == C_BustaEmessa
+namespace {
+
+QString motivo(bool modificabile, std::optional<long long> stato, bool giornoModificabile) {
+    if (!modificabile)
+        return stato == C_BustaEmessa
                    ? QStringLiteral("Dipendente bloccato: busta paga già emessa.")
                    : QStringLiteral("Dipendente non modificabile.");
-    if (!isGiornoModificabile(giorno))
+    if (!giornoModificabile)
         return QStringLiteral("Giorno fuori dal periodo modificabile.");
     return {};
+}
+
+} // namespace
+
+QString TScritturaOre::motivoRifiuto(int dipendente, int giorno) const {
+    const TJson* dip = FDocumento.jsonDipendente(dipendente);
+    if (dip == nullptr)
+        return motivo(false, std::nullopt, true);
+    return motivo(isDipendenteModificabile(*dip), jInt(jMember(*dip, K_Stato)),
+                  isGiornoModificabile(giorno));
+}
+
+QString TScritturaOre::motivoRifiuto(const TDipendenteCompatto& dipendente, int giorno) const {
+    return motivo(dipendente.modificabile, dipendente.stato, isGiornoModificabile(giorno));
 }
 
 TEsitoScrittura TScritturaOre::scrivi(const TCellaOre& cella, double ore, TRegoleGriglia regole) {
@@ -248,6 +266,9 @@ TEsitoScrittura TScritturaOre::scrivi(const TCellaOre& cella, double ore, TRegol
         break;
     case TCellaOre::TVoce::PrimaDelTipo:
         scritta = aggiungiEScrivi(*o, cella.giorno, cella.codice, ore, regole);
+        break;
+    case TCellaOre::TVoce::CausaleDelContratto:
+        scritta = scriviDelContratto(*o, cella.giorno, cella.codice, ore, regole);
         break;
     case TCellaOre::TVoce::OreLavorabili:
         scritta = scriviOreLavorabili(*o, cella.giorno, ore);
@@ -306,6 +327,20 @@ bool TScritturaOre::aggiungiEScrivi(TObjDipendente& o, int giorno, int tipo, dou
         nullptr)
         return false;
     return scriviCausale(o, giorno, r->codice, ore, regole);
+}
+
+bool TScritturaOre::scriviDelContratto(TObjDipendente& o, int giorno, int codice, double ore,
+                                       TRegoleGriglia regole) {
+    if (o.getjCauByCodiceCausale(codice) == nullptr) {
+        // Added as "Aggiungi causale" adds it: with the contract's own rules.
+        const std::optional<TRegoleCausale> r =
+            FCatalogo.causale(o.getCCNL(o.primoGiorno()), codice);
+        if (!r || !r->delContratto ||
+            o.aggiungiCausale(codice, r->tipo, r->generaOreOrdinarie, r->sottraeOreOrdinarie) ==
+                nullptr)
+            return false;
+    }
+    return scriviCausale(o, giorno, codice, ore, regole);
 }
 
 bool TScritturaOre::scriviOreLavorabili(TObjDipendente& o, int giorno, double ore) {

@@ -15,6 +15,7 @@
 class TDocumentoPresenze;
 class TJSONApi;
 class TObjDipendente;
+struct TDipendenteCompatto;
 
 // What writing hours needs to know of a causale of a contract.
 struct TRegoleCausale {
@@ -22,6 +23,7 @@ struct TRegoleCausale {
     int tipo = 0;                     // 0: none of the known types
     bool sottraeOreOrdinarie = false; // "SOTTRAEOREORD" = "Y": an absence
     bool generaOreOrdinarie = false;  // "GENERAOREORD" = "Y"
+    bool delContratto = true;         // the contract's causali hold it
 
     bool operator==(const TRegoleCausale&) const = default;
 };
@@ -58,8 +60,8 @@ public:
     TCatalogoCausali(TSorgente sorgente, TTipi tipi);
 
     // Causale `codice` of contract `contratto`: "contratti/<contratto>/causali/<codice>".
-    // A causale the reply does not hold neither subtracts nor generates. None when the
-    // lookup failed.
+    // A causale the reply does not hold is not of the contract, and neither subtracts nor
+    // generates. None when the lookup failed.
     std::optional<TRegoleCausale> causale(int contratto, int codice);
     // The first causale of type `tipo` of the contract:
     // "contratti/<contratto>/causali?tipo_causale=<tipo>", located by the type's column. None
@@ -116,9 +118,10 @@ enum class TRegoleGriglia {
 
 // Where hours go: day `giorno` (1-based) of employee `dipendente` (position in the
 // document), into a causale of the employee, into the first causale of a type that the
-// employee's contract has (added to the employee first), or into the day's workable hours.
+// employee's contract has (added to the employee first), into a causale of his contract
+// (added to him first when he lacks it), or into the day's workable hours.
 struct TCellaOre {
-    enum class TVoce { Causale, PrimaDelTipo, OreLavorabili };
+    enum class TVoce { Causale, PrimaDelTipo, CausaleDelContratto, OreLavorabili };
 
     int dipendente = -1;
     int giorno = 0;
@@ -130,6 +133,9 @@ struct TCellaOre {
     }
     static TCellaOre primaDelTipo(int dipendente, int giorno, int tipo) {
         return {dipendente, giorno, TVoce::PrimaDelTipo, tipo};
+    }
+    static TCellaOre causaleDelContratto(int dipendente, int giorno, int codice) {
+        return {dipendente, giorno, TVoce::CausaleDelContratto, codice};
     }
     static TCellaOre oreLavorabili(int dipendente, int giorno) {
         return {dipendente, giorno, TVoce::OreLavorabili, 0};
@@ -176,6 +182,8 @@ public:
 
     // Why day `giorno` of employee `dipendente` may not be written; empty when it may.
     QString motivoRifiuto(int dipendente, int giorno) const;
+    // The same, read from the employee's compact form (his tree is not needed).
+    QString motivoRifiuto(const TDipendenteCompatto& dipendente, int giorno) const;
     // Day `giorno` of the loaded month lies in the document's editable period.
     bool isGiornoModificabile(int giorno) const;
 
@@ -199,6 +207,8 @@ private:
                        TRegoleGriglia regole);
     bool aggiungiEScrivi(TObjDipendente& o, int giorno, int tipo, double ore,
                          TRegoleGriglia regole);
+    bool scriviDelContratto(TObjDipendente& o, int giorno, int codice, double ore,
+                            TRegoleGriglia regole);
     bool scriviOreLavorabili(TObjDipendente& o, int giorno, double ore);
     void iniziaGesto();
     void finisciGesto();

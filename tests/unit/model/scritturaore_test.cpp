@@ -1,6 +1,7 @@
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
+#include "serverfinto.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 
 namespace {
 
-using TRisposta = TCatalogoCausali::TRisposta;
-using TRichiesta = TCatalogoCausali::TRichiesta;
 using R = TRegoleGriglia;
 using E = TEsitoScrittura;
 
@@ -17,56 +16,6 @@ const TMesePresenze kMarzo{12, 3, QDate(2024, 3, 1), QDate(2024, 3, 31)};
 
 // Employees of the document, by position.
 enum Dip { Rossi, Bloccato, SoloNote, Assunto16, Coda };
-
-// A record of contract 7 as the server lists it: the type's column holds "Y".
-TRisposta trovata(int codice, const char* colonna, bool sottrae, bool genera) {
-    return {QVariantMap{{"CODICE_CONTRATTO", 7},
-                        {"CODICE", codice},
-                        {colonna, "Y"},
-                        {"SOTTRAEOREORD", sottrae ? "Y" : "N"},
-                        {"GENERAOREORD", genera ? "Y" : "N"}},
-            {}};
-}
-
-// A server that answers from a table (anything else fails as the service says) and keeps
-// the lookups it was asked.
-class TServerFinto {
-public:
-    TServerFinto() {
-        risposte["contratti/7/causali/1"] = trovata(1, "ORDINARIE", false, true);
-        risposte["contratti/7/causali/20"] = trovata(20, "ASSENZE", true, false);
-        risposte["contratti/7/causali/21"] = trovata(21, "ASSENZE", true, false);
-        risposte["contratti/7/causali/30"] = trovata(30, "STRAORDINARI", false, false);
-        risposte["contratti/7/causali/40"] = trovata(40, "PERMESSI", true, false);
-        risposte["contratti/7/causali?tipo_causale=4"] = trovata(40, "PERMESSI", true, false);
-        // The contract has no causale of type 6, nor a record for causale 50.
-        risposte["contratti/7/causali?tipo_causale=6"] = {};
-        risposte["contratti/7/causali/50"] = {};
-    }
-    TCatalogoCausali::TSorgente sorgente() {
-        return [this](const TRichiesta& r) {
-            richieste.push_back(r);
-            const auto it = risposte.find(r.percorso);
-            if (it != risposte.end())
-                return it->second;
-            return TRisposta{{}, QStringLiteral("Risorsa sconosciuta: %1").arg(r.percorso)};
-        };
-    }
-    QStringList chiesti() const {
-        QStringList out;
-        for (const TRichiesta& r : richieste)
-            out << r.percorso;
-        return out;
-    }
-
-    std::map<QString, TRisposta> risposte;
-    std::vector<TRichiesta> richieste;
-};
-
-std::vector<TTipoCausale> tipi() {
-    return {{1, "ORDINARIE"}, {2, "ASSENZE"}, {3, "STRAORDINARI"},
-            {4, "PERMESSI"},  {5, ""},        {6, "FESTIVITA"}};
-}
 
 // Causale 40 is paid by the co-employer on its cost centre 70.
 std::optional<int> coDatore(int causale) {
@@ -672,8 +621,8 @@ TEST_F(ScritturaOreTest, TheCatalogueAsksTheServersPathsAndKeys) {
     TCatalogoCausali& catalogo = scrittura.catalogo();
     EXPECT_EQ(catalogo.causale(7, 20), (TRegoleCausale{20, 2, true, false}));
     EXPECT_EQ(catalogo.causale(7, 1), (TRegoleCausale{1, 1, false, true}));
-    // A reply without the record: a causale that neither subtracts nor generates.
-    EXPECT_EQ(catalogo.causale(7, 50), (TRegoleCausale{50, 0, false, false}));
+    // A reply without the record: not of the contract, neither subtracts nor generates.
+    EXPECT_EQ(catalogo.causale(7, 50), (TRegoleCausale{50, 0, false, false, false}));
     EXPECT_EQ(catalogo.primaDelTipo(7, 4), (TRegoleCausale{40, 4, true, false}));
     EXPECT_EQ(catalogo.primaDelTipo(7, 6), std::nullopt);
     EXPECT_EQ(catalogo.primaDelTipo(7, 6), std::nullopt); // kept: not asked again

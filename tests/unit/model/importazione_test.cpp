@@ -1,0 +1,240 @@
+// A client's file of hours mapped, previewed and imported into a month.
+#include "modelfixture.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/importazione.h"
+#include "presenze/model/scritturaore.h"
+#include "serverfinto.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+using D = TMappaturaImport::TDisposizione;
+const QDate kMarzo(2024, 3, 1);
+
+// Cells from texts; "" is an empty cell, "#7.5" a number, "@2024-03-07" a date.
+TRigaFoglio riga(std::initializer_list<const char*> celle) {
+    TRigaFoglio r;
+    for (const char* c : celle) {
+        TCellaFoglio x;
+        const QString t = QString::fromUtf8(c);
+        if (t.startsWith('#')) {
+            x.tipo = TCellaFoglio::TTipo::Numero;
+            x.numero = t.mid(1).toDouble();
+        } else if (t.startsWith('@')) {
+            x.tipo = TCellaFoglio::TTipo::Data;
+            x.data = QDate::fromString(t.mid(1), Qt::ISODate);
+        } else if (!t.isEmpty()) {
+            x.tipo = TCellaFoglio::TTipo::Testo;
+            x.testo = t;
+        }
+        r.push_back(x);
+    }
+    return r;
+}
+
+TFoglio foglio(std::initializer_list<TRigaFoglio> righe) {
+    return {QStringLiteral("CSV"), righe};
+}
+
+TEST(ImportazioneMappatura, TheLayoutIsRecognisedFromTheHeaderRow) {
+    struct Caso {
+        const char* nome;
+        TFoglio foglio;
+        std::optional<TMappaturaImport> attesa;
+    };
+    std::map<int, int> giorni;
+    for (int g = 1; g <= 31; ++g)
+        giorni[g + 1] = g;
+    std::map<int, int> date;
+    for (int g = 1; g <= 10; ++g)
+        date[g + 1] = g;
+    const Caso casi[] = {
+        {"one row a day", foglio({riga({"Dipendente", "Data", "Causale", "Ore"})}),
+         TMappaturaImport{D::PerGiorno, 0, 0, 2, 1, 3, {}}},
+        {"titles above, other names, other order",
+         foglio({riga({"Presenze marzo"}), riga({}),
+                 riga({"Ore", "Cod. causale", "Codice fiscale", "Giorno", "Note"})}),
+         TMappaturaImport{D::PerGiorno, 2, 2, 1, 3, 0, {}}},
+        {"days across as numbers and texts",
+         foglio({riga({"Matricola", "Causale", "1",  "#2", "3",  "4",  "5",  "6",  "7",
+                       "8",         "9",       "10", "11", "12", "13", "14", "15", "16",
+                       "17",        "18",      "19", "20", "21", "22", "23", "24", "25",
+                       "26",        "27",      "28", "29", "30", "31"})}),
+         TMappaturaImport{D::GiorniInColonna, 0, 0, 1, -1, -1, giorni}},
+        {"days across as dates of the month",
+         foglio({riga({"Codice", "Voce", "@2024-03-01", "02/03/2024", "@2024-03-03", "@2024-03-04",
+                       "@2024-03-05", "@2024-03-06", "@2024-03-07", "@2024-03-08", "@2024-03-09",
+                       "2024-03-10", "Totale"})}),
+         TMappaturaImport{D::GiorniInColonna, 0, 0, 1, -1, -1, date}},
+        {"too few days across", foglio({riga({"Codice", "Causale", "1", "2", "3", "4", "5", "6"})}),
+         std::nullopt},
+        {"no employee column", foglio({riga({"Nome", "Data", "Causale", "Ore"})}), std::nullopt},
+        {"no header at all", foglio({riga({"#101", "#7", "#1", "#8"})}), std::nullopt},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(riconosciMappatura(c.foglio, kMarzo), c.attesa);
+    }
+}
+
+TEST(ImportazioneMappatura, KeptInTheOptionsAndReadBack) {
+    const TMappaturaImport perGiorno{D::PerGiorno, 1, 0, 2, 1, 3, {}};
+    const TMappaturaImport inColonna{D::GiorniInColonna, 0, 0, 1, -1, -1, {{2, 1}, {3, 2}}};
+    for (const TMappaturaImport& m : {perGiorno, inColonna})
+        EXPECT_EQ(TMappaturaImport::daJson(TJson::parse(m.comeJson().dump())), m);
+    for (
+        const char* rotto :
+        {"null", "[]", "{}", R"({"disposizione":"altro"})",
+         R"({"disposizione":"per giorno","intestazione":0,"dipendente":0,"causale":1,"data":-1,"ore":2})",
+         R"({"disposizione":"giorni in colonna","intestazione":0,"dipendente":0,"causale":1,"data":-1,"ore":-1,"giorni":[[2,40]]})"}) {
+        SCOPED_TRACE(rotto);
+        EXPECT_FALSE(TMappaturaImport::daJson(TJson::parse(rotto)).has_value());
+    }
+}
+
+// March 2024, editable from the 3rd to the 30th, contract 7, 8 workable hours a day.
+class Importazione : public ::testing::Test {
+protected:
+    Importazione() {
+        using fixture::causale;
+        TJson rossi = fixture::dipendente();
+        rossi["codice"] = 101;
+        rossi["codice_fiscale"] = "RSSNNA80A41F205X";
+        rossi["cau"] = {causale(1, 1, false, {{4, {8}}, {7, {6}}}),
+                        causale(21, 2, true, {{7, {2}}})};
+        TJson bloccato = fixture::dipendente();
+        bloccato["codice"] = 102;
+        bloccato["stato"] = 2;
+        bloccato["cau"] = {causale(1, 1, false)};
+        TJson assunto = fixture::dipendente(31, 16);
+        assunto["codice"] = "A-7";
+        assunto["cau"] = {causale(1, 1, false)};
+        documento.carica(fixture::documento({rossi, bloccato, assunto}, "2024-03-03", "2024-03-30"),
+                         {12, 3, kMarzo, QDate(2024, 3, 31)});
+    }
+    double ore(int d, int cod, int giorno) const {
+        const TDipendenteCompatto* c = documento.compatto(d);
+        for (const auto& x : c->causali)
+            if (x.cod == cod)
+                return x.ore[std::size_t(giorno)];
+        return -1; // no such causale
+    }
+
+    TDocumentoPresenze documento;
+    TServerFinto server;
+    TScritturaOre scrittura{documento, TCatalogoCausali(server.sorgente(), tipi),
+                            [](int) { return std::nullopt; }};
+    const TMappaturaImport perGiorno{D::PerGiorno, 0, 0, 2, 1, 3, {}};
+};
+
+TEST_F(Importazione, ThePreviewListsEveryChangeAndEveryRefusal) {
+    const TFoglio f = foglio({
+        riga({"Dipendente", "Data", "Causale", "Ore"}),
+        riga({"101", "07/03/2024", "21", "3"}),                  // 2: 2 → 3
+        riga({"rssnna80a41f205x", "2024-03-08", "#21", "#4.5"}), // 3: by codice fiscale
+        riga({"RSSNNA80A41F205X", "#8", "1", "4,5"}),            // 4: a day number
+        riga({"101", "@2024-03-04", "1", "8"}),                  // 5: unchanged
+        riga({"101", "09/03/2024", "20", "1.5"}), // 6: causale added for the contract
+        riga({"101", "09/03/2024", "50", "1"}),   // 7: not of the contract
+        riga({"999", "09/03/2024", "1", "1"}),    // 8: unknown
+        riga({"102", "09/03/2024", "1", "1"}),    // 9: locked
+        riga({"101", "02/03/2024", "1", "1"}),    // 10: before the period
+        riga({"A-7", "10/03/2024", "1", "1"}),    // 11: no contract that day
+        riga({"101", "01/04/2024", "1", "1"}),    // 12: another month
+        riga({"101", "ieri", "1", "1"}),          // 13: not a date
+        riga({"101", "11/03/2024", "1", "otto"}), // 14
+        riga({"101", "11/03/2024", "21", "25"}),  // 15
+        riga({"101", "12/03/2024", "1", "7"}),    // 16: twice
+        riga({}),                                 // an empty row is skipped
+        riga({"101", "12/03/2024", "1", "7,5"}),  // 18: twice
+        riga({"101", "13/03/2024", "x", "1"}),    // 19
+        riga({"", "13/03/2024", "1", "1"}),       // 20
+    });
+    const TAnteprimaImport a = anteprimaImport(f, perGiorno, documento, scrittura);
+
+    std::vector<std::tuple<int, int, int, int, double, double, bool>> modifiche;
+    for (const TModificaImport& m : a.modifiche)
+        modifiche.emplace_back(m.rigaFile, m.dipendente, m.giorno, m.causale, m.prima, m.dopo,
+                               m.causaleAggiunta);
+    EXPECT_EQ(modifiche, (std::vector<std::tuple<int, int, int, int, double, double, bool>>{
+                             {2, 0, 7, 21, 2, 3, false},
+                             {3, 0, 8, 21, 0, 4.5, false},
+                             {4, 0, 8, 1, 0, 4.5, false},
+                             {6, 0, 9, 20, 0, 1.5, true}}));
+    EXPECT_EQ(a.invariate, 1);
+    QStringList rifiuti;
+    for (const TRifiutoImport& r : a.rifiuti)
+        rifiuti << QStringLiteral("%1:%2 %3 %4")
+                       .arg(r.rigaFile)
+                       .arg(r.colonnaFile)
+                       .arg(r.testo, r.motivo);
+    EXPECT_EQ(rifiuti,
+              QStringList({"7:4 1 Causale 50 non prevista dal contratto del dipendente.",
+                           "8:1 999 Dipendente sconosciuto.",
+                           "9:4 1 Dipendente bloccato: busta paga già emessa.",
+                           "10:4 1 Giorno fuori dal periodo modificabile.",
+                           "11:4 1 Giorno senza contratto.", "12:2 01/04/2024 Data fuori dal mese.",
+                           "13:2 ieri Data non valida.", "14:4 otto Non è un numero.",
+                           "15:4 25 Più di 24 ore.",
+                           "16:4 7 La stessa cella è anche più avanti nel file.",
+                           "18:4 7,5 La stessa cella è anche alla riga 16.",
+                           "19:3 x Codice causale non valido.", "20:1  Dipendente mancante."}))
+        << rifiuti.join('\n').toStdString();
+    EXPECT_TRUE(a.rifiutiComeTesto().startsWith("Riga\tColonna\tContenuto\tMotivo\n7\t4\t1\t"));
+    // Nothing changed yet.
+    EXPECT_EQ(ore(0, 21, 7), 2);
+    EXPECT_EQ(ore(0, 20, 9), -1);
+}
+
+TEST_F(Importazione, TheChangesAreWrittenAsOneStepOrdinaryHoursAsGiven) {
+    const TFoglio f = foglio({
+        riga({"Dipendente", "Data", "Causale", "Ore"}),
+        // The ordinary hours first in the file: still what the file says, not recalculated
+        // by the absence below.
+        riga({"101", "14/03/2024", "1", "5"}),
+        riga({"101", "14/03/2024", "21", "2"}),
+        // An absence alone: the ordinary hours follow it.
+        riga({"101", "07/03/2024", "21", "3"}),
+        riga({"101", "16/03/2024", "20", "8"}),
+    });
+    const TAnteprimaImport a = anteprimaImport(f, perGiorno, documento, scrittura);
+    ASSERT_TRUE(a.rifiuti.empty());
+    ASSERT_EQ(a.modifiche.size(), 4u);
+    QSignalSpy gesti(&scrittura, &TScritturaOre::gestoConcluso);
+    EXPECT_EQ(importa(a, scrittura), 4);
+    ASSERT_EQ(gesti.size(), 1);
+    EXPECT_TRUE(gesti[0][0].toBool());
+    EXPECT_EQ(ore(0, 1, 14), 5);
+    EXPECT_EQ(ore(0, 21, 14), 2);
+    EXPECT_EQ(ore(0, 21, 7), 3);
+    EXPECT_EQ(ore(0, 1, 7), 5);
+    EXPECT_EQ(ore(0, 20, 16), 8);
+    // The same file again changes nothing.
+    const TAnteprimaImport ancora = anteprimaImport(f, perGiorno, documento, scrittura);
+    EXPECT_TRUE(ancora.modifiche.empty());
+    EXPECT_EQ(ancora.invariate, 4);
+}
+
+TEST_F(Importazione, DaysAcrossAreReadLikeTheGridsCopy) {
+    const TFoglio f = foglio({
+        riga({"Codice", "Causale", "6", "7", "8", "9", "10", "11", "12"}),
+        riga({"101", "1", "8", "", "8", "#8", "8", "", "x"}),
+        riga({"A-7", "1", "", "", "", "", "8", "", ""}),
+    });
+    const std::optional<TMappaturaImport> m = riconosciMappatura(f, kMarzo);
+    ASSERT_TRUE(m.has_value());
+    const TAnteprimaImport a = anteprimaImport(f, *m, documento, scrittura);
+    std::vector<std::pair<int, double>> giorni;
+    for (const TModificaImport& x : a.modifiche)
+        giorni.emplace_back(x.giorno, x.dopo);
+    EXPECT_EQ(giorni, (std::vector<std::pair<int, double>>{{6, 8}, {8, 8}, {9, 8}, {10, 8}}));
+    ASSERT_EQ(a.rifiuti.size(), 2u);
+    EXPECT_EQ(a.rifiuti[0].rigaFile, 2);
+    EXPECT_EQ(a.rifiuti[0].colonnaFile, 9);
+    EXPECT_EQ(a.rifiuti[0].motivo, "Non è un numero.");
+    EXPECT_EQ(a.rifiuti[1].motivo, "Giorno senza contratto.");
+}
+
+} // namespace
