@@ -35,6 +35,10 @@ namespace foglio {
 // The most cells a file may hold; a larger one is refused.
 inline constexpr qint64 kMaxCelle = 2'000'000;
 
+// The most the entries of an XLSX or ODS file (a zip) may take once decompressed, as the
+// zip's index declares them; a larger one is refused before it is decompressed.
+inline constexpr qint64 kMaxDecompresso = qint64(200) << 20;
+
 // Reads the file `percorso`: a regular file of at most `limite` bytes, read as CSV (".csv",
 // ".txt"), XLSX or ODS by its extension and its content. None with `errore` set to an
 // Italian message naming the file: not a regular file, too large, damaged, not a
@@ -44,6 +48,12 @@ std::optional<TFoglio> leggi(const QString& percorso, qint64 limite, QString& er
 // CSV text: UTF-8 (with or without a byte-order mark), or Windows-1252 when it is not valid
 // UTF-8; the separator (";", "," or tab) found on the first lines outside quotes; quoted
 // cells may hold separators, line breaks and doubled quotes. Every cell is Testo.
+// Also UTF-16 with a byte-order mark (Excel's "Unicode text"). Reading stops once the rows
+// or the cells are more than kMaxCelle: the caller refuses such a text.
 TFoglio leggiCsv(const QByteArray& dati);
+
+// Windows-1252 text decoded by its table, without ICU: the five bytes the code page leaves
+// undefined become the C1 controls of the same value, as in Latin-1.
+QString daWindows1252(const QByteArray& dati);
 
 } // namespace foglio

@@ -1,0 +1,311 @@
+#include "presenze/model/foglio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+// The spreadsheets of these tests are written by tests/data/fogli/genera.py.
+
+namespace {
+
+using TTipo = TCellaFoglio::TTipo;
+using TTabella = std::vector<std::vector<std::string>>;
+
+constexpr qint64 kLimite = qint64(8) << 20;
+
+QString fixture(const char* nome) {
+    return QStringLiteral(PRESENZE_FOGLI_DIR "/") + QString::fromUtf8(nome);
+}
+
+// A sheet as text, a cell a string: "-" empty, "T:text", "N:number", "D:yyyy-MM-dd".
+TTabella tabella(const TFoglio& foglio) {
+    TTabella righe;
+    for (const TRigaFoglio& riga : foglio.righe) {
+        std::vector<std::string> celle;
+        for (const TCellaFoglio& c : riga) {
+            switch (c.tipo) {
+            case TTipo::Vuota:
+                celle.push_back("-");
+                break;
+            case TTipo::Testo:
+                celle.push_back("T:" + c.testo.toStdString());
+                break;
+            case TTipo::Numero:
+                celle.push_back("N:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Data:
+                celle.push_back("D:" + c.data.toString(Qt::ISODate).toStdString());
+                break;
+            }
+        }
+        righe.push_back(std::move(celle));
+    }
+    return righe;
+}
+
+struct TCasoCsv {
+    const char* nome;
+    QByteArray dati;
+    TTabella atteso;
+};
+
+QByteArray utf16le(const QString& testo) {
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return QByteArray("\xFF\xFE", 2) + QByteArray(encoder.encode(testo));
+}
+
+TEST(FoglioCsv, ReadsSeparatorsEncodingsAndQuotes) {
+    const std::vector<TCasoCsv> casi{
+        {"semicolon with decimal comma, CR LF",
+         "Dipendente;Ore\r\nRossi;8,5\r\nBianchi;7,25\r\n",
+         {{"T:Dipendente", "T:Ore"}, {"T:Rossi", "T:8,5"}, {"T:Bianchi", "T:7,25"}}},
+        {"comma with decimal point, no final line break",
+         "Dipendente,Ore\nRossi,8.5",
+         {{"T:Dipendente", "T:Ore"}, {"T:Rossi", "T:8.5"}}},
+        {"tab",
+         "Dipendente\tOre\tCausale\nRossi\t8\tFerie\n",
+         {{"T:Dipendente", "T:Ore", "T:Causale"}, {"T:Rossi", "T:8", "T:Ferie"}}},
+        {"semicolon wins a tie with the decimal comma",
+         "a;1,5\nb;2,5\n",
+         {{"T:a", "T:1,5"}, {"T:b", "T:2,5"}}},
+        {"comma splits more than a semicolon in the text",
+         "Rossi; Mario,8.5,Ferie\nBianchi; Anna,7,Malattia\n",
+         {{"T:Rossi; Mario", "T:8.5", "T:Ferie"}, {"T:Bianchi; Anna", "T:7", "T:Malattia"}}},
+        {"a title line before the table",
+         "Presenze di marzo\nNome;Ore\nRossi;8,5\nBianchi;6\n",
+         {{"T:Presenze di marzo"},
+          {"T:Nome", "T:Ore"},
+          {"T:Rossi", "T:8,5"},
+          {"T:Bianchi", "T:6"}}},
+        {"separators inside quotes are not counted",
+         "\"a;b\",c\n\"d;e\",f\n",
+         {{"T:a;b", "T:c"}, {"T:d;e", "T:f"}}},
+        {"quoted separators, line breaks and doubled quotes",
+         "\"Rossi; Mario\";\"riga 1\r\nriga 2\";\"dice \"\"s\xC3\xAC\"\"\"\nx;\"\";y\n",
+         {{"T:Rossi; Mario", "T:riga 1\r\nriga 2", "T:dice \"s\xC3\xAC\""}, {"T:x", "-", "T:y"}}},
+        {"text after a closing quote and a quote inside a cell",
+         "\"8\" ore;5\" pollici\n",
+         {{"T:8 ore", "T:5\" pollici"}}},
+        {"a quote never closed keeps the rest of the file", "a;\"b\nc;d", {{"T:a", "T:b\nc;d"}}},
+        {"empty cells inside kept, at the end dropped; empty rows kept",
+         "a;;b;;\n\n;c\n;;\n\n\n",
+         {{"T:a", "-", "T:b"}, {}, {"-", "T:c"}}},
+        {"lone CR ends a line", "a;b\rc;d\r", {{"T:a", "T:b"}, {"T:c", "T:d"}}},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBFSociet\xC3\xA0;\xE2\x82\xAC 10\n",
+         {{"T:Societ\xC3\xA0", "T:\xE2\x82\xAC 10"}}},
+        {"Windows-1252",
+         "Societ\xE0;\x80 10;\x93ok\x94;\xC8\n",
+         {{"T:Societ\xC3\xA0", "T:\xE2\x82\xAC 10", "T:\xE2\x80\x9Cok\xE2\x80\x9D", "T:\xC3\x88"}}},
+        {"UTF-16 with a byte-order mark",
+         utf16le(QStringLiteral("Nome\tOre\nSociet\u00E0\t8\n")),
+         {{"T:Nome", "T:Ore"}, {"T:Societ\xC3\xA0", "T:8"}}},
+        {"empty", "", {}},
+    };
+    for (const TCasoCsv& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        const TFoglio foglio = foglio::leggiCsv(caso.dati);
+        EXPECT_EQ(foglio.formato, QStringLiteral("CSV"));
+        EXPECT_EQ(tabella(foglio), caso.atteso);
+    }
+}
+
+TEST(FoglioCsv, Windows1252TableMatchesTheCodePage) {
+    QByteArray tutti;
+    for (int b = 0; b < 256; ++b)
+        tutti.append(char(b));
+    const QString nostro = foglio::daWindows1252(tutti);
+    ASSERT_EQ(nostro.size(), 256);
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x80 || b >= 0xA0) {
+            EXPECT_EQ(nostro[b].unicode(), b) << b;
+        }
+    }
+    EXPECT_EQ(nostro[0x80], QChar(0x20AC));
+    EXPECT_EQ(nostro[0x8A], QChar(0x0160));
+    EXPECT_EQ(nostro[0x92], QChar(0x2019));
+    EXPECT_EQ(nostro[0x9F], QChar(0x0178));
+    EXPECT_EQ(nostro[0x81], QChar(0x0081));
+
+    QStringDecoder icu("windows-1252");
+    if (!icu.isValid())
+        GTEST_SKIP() << "Qt without ICU: no table to compare with";
+    // Defined bytes only: the five undefined ones are up to the table.
+    for (int b = 0x80; b < 0xA0; ++b) {
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            continue;
+        QStringDecoder uno("windows-1252");
+        const QString atteso = uno.decode(QByteArray(1, char(b)));
+        ASSERT_EQ(atteso.size(), 1);
+        EXPECT_EQ(nostro[b], atteso[0]) << b;
+    }
+}
+
+TEST(FoglioCsv, FileReadAsCsvByContent) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A CSV named .txt, and text with no extension at all.
+    for (const QString& nome : {QStringLiteral("ore.txt"), QStringLiteral("ore")}) {
+        const QString percorso = dir.filePath(nome);
+        QFile f(percorso);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Nome;Ore\nRossi;8\n");
+        f.close();
+        QString errore;
+        const std::optional<TFoglio> foglio = foglio::leggi(percorso, kLimite, errore);
+        ASSERT_TRUE(foglio) << errore.toStdString();
+        EXPECT_EQ(foglio->formato, QStringLiteral("CSV"));
+        EXPECT_EQ(tabella(*foglio), (TTabella{{"T:Nome", "T:Ore"}, {"T:Rossi", "T:8"}}));
+    }
+}
+
+TEST(FoglioCsv, MoreCellsThanTheBoundAreRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const qint64 righe = foglio::kMaxCelle / 10 + 1;
+    const QString percorso = dir.filePath(QStringLiteral("grande.csv"));
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("1;2;3;4;5;6;7;8;9;0\n").repeated(qsizetype(righe)));
+    f.close();
+    QString errore;
+    EXPECT_FALSE(foglio::leggi(percorso, kLimite, errore));
+    EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(percorso))) << errore.toStdString();
+    EXPECT_TRUE(errore.contains(QStringLiteral("2.000.000 celle"))) << errore.toStdString();
+}
+
+TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
+    QString errore;
+    const std::optional<TFoglio> foglio = foglio::leggi(fixture("presenze.xlsx"), kLimite, errore);
+    ASSERT_TRUE(foglio) << errore.toStdString();
+    EXPECT_EQ(foglio->formato, QStringLiteral("XLSX"));
+    // Only the first sheet. Row 4 is empty in the file; D5 is a formula without a result;
+    // C5 is a time of day (a number); E5's format has "days" in quotes (a number); G5 is a
+    // date with a time; H5 is styled but empty.
+    const TTabella atteso{
+        {"T:Dipendente", "T:Data", "T:Ore", "T:Causale"},
+        {"T:Rossi Mario", "D:2024-03-01", "N:8", "T:Ordinario"},
+        {"T:Bianchi Societ\xC3\xA0", "D:2024-03-02", "N:7.5", "N:15", "T:Bianchi Societ\xC3\xA0!",
+         "D:2024-03-03"},
+        {},
+        {"-", "T:Nota \xE2\x82\xAC", "N:0.5", "-", "N:2.5", "T:VERO", "D:2024-03-04"},
+    };
+    EXPECT_EQ(tabella(*foglio), atteso);
+}
+
+TEST(FoglioOds, ReadsStringsNumbersAndDates) {
+    QString errore;
+    const std::optional<TFoglio> foglio = foglio::leggi(fixture("presenze.ods"), kLimite, errore);
+    ASSERT_TRUE(foglio) << errore.toStdString();
+    EXPECT_EQ(foglio->formato, QStringLiteral("ODS"));
+    // Only the first sheet; the repeated empty rows at its end are not rows.
+    const TTabella atteso{
+        {"T:Dipendente", "T:Data", "T:Ore", "T:Causale"},
+        {"T:Rossi Mario", "D:2024-03-01", "N:8", "T:Ordinario"},
+        {},
+        {"-", "-", "N:7.5", "T:Societ\xC3\xA0 \xE2\x82\xAC"},
+        {"N:6", "N:6", "D:2024-03-04"},
+    };
+    EXPECT_EQ(tabella(*foglio), atteso);
+}
+
+struct TCasoErrore {
+    const char* nome;
+    QString percorso;
+    qint64 limite;
+    QString messaggio;
+};
+
+// Every refusal names the file and says why; nothing crashes or hangs.
+TEST(FoglioErrori, RefusedFilesGetAClearMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto scrivi = [&](const char* nome, const QByteArray& dati) {
+        const QString percorso = dir.filePath(QString::fromUtf8(nome));
+        QFile f(percorso);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dati);
+        return percorso;
+    };
+    QByteArray casuale;
+    quint32 x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        casuale.append(char(x >> 24));
+    }
+    const QString fifo = dir.filePath(QStringLiteral("tubo.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const QString nonLeggibile = QStringLiteral("non è un foglio di calcolo leggibile");
+    const QString danneggiato = QStringLiteral("è danneggiato");
+    const std::vector<TCasoErrore> casi{
+        {"random bytes", scrivi("casuale.csv", casuale), kLimite, nonLeggibile},
+        {"a PDF", scrivi("ore.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< >>\nendobj\n"),
+         kLimite, nonLeggibile},
+        {"an old Excel file",
+         scrivi("ore.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + casuale), kLimite,
+         QStringLiteral("vecchio formato di Excel")},
+        {"a text document", fixture("testo.odt"), kLimite, nonLeggibile},
+        {"an archive of other files", fixture("archivio.zip"), kLimite, nonLeggibile},
+        {"a truncated XLSX", fixture("troncato.xlsx"), kLimite, danneggiato},
+        {"the start of a zip only", scrivi("inizio.xlsx", "PK\x03\x04"), kLimite, danneggiato},
+        {"a sheet longer than its index says", fixture("bugiardo.xlsx"), kLimite, danneggiato},
+        {"a zip bomb", fixture("bomba.xlsx"), kLimite, QStringLiteral("decompresso occuperebbe")},
+        {"too many cells laid out in rows", fixture("larga.xlsx"), kLimite,
+         QStringLiteral("più di 2.000.000 celle")},
+        {"a cell repeated too many times", fixture("ripetuta.ods"), kLimite,
+         QStringLiteral("più di 2.000.000 celle")},
+        {"over the size bound", fixture("presenze.xlsx"), 1000, QStringLiteral("supera il limite")},
+        {"a folder", dir.path(), kLimite, QStringLiteral("cartella")},
+        {"a pipe", fifo, kLimite, QStringLiteral("non è un file ordinario")},
+        {"a missing file", dir.filePath(QStringLiteral("manca.xlsx")), kLimite,
+         QStringLiteral("Impossibile leggere il file")},
+    };
+    for (const TCasoErrore& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QString errore;
+        EXPECT_FALSE(foglio::leggi(caso.percorso, caso.limite, errore));
+        EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(caso.percorso)))
+            << errore.toStdString();
+        EXPECT_TRUE(errore.contains(caso.messaggio)) << errore.toStdString();
+    }
+}
+
+// Every cut and many corrupted bytes of a good workbook: read or refused with the file's name,
+// never a crash or a hang.
+TEST(FoglioErrori, DamagedCopiesOfAWorkbookAreReadOrRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* nome : {"presenze.xlsx", "presenze.ods"}) {
+        QFile originale(fixture(nome));
+        ASSERT_TRUE(originale.open(QIODevice::ReadOnly));
+        const QByteArray dati = originale.readAll();
+        std::vector<QByteArray> copie;
+        for (qsizetype n = 0; n < dati.size(); n += 16)
+            copie.push_back(dati.left(n));
+        for (qsizetype i = 0; i < dati.size(); i += 5) {
+            QByteArray copia = dati;
+            copia[i] = char(copia[i] ^ 0x5A);
+            copie.push_back(copia);
+        }
+        const QString percorso = dir.filePath(QString::fromUtf8(nome));
+        for (const QByteArray& copia : copie) {
+            QFile f(percorso);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(copia);
+            f.close();
+            QString errore;
+            if (!foglio::leggi(percorso, kLimite, errore)) {
+                EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(percorso)))
+                    << errore.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
