@@ -9,6 +9,7 @@
 #include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/ImportaFile.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/PannelloVerifica.h"
 #include "presenze/model/documentopresenze.h"
@@ -21,8 +22,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -385,6 +388,79 @@ void BM_AnteprimaIncolla(benchmark::State& state, int n) {
         state.SkipWithError("the preview wrote");
 }
 
+// Answers every question Yes: an import goes on past its preview.
+class TRispondeSi final : public TUserInterface {
+public:
+    TRispondeSi() { TUserInterface::install(this); }
+    ~TRispondeSi() override { TUserInterface::install(nullptr); }
+    int messageBox(Kind, const QString&, int) override { return Yes; }
+    void setWaitCursor(bool) override {}
+    bool openWithSystem(const QString&, QString&) override { return false; }
+    bool pdfViewerRegistered() override { return false; }
+};
+
+// A client's CSV of the whole month, one row per employee, day and causale (ordinary hours,
+// `ore` on every day with a contract): 155,000 rows at 5,000 employees.
+QString fileImporta(TFormPresenze& w, QTemporaryDir& dir, const QString& ore) {
+    const QString percorso = dir.filePath(QStringLiteral("ore-%1.csv").arg(ore));
+    QFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray testo = "Dipendente;Data;Causale;Ore\r\n";
+    TDocumentoPresenze& d = w.documento();
+    for (int i = 0; i < d.numeroDipendenti(); ++i) {
+        const QByteArray codice = d.compatto(i)->codice.toUtf8();
+        for (int g = 1; g <= kMese.daysInMonth(); ++g)
+            testo += codice + ';' + kMese.addDays(g - 1).toString("dd/MM/yyyy").toUtf8() + ";1;" +
+                     ore.toUtf8() + "\r\n";
+    }
+    f.write(testo);
+    return percorso;
+}
+
+// The file read, mapped (as proposed) and previewed, answered No: nothing written.
+void BM_AnteprimaImporta(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString percorso = fileImporta(*f.w, dir, QStringLiteral("7,5"));
+    const TRispondeNo no;
+    f.w->importaFile().setChiediMappatura(
+        [](const TFoglio&, const TMappaturaImport& p, const QString&) { return p; });
+    const std::uint64_t generazione = f.w->documento().generazione();
+    for (auto _ : state)
+        f.w->importaFile().importa(percorso);
+    if (f.w->isDatiModificati() || f.w->documento().generazione() != generazione)
+        state.SkipWithError("the preview wrote");
+}
+
+// The same file imported: read, mapped, previewed, every cell through the write path, one
+// undo step, the views painted whole (as BM_IncollaBlocco).
+void BM_Importa(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file[] = {fileImporta(*f.w, dir, QStringLiteral("7,5")),
+                            fileImporta(*f.w, dir, QStringLiteral("6"))};
+    const TRispondeSi si;
+    f.w->importaFile().setChiediMappatura(
+        [](const TFoglio&, const TMappaturaImport& p, const QString&) { return p; });
+    int i = 0;
+    int scritte = 0;
+    for (auto _ : state) {
+        scritte = f.w->importaFile().importa(file[i++ % 2]);
+        f.dipingi();
+        f.ridipingiTutto();
+    }
+    state.counters["celle"] = scritte;
+}
+
 // One undo or redo step after two typed edits: document restored, grid rebuilt and painted.
 void BM_AnnullaRipeti(benchmark::State& state, int n) {
     TFinestra f;
@@ -517,6 +593,8 @@ int main(int argc, char** argv) {
         reg("VerificaPannello", BM_VerificaPannello)->Iterations(5);
         reg("AnteprimaIncolla", BM_AnteprimaIncolla)->Iterations(5);
         reg("IncollaBlocco", BM_IncollaBlocco)->Iterations(3);
+        reg("AnteprimaImporta", BM_AnteprimaImporta)->Iterations(3);
+        reg("Importa", BM_Importa)->Iterations(3);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -28,6 +28,8 @@ inline constexpr TLimite kLimiteStampa{"MaxStampa", 64};
 inline constexpr TLimite kLimiteAggiornamento{"MaxAggiornamento", 512};
 // A restore point or state file read back: one month's document, as large as a reply.
 inline constexpr TLimite kLimiteFileDocumento{"MaxFileDocumento", 256};
+// A client's file of hours to import; 155,000 hours in a CSV take about 5 MB.
+inline constexpr TLimite kLimiteFileImportazione{"MaxFileImportazione", 64};
 // Saved logins and options; those of a whole office take a few kilobytes.
 inline constexpr TLimite kLimiteFileOpzioni{"MaxFileOpzioni", 4};
 

@@ -25,6 +25,10 @@ qint64 LimiteFileDocumento() {
     return InstallationLimit(kLimiteFileDocumento);
 }
 
+qint64 LimiteFileImportazione() {
+    return InstallationLimit(kLimiteFileImportazione);
+}
+
 qint64 LimiteFileOpzioni() {
     return InstallationLimit(kLimiteFileOpzioni);
 }

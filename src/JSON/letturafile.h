@@ -10,6 +10,8 @@
 
 // Restore points and state files: one month's document (kLimiteFileDocumento).
 qint64 LimiteFileDocumento();
+// A client's file of hours to import (kLimiteFileImportazione).
+qint64 LimiteFileImportazione();
 // Saved logins and options (kLimiteFileOpzioni).
 qint64 LimiteFileOpzioni();
 

@@ -56,3 +56,7 @@ TUserInterface::sceltaVersioni(const QString& text, const std::vector<TVoceScelt
 QString TUserInterface::nomeFileDaSalvare(const QString&, const QString&, const QString&) {
     return {};
 }
+
+QString TUserInterface::nomeFileDaAprire(const QString&, const QString&) {
+    return {};
+}

@@ -41,6 +41,8 @@ public:
     // default does.
     virtual QString nomeFileDaSalvare(const QString& titolo, const QString& proposto,
                                       const QString& filtri);
+    // Asks which file to read, as above. Empty: the user cancelled, as the default does.
+    virtual QString nomeFileDaAprire(const QString& titolo, const QString& filtri);
     virtual void setWaitCursor(bool on) = 0;
     // Opens `path` with its associated program; false with `error` set on failure.
     virtual bool openWithSystem(const QString& path, QString& error) = 0;

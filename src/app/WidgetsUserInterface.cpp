@@ -187,3 +187,7 @@ QString TWidgetsUserInterface::nomeFileDaSalvare(const QString& titolo, const QS
                                                  const QString& filtri) {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), titolo, proposto, filtri);
 }
+
+QString TWidgetsUserInterface::nomeFileDaAprire(const QString& titolo, const QString& filtri) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), titolo, QString(), filtri);
+}

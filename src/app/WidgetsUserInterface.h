@@ -23,6 +23,7 @@ public:
                                                     const QString& secondo) override;
     QString nomeFileDaSalvare(const QString& titolo, const QString& proposto,
                               const QString& filtri) override;
+    QString nomeFileDaAprire(const QString& titolo, const QString& filtri) override;
     void setWaitCursor(bool on) override;
     bool openWithSystem(const QString& path, QString& error) override;
     bool pdfViewerRegistered() override;

@@ -1,15 +1,18 @@
 // Attendance window: editing wired to the window — the write operation the grids write
 // through and the causale lookups that share its gestures, the gestures of both grids, and
 // the undo list.
+#include "presenze/DialogoMappatura.h"
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/ImportaFile.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
+#include "JSON/LocalOptionU.h"
 #include "JSON/userinterface.h"
 
 #include <memory>
@@ -41,6 +44,41 @@ void TFormPresenze::installaScrittura() {
     connect(FScrittura.get(), &TScritturaOre::gestoConcluso, this, [this](bool accettata) {
         if (accettata)
             pushStato();
+    });
+    installaImporta();
+}
+
+void TFormPresenze::installaImporta() {
+    FImporta = new TImportaFile(
+        *FDocumento, *FScrittura,
+        [this](const TFoglio& foglio, const TMappaturaImport& proposta, const QString& nome) {
+            return TDialogoMappatura::chiedi(foglio, proposta, FDocumento->mese().inizio, nome,
+                                             this);
+        },
+        this);
+    // The columns of a company's files are kept in the options file, by company.
+    FImporta->setMemoria(
+        [this](int azienda) -> std::optional<TJson> {
+            if (!ol || !ol->Data())
+                return std::nullopt;
+            const TJson& opts = *ol->Data();
+            const auto tutte = opts.find("ImportazioneColonne");
+            if (tutte == opts.end() || !tutte->is_object())
+                return std::nullopt;
+            const auto m = tutte->find(std::to_string(azienda));
+            return m != tutte->end() ? std::optional(*m) : std::nullopt;
+        },
+        [this](int azienda, const TJson& mappatura) {
+            if (!ol || !ol->Data())
+                return;
+            TJson& tutte = (*ol->Data())["ImportazioneColonne"];
+            if (!tutte.is_object())
+                tutte = TJson::object();
+            tutte[std::to_string(azienda)] = mappatura;
+        });
+    connect(FImporta, &TImportaFile::messaggio, this, [this](const QString& testo) {
+        FStatusBar->setPanelText(0, testo);
+        log(testo);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
+#include "presenze/ImportaFile.h"
 #include "presenze/PannelloDipendente.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/PannelloVerifica.h"
@@ -187,6 +188,9 @@ void TFormPresenze::buildToolbar() {
         addButton(row4, QStringLiteral("btIncollaRiga"), QStringLiteral("Incolla riga"), false);
     btIncollaColonna = addButton(row4, QStringLiteral("btIncollaColonna"),
                                  QStringLiteral("Incolla colonna"), false);
+    btImportaFile =
+        addButton(row4, QStringLiteral("btImportaFile"), QStringLiteral("Importa da file…"), true);
+    connect(btImportaFile, &QAction::triggered, FImporta, &TImportaFile::importaDaFile);
     // The per-employee panel's: "Dipendente" and its height.
     row4->addSeparator();
     placeAction(row4, FPanelDip->azioneDipendente());
@@ -451,6 +455,8 @@ void TFormPresenze::aggiornaAzioni() {
     FGrModel->setModificabile(digitabile);
     btIncollaRiga->setEnabled(digitabile);
     btIncollaColonna->setEnabled(digitabile);
+    // Any causale of the month may be imported, whatever the grid shows.
+    btImportaFile->setEnabled(aperto && !FPunti->lettura());
     // The hour buttons serve the per-employee grid whenever it has the focus.
     FPannelloOre->setEnabled(FPanelDip->isGrDipWithFocus() || digitabile);
     // Both by state alone: the panel that holds them may be disabled meanwhile.

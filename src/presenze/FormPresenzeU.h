@@ -32,6 +32,7 @@ class TElencoAziende;
 class TErroriRichieste;
 class TGrigliaDipendenteModel;
 class TGestiGriglia;
+class TImportaFile;
 class TPuntiRipristino;
 class TRegistroEventi;
 class TGrigliaPresenzeModel;
@@ -134,6 +135,8 @@ public:
     TVerificaPresenze& verifica() const { return *FVerifica; }
 
     TPannelloOre& PannelloOre() const { return *FPannelloOre; }
+    // "Importa da file…": a client's file of hours into the open month.
+    TImportaFile& importaFile() const { return *FImporta; }
     TStatusBar& statusBar() const { return *FStatusBar; }
 
 protected:
@@ -242,6 +245,7 @@ private:
     };
     // The write operation and what the window shows of it.
     void installaScrittura();
+    void installaImporta();
     // Looks a causale up on jdCausali with `onSuccess` as its handler; a failure is kept
     // with the gesture's, and not asked again within it.
     void cercaCausale(const QString& path, const QString& fields, const QVariant& values,
@@ -340,6 +344,7 @@ private:
     QAction* btCopia = nullptr;
     QAction* btIncollaRiga = nullptr;
     QAction* btIncollaColonna = nullptr;
+    QAction* btImportaFile = nullptr;
     QAction* btRipristino = nullptr;
     QAction* btCaricaRipristino = nullptr;
     QAction* acOldJson = nullptr;
@@ -361,4 +366,5 @@ private:
     QToolButton* BtnHLvMc = nullptr;
     TPannelloOre* FPannelloOre = nullptr;
     TStatusBar* FStatusBar = nullptr;
+    TImportaFile* FImporta = nullptr;
 };

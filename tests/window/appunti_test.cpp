@@ -196,7 +196,7 @@ TEST_F(AccessibilitaTest, TabFollowsTheReadingOrderOfTheWindow) {
                        "Causale Successiva|Mostra Orari Tipologia Causale|"
                        "Annulla modifiche e scegli altra azienda|"
                        "Salva le presenze e scegli altra azienda|Copia|Incolla riga|"
-                       "Incolla colonna|Dipendente|1/3|1/2|2/3|Aut|Ripristino|"
+                       "Incolla colonna|Importa da file…|Dipendente|1/3|1/2|2/3|Aut|Ripristino|"
                        "Presenze per causale|Cognome|Nome|Codice|Codice fiscale|In forza Dal|Al|"
                        "Inquadramento|Comunicazioni|Causali del dipendente|Annulla|Ripeti")
             .split(QLatin1Char('|'));

@@ -226,6 +226,25 @@ std::optional<TMappaturaImport> TMappaturaImport::daJson(const TJson& j) {
     return m.isCompleta() ? std::optional(m) : std::nullopt;
 }
 
+std::map<int, int> colonneGiorni(const TFoglio& foglio, int riga, const QDate& mese) {
+    std::map<int, int> out;
+    if (riga < 0 || riga >= int(foglio.righe.size()))
+        return out;
+    const TRigaFoglio& r = foglio.righe[std::size_t(riga)];
+    for (int c = 0; c < int(r.size()); ++c) {
+        if (const std::optional<int> g = giornoCella(r[std::size_t(c)], mese, nullptr))
+            out.emplace(c, *g);
+    }
+    return out;
+}
+
+QString nomeColonna(int colonna) {
+    QString nome;
+    for (int n = colonna + 1; n > 0; n = (n - 1) / 26)
+        nome.prepend(QChar(u'A' + (n - 1) % 26));
+    return nome;
+}
+
 std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const QDate& mese) {
     const int righe = std::min<int>(int(foglio.righe.size()), kRigheIntestazione);
     for (int r = 0; r < righe; ++r) {

@@ -42,6 +42,13 @@ struct TMappaturaImport {
     bool operator==(const TMappaturaImport&) const = default;
 };
 
+// The columns of row `riga` that name a day of the month starting on `mese` (a day number,
+// or a date of that month), column → day.
+std::map<int, int> colonneGiorni(const TFoglio& foglio, int riga, const QDate& mese);
+
+// A 0-based column as the spreadsheet names it: A, B, ..., Z, AA, ...
+QString nomeColonna(int colonna);
+
 // The layout and columns recognised from the file's header row (within its first rows), for
 // the month starting on `mese`; none when no row names an employee column and either a date
 // and an hours column or days of the month.

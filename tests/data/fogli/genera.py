@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the spreadsheets of the tests of foglio.cpp: small XLSX and ODS files, and the
-damaged or hostile ones. Standard library only; run it from any folder, it writes beside
-itself. The output is the same on every run (fixed dates in the zip)."""
+"""Writes the spreadsheets of the tests of foglio.cpp and of the import: small XLSX and ODS
+files, a month of the demo server in both layouts, and the damaged or hostile ones.
+Standard library only; run it from any folder, it writes beside itself. The output is the
+same on every run (fixed dates in the zip)."""
 
 import io
 import os
@@ -202,7 +203,100 @@ def odt():
     ])
 
 
+# --- A month of the demo server (company 12, March 2024), as a client would send it ------
+
+def colonna(c):
+    nome = ""
+    c += 1
+    while c:
+        c, r = divmod(c - 1, 26)
+        nome = chr(65 + r) + nome
+    return nome
+
+
+def foglio_xlsx(righe):
+    """An XLSX of one sheet from rows of cells: str (shared string), int or float (number),
+    ("data", serial) (a date cell), None (empty)."""
+    stringhe = []
+    xml_righe = []
+    for r, riga in enumerate(righe, 1):
+        celle = []
+        for c, v in enumerate(riga):
+            rif = f"{colonna(c)}{r}"
+            if v is None:
+                continue
+            if isinstance(v, str):
+                if v not in stringhe:
+                    stringhe.append(v)
+                celle.append(f'<c r="{rif}" t="s"><v>{stringhe.index(v)}</v></c>')
+            elif isinstance(v, tuple):
+                celle.append(f'<c r="{rif}" s="2"><v>{v[1]}</v></c>')
+            else:
+                celle.append(f'<c r="{rif}"><v>{v}</v></c>')
+        xml_righe.append(f'<row r="{r}">{"".join(celle)}</row>')
+    foglio = XML + f"<worksheet {NS} {NS_R}><sheetData>{''.join(xml_righe)}</sheetData></worksheet>"
+    sst = XML + f'<sst {NS} count="{len(stringhe)}" uniqueCount="{len(stringhe)}">' + "".join(
+        f"<si><t>{t}</t></si>" for t in stringhe) + "</sst>"
+    return archivio([
+        ("[Content_Types].xml", CONTENT_TYPES, True),
+        ("_rels/.rels", RELS, True),
+        ("xl/workbook.xml", WORKBOOK, True),
+        ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS, True),
+        ("xl/worksheets/sheet1.xml", foglio, True),
+        ("xl/worksheets/sheet2.xml", SHEET2, True),
+        ("xl/styles.xml", STYLES, True),
+        ("xl/sharedStrings.xml", sst, True),
+    ])
+
+
+def foglio_ods(righe):
+    """The same rows as an ODS; a date cell is ("data", "yyyy-mm-dd")."""
+    xml_righe = []
+    for riga in righe:
+        celle = []
+        for v in riga:
+            if v is None:
+                celle.append("<table:table-cell/>")
+            elif isinstance(v, str):
+                celle.append(stringa(v))
+            elif isinstance(v, tuple):
+                celle.append(f'<table:table-cell office:value-type="date" office:date-value="{v[2]}">'
+                             f"<text:p>{v[2]}</text:p></table:table-cell>")
+            else:
+                celle.append(f'<table:table-cell office:value-type="float" office:value="{v}">'
+                             f"<text:p>{v}</text:p></table:table-cell>")
+        xml_righe.append(f"<table:table-row>{''.join(celle)}</table:table-row>")
+    contenuto = XML + f"""<office:document-content {NS_ODF} office:version="1.2">
+<office:body><office:spreadsheet><table:table table:name="Marzo">{"".join(xml_righe)}</table:table>
+</office:spreadsheet></office:body></office:document-content>"""
+    return ods(contenuto)
+
+
+def data(giorno):
+    """A date cell of March 2024: its Excel serial and its ISO text."""
+    return ("data", 45351 + giorno, f"2024-03-{giorno:02d}")
+
+
+# One row per employee, day and causale: Rossi by codice fiscale and by code, an employee
+# the month does not have.
+MARZO_GIORNI = [
+    ["Codice fiscale", "Data", "Causale", "Ore"],
+    ["RSSMRA80A01F205X", data(7), 1, 5.5],
+    [1001, data(8), 21, 2],
+    [9999, data(7), 1, 4],
+]
+
+# One row per employee and causale, the days across as the grid copies them.
+MARZO_COLONNE = [["Matricola", "Causale"] + list(range(1, 32)),
+                 [1001, 1] + [5.5 if g == 7 else 6 if g == 12 else None for g in range(1, 32)],
+                 [1001, 21] + [2 if g == 8 else None for g in range(1, 32)]]
+
+
 def main():
+    scrivi("marzo-giorni.xlsx", foglio_xlsx(MARZO_GIORNI))
+    scrivi("marzo-giorni.ods", foglio_ods(MARZO_GIORNI))
+    scrivi("marzo-colonne.xlsx", foglio_xlsx(MARZO_COLONNE))
+    scrivi("marzo-colonne.ods", foglio_ods(MARZO_COLONNE))
     scrivi("presenze.xlsx", xlsx())
     scrivi("presenze.ods", ods())
     # Damaged: cut in half, so that the zip's index is missing.

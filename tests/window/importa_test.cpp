@@ -1,0 +1,291 @@
+// "Importa da file…" in an attendance window on the demo server: company 12, March 2024.
+#include "mesetest.h"
+#include "presenze/DialogoMappatura.h"
+#include "presenze/ImportaFile.h"
+#include "presenze/StatusBar.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/verificapresenze.h"
+#include "JSON/LocalOptionU.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+// Hours of causale `cod` of the employee with code `codice` on `giorno`; -1 when he lacks it.
+double ore(const TFormPresenze& w, const QString& codice, int cod, int giorno) {
+    TDocumentoPresenze& d = w.documento();
+    for (int i = 0; i < d.numeroDipendenti(); ++i) {
+        const TDipendenteCompatto* c = d.compatto(i);
+        if (c->codice != codice)
+            continue;
+        for (const auto& x : c->causali)
+            if (x.cod == cod)
+                return x.ore[std::size_t(giorno)];
+        return -1;
+    }
+    return -2;
+}
+
+class Importa : public MeseTest {
+protected:
+    void SetUp() override {
+        MeseTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        window->importaFile().setChiediMappatura(
+            [this](const TFoglio& foglio, const TMappaturaImport& proposta, const QString& nome) {
+                proposte.push_back(proposta);
+                nomi << nome;
+                righeLette = int(foglio.righe.size());
+                return risposta ? risposta : std::optional(proposta);
+            });
+    }
+    QString file(const QString& nome, const QByteArray& contenuto) {
+        const QString percorso = dir.filePath(nome);
+        QFile f(percorso);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contenuto);
+        return percorso;
+    }
+    // The file chosen and imported from the toolbar, the preview answered `risposta`.
+    void importa(const QString& percorso, int rispostaAnteprima = TUserInterface::Yes) {
+        ui.queueNomeFile(percorso);
+        ui.queueAnswer(rispostaAnteprima);
+        ASSERT_TRUE(premi(*window, "btImportaFile"));
+    }
+
+    QTemporaryDir dir;
+    std::vector<TMappaturaImport> proposte;
+    QStringList nomi;
+    int righeLette = 0;
+    std::optional<TMappaturaImport> risposta;
+};
+
+const QByteArray kCsv = "Dipendente;Data;Causale;Ore\r\n"
+                        "1001;07/03/2024;1;5,5\r\n"
+                        "RSSMRA80A01F205X;08/03/2024;21;2\r\n"
+                        "1002;05/03/2024;1;8\r\n"
+                        "9999;07/03/2024;1;4\r\n"
+                        "1001;07/03/2024;99;1\r\n"
+                        "1001;11/03/2024;1;otto\r\n";
+
+TEST_F(Importa, ACsvFileIsPreviewedImportedAsOneStepAndUndone) {
+    EXPECT_FALSE(window->findChild<QAction*>("btImportaFile")->isEnabled());
+    carica();
+    const QString percorso = file("presenze marzo.csv", kCsv);
+    importa(percorso);
+    ASSERT_EQ(proposte.size(), 1u);
+    EXPECT_EQ(proposte[0].disposizione, TMappaturaImport::TDisposizione::PerGiorno);
+    EXPECT_EQ(nomi, QStringList({"presenze marzo.csv"}));
+    EXPECT_EQ(righeLette, 7);
+
+    // The preview: two changes, four refusals, each with its reason.
+    ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join("\n---\n").toStdString();
+    const QString anteprima = ui.shown[0].text;
+    EXPECT_TRUE(anteprima.contains("Il file cambia 2 celle del mese.")) << anteprima.toStdString();
+    EXPECT_TRUE(anteprima.contains("4 righe o celle non si possono importare"));
+    for (const char* riga :
+         {"Rossi Mario (1001), giorno 7, causale 1: 8,00 → 5,50",
+          "Rossi Mario (1001), giorno 8, causale 21: 0,00 → 2,00 (causale aggiunta)",
+          "4\t4\t8\tGiorno senza contratto.", "5\t1\t9999\tDipendente sconosciuto.",
+          "6\t4\t1\tCausale 99 non verificata: Causale 99 non trovata nel contratto 101",
+          "7\t4\totto\tNon è un numero."}) {
+        SCOPED_TRACE(riga);
+        EXPECT_TRUE(anteprima.contains(QString::fromUtf8(riga))) << anteprima.toStdString();
+    }
+
+    // Written, one undo step, shown, reviewed; nothing sent.
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 5.5);
+    EXPECT_EQ(ore(*window, "1001", 21, 8), 2);
+    EXPECT_TRUE(window->isDatiModificati());
+    EXPECT_EQ(cella(), "5,50");
+    EXPECT_EQ(window->statusBar().panelText(0),
+              "2 celle importate da presenze marzo.csv, 4 rifiutate");
+    window->verifica().aggiorna();
+    EXPECT_EQ(window->verifica().modifiche().size(), 1u);
+    ASSERT_TRUE(undoAttivo());
+    ASSERT_TRUE(premi(*window, "btUndo"));
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 8);
+    EXPECT_EQ(ore(*window, "1001", 21, 8), -1);
+    EXPECT_EQ(cella(), "8,00");
+    ASSERT_TRUE(premi(*window, "btRedo"));
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 5.5);
+    EXPECT_EQ(ore(*window, "1001", 21, 8), 2);
+
+    // The same file again: nothing to change, nothing asked.
+    ui.shown.clear();
+    ui.queueNomeFile(percorso);
+    ASSERT_TRUE(premi(*window, "btImportaFile"));
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].text.startsWith("Il file non cambia nessuna ora del mese."));
+}
+
+// The same month's hours from spreadsheets in both layouts and from a CSV written with commas
+// and decimal points: the same cells change.
+TEST_F(Importa, SpreadsheetsInBothLayoutsBringTheSameHours) {
+    const QDir fogli(QStringLiteral(PRESENZE_FOGLI_DIR));
+    const struct {
+        QString percorso;
+        TMappaturaImport::TDisposizione disposizione;
+        double giorno12; // ordinary hours of Rossi on the 12th afterwards
+        int rifiuti;
+    } casi[] = {
+        {fogli.filePath("marzo-giorni.xlsx"), TMappaturaImport::TDisposizione::PerGiorno, 8, 1},
+        {fogli.filePath("marzo-giorni.ods"), TMappaturaImport::TDisposizione::PerGiorno, 8, 1},
+        {fogli.filePath("marzo-colonne.xlsx"), TMappaturaImport::TDisposizione::GiorniInColonna, 6,
+         0},
+        {fogli.filePath("marzo-colonne.ods"), TMappaturaImport::TDisposizione::GiorniInColonna, 6,
+         0},
+        {file("virgole.csv", "Codice fiscale,Data,Causale,Ore\n"
+                             "RSSMRA80A01F205X,2024-03-07,1,5.5\n"
+                             "1001,8,21,2\n"
+                             "9999,2024-03-07,1,4\n"),
+         TMappaturaImport::TDisposizione::PerGiorno, 8, 1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.percorso.toStdString());
+        if (window->isDatiModificati())
+            ui.queueAnswer(TUserInterface::No);
+        carica();
+        proposte.clear();
+        ui.shown.clear();
+        importa(c.percorso);
+        ASSERT_EQ(proposte.size(), 1u);
+        EXPECT_EQ(proposte[0].disposizione, c.disposizione);
+        ASSERT_EQ(ui.shown.size(), 1);
+        EXPECT_EQ(ore(*window, "1001", 1, 7), 5.5);
+        EXPECT_EQ(ore(*window, "1001", 21, 8), 2);
+        EXPECT_EQ(ore(*window, "1001", 1, 12), c.giorno12);
+        EXPECT_EQ(window->statusBar().panelText(0),
+                  QStringLiteral("%1 celle importate da %2, %3 rifiutate")
+                      .arg(c.giorno12 == 6 ? 3 : 2)
+                      .arg(QFileInfo(c.percorso).fileName())
+                      .arg(c.rifiuti));
+    }
+}
+
+TEST_F(Importa, CancelledAtEachStepNothingChanges) {
+    carica();
+    const QString percorso = file("ore.csv", kCsv);
+    // No file chosen.
+    ASSERT_TRUE(premi(*window, "btImportaFile"));
+    EXPECT_TRUE(proposte.empty());
+    // The mapping step stopped.
+    risposta = std::nullopt;
+    window->importaFile().setChiediMappatura(
+        [](const TFoglio&, const TMappaturaImport&, const QString&) { return std::nullopt; });
+    ui.queueNomeFile(percorso);
+    ASSERT_TRUE(premi(*window, "btImportaFile"));
+    EXPECT_TRUE(ui.shown.isEmpty());
+    // The preview answered Annulla.
+    window->importaFile().setChiediMappatura(
+        [](const TFoglio&, const TMappaturaImport& p, const QString&) { return p; });
+    importa(percorso, TUserInterface::No);
+    EXPECT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 8);
+    EXPECT_FALSE(window->isDatiModificati());
+    EXPECT_FALSE(undoAttivo());
+}
+
+TEST_F(Importa, FilesThatCannotBeReadAreToldAndChangeNothing) {
+    carica();
+    QByteArray binario(4096, '\0');
+    for (int i = 0; i < binario.size(); ++i)
+        binario[i] = char((i * 37) % 256);
+    const struct {
+        QString percorso;
+        const char* inizio;
+    } casi[] = {
+        {file("foto.csv", binario), "Il file"},
+        {file("rotto.xlsx", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x')), "Il file"},
+        {dir.path(), ""},
+        {dir.filePath("manca.csv"), ""},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.percorso.toStdString());
+        ui.shown.clear();
+        ui.queueNomeFile(c.percorso);
+        ASSERT_TRUE(premi(*window, "btImportaFile"));
+        ASSERT_EQ(ui.shown.size(), 1);
+        EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Error);
+        EXPECT_TRUE(ui.shown[0].text.contains(QFileInfo(c.percorso).fileName()))
+            << ui.shown[0].text.toStdString();
+    }
+    EXPECT_TRUE(proposte.empty());
+    EXPECT_FALSE(window->isDatiModificati());
+}
+
+TEST_F(Importa, TheColumnsChosenAreKeptForTheCompany) {
+    carica();
+    // Columns with no name the program knows: the user maps them.
+    const QByteArray csv = "Chi,Quando,Cosa,Quanto\n1001,2024-03-07,1,6.5\n";
+    risposta = TMappaturaImport{TMappaturaImport::TDisposizione::PerGiorno, 0, 0, 2, 1, 3, {}};
+    importa(file("a.csv", csv));
+    ASSERT_EQ(proposte.size(), 1u);
+    EXPECT_FALSE(proposte[0].isCompleta());
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 6.5);
+    // The next file of the company is proposed with those columns.
+    risposta.reset();
+    importa(file("b.csv", "Chi,Quando,Cosa,Quanto\n1001,2024-03-07,1,7\n"));
+    ASSERT_EQ(proposte.size(), 2u);
+    EXPECT_EQ(proposte[1], *TMappaturaImport::daJson(TMappaturaImport{
+                               TMappaturaImport::TDisposizione::PerGiorno, 0, 0, 2, 1, 3, {}}
+                                                         .comeJson()));
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 7);
+}
+
+TEST(DialogoMappatura, ShowsTheRowsAndWhatEachColumnWasTakenFor) {
+    auto riga = [](std::initializer_list<const char*> celle) {
+        TRigaFoglio r;
+        for (const char* c : celle) {
+            TCellaFoglio x;
+            if (*c != '\0') {
+                x.tipo = TCellaFoglio::TTipo::Testo;
+                x.testo = QString::fromUtf8(c);
+            }
+            r.push_back(x);
+        }
+        return r;
+    };
+    const TFoglio foglio{"CSV",
+                         {riga({"Codice", "Causale", "1", "2", "3", "4", "5", "6", "7"}),
+                          riga({"1001", "1", "8", "8", "", "", "8", "8", "8"})}};
+    const QDate marzo(2024, 3, 1);
+    TDialogoMappatura d(foglio, *riconosciMappatura(foglio, marzo), marzo, "ore.csv");
+    auto* modello = d.findChild<QTableView*>("grRigheFile")->model();
+    EXPECT_EQ(modello->rowCount(), 2);
+    EXPECT_EQ(modello->headerData(0, Qt::Horizontal).toString(), "A: Dipendente");
+    EXPECT_EQ(modello->headerData(1, Qt::Horizontal).toString(), "B: Causale");
+    EXPECT_EQ(modello->headerData(8, Qt::Horizontal).toString(), "I: Giorno 7");
+    EXPECT_TRUE(d.findChild<QRadioButton*>("rbInColonna")->isChecked());
+    EXPECT_FALSE(d.findChild<QComboBox*>("cbOre")->isEnabled());
+    auto* continua = d.findChild<QPushButton*>("btContinua");
+    EXPECT_TRUE(continua->isEnabled());
+    // One row a day needs a date and the hours: not complete until chosen.
+    d.findChild<QRadioButton*>("rbPerGiorno")->setChecked(true);
+    EXPECT_FALSE(continua->isEnabled());
+    d.findChild<QComboBox*>("cbData")->setCurrentIndex(3);
+    d.findChild<QComboBox*>("cbOre")->setCurrentIndex(4);
+    EXPECT_TRUE(continua->isEnabled());
+    const TMappaturaImport m = d.mappatura();
+    EXPECT_EQ(m.colonnaData, 2);
+    EXPECT_EQ(m.colonnaOre, 3);
+    EXPECT_EQ(modello->headerData(2, Qt::Horizontal).toString(), "C: Data");
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&d) ||
+            qobject_cast<QTableView*>(w->parentWidget()))
+            continue;
+        if (w->inherits("QComboBox") || w->inherits("QAbstractButton") || w->inherits("QSpinBox") ||
+            w->inherits("QTableView")) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+}
+
+} // namespace
