@@ -1117,7 +1117,10 @@ std::optional<TFoglio> leggi(const QString& percorso, qint64 limite, QString& er
             QStringLiteral("Impossibile leggere il file %1: %2.").arg(nomeFile(percorso), causa);
         return std::nullopt;
     }
-    const QByteArray& dati = *letto;
+    return leggiDati(*letto, percorso, errore);
+}
+
+std::optional<TFoglio> leggiDati(const QByteArray& dati, const QString& percorso, QString& errore) {
     if (dati.startsWith("PK\x03\x04") || dati.startsWith("PK\x05\x06"))
         return leggiArchivio(dati, percorso, errore);
     if (dati.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {

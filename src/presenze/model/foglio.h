@@ -45,6 +45,9 @@ inline constexpr qint64 kMaxDecompresso = qint64(200) << 20;
 // spreadsheet, more than kMaxCelle cells.
 std::optional<TFoglio> leggi(const QString& percorso, qint64 limite, QString& errore);
 
+// The same for the bytes `dati` of the file `percorso` (read already, within the bound).
+std::optional<TFoglio> leggiDati(const QByteArray& dati, const QString& percorso, QString& errore);
+
 // CSV text: UTF-8 (with or without a byte-order mark), or Windows-1252 when it is not valid
 // UTF-8; the separator (";", "," or tab) found on the first lines outside quotes; quoted
 // cells may hold separators, line breaks and doubled quotes. Every cell is Testo.
