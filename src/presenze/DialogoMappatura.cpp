@@ -113,7 +113,6 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     FVista->setAccessibleName(QStringLiteral("Prime righe del file"));
     FVista->setModel(FRighe);
     FVista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FVista->horizontalHeader()->setDefaultSectionSize(90);
 
     auto* pulsanti = new QDialogButtonBox(this);
     btContinua = pulsanti->addButton(QStringLiteral("Continua"), QDialogButtonBox::AcceptRole);
@@ -206,6 +205,7 @@ void TDialogoMappatura::aggiorna() {
             c, new QStandardItem(ruolo.isEmpty() ? nomeColonna(c)
                                                  : nomeColonna(c) + QStringLiteral(": ") + ruolo));
     }
+    FVista->resizeColumnsToContents();
     btContinua->setEnabled(m.isCompleta());
 }
 
