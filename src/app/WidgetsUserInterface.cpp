@@ -117,6 +117,8 @@ int TWidgetsUserInterface::domanda(const QString& text, const QString& dettagli,
     layout->addWidget(domanda);
     auto* testo = new QPlainTextEdit(dettagli, &dialogo);
     testo->setReadOnly(true);
+    // Ctrl+A and Ctrl+C take the list for a spreadsheet or an e-mail.
+    testo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     testo->setAccessibleName(text);
     testo->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(testo, 1);
