@@ -177,7 +177,7 @@ void TFormRegistroMese::costruisci() {
 }
 
 QString TFormRegistroMese::host() const {
-    return QStringLiteral("%1:%2").arg(FSvcParms.Host).arg(FSvcParms.Port);
+    return TRegistroEventi::host(FSvcParms);
 }
 
 QDate TFormRegistroMese::mese() const {

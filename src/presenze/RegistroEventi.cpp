@@ -14,6 +14,10 @@ QString TRegistroEventi::percorso() {
     return localpaths::perUserFolder() + QStringLiteral("registro-lavoro.sqlite");
 }
 
+QString TRegistroEventi::host(const TJSONServerConnection& connessione) {
+    return QStringLiteral("%1:%2").arg(connessione.Host).arg(connessione.Port);
+}
+
 void TRegistroEventi::registra(TTipoEvento tipo, const TMesePresenze& mese,
                                const std::optional<TConteggi>& conteggi) {
     if (!FRegistro) {
@@ -29,9 +33,8 @@ void TRegistroEventi::registra(TTipoEvento tipo, const TMesePresenze& mese,
                                                  TUserInterface::Ok);
     }
     TEventoLavoro e;
-    e.mese = {FConnessione.Group,
-              QStringLiteral("%1:%2").arg(FConnessione.Host).arg(FConnessione.Port), mese.azienda,
-              mese.unita, QDate(mese.inizio.year(), mese.inizio.month(), 1)};
+    e.mese = {FConnessione.Group, host(FConnessione), mese.azienda, mese.unita,
+              QDate(mese.inizio.year(), mese.inizio.month(), 1)};
     e.tipo = tipo;
     e.quando = QDateTime::currentDateTimeUtc();
     e.utente = FConnessione.User;

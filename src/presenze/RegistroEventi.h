@@ -32,6 +32,8 @@ public:
 
     // The register's file in the per-user folder.
     static QString percorso();
+    // How the register names the server of `connessione`: "Host:Port".
+    static QString host(const TJSONServerConnection& connessione);
 
 private:
     const TJSONServerConnection& FConnessione;
