@@ -271,24 +271,7 @@ std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, co
             e.dipendenti = numero(5);
             e.modificati = numero(6);
             e.anomalie = numero(7);
-            TRiepilogoMese& r = riga(e.mese.azienda, e.mese.unita);
-            r.ultimoEvento = e;
-            switch (e.tipo) {
-            case TTipoEvento::Caricato:
-                r.ultimoCaricamento = e;
-                break;
-            case TTipoEvento::Salvato:
-                r.ultimoSalvataggio = e;
-                break;
-            case TTipoEvento::Scartato:
-                r.ultimoScarto = e;
-                break;
-            case TTipoEvento::ChiusuraLavori:
-                r.chiusuraLavori = e;
-                break;
-            case TTipoEvento::Stampato:
-                break;
-            }
+            riga(e.mese.azienda, e.mese.unita).aggiungi(e);
         }
     }
     if (esegui(q,
@@ -302,6 +285,26 @@ std::vector<TRiepilogoMese> TRegistroLavoro::riepilogo(const QString& gruppo, co
     for (auto& [k, r] : righe)
         out.push_back(std::move(r));
     return out;
+}
+
+void TRiepilogoMese::aggiungi(const TEventoLavoro& e) {
+    ultimoEvento = e;
+    switch (e.tipo) {
+    case TTipoEvento::Caricato:
+        ultimoCaricamento = e;
+        break;
+    case TTipoEvento::Salvato:
+        ultimoSalvataggio = e;
+        break;
+    case TTipoEvento::Scartato:
+        ultimoScarto = e;
+        break;
+    case TTipoEvento::ChiusuraLavori:
+        chiusuraLavori = e;
+        break;
+    case TTipoEvento::Stampato:
+        break;
+    }
 }
 
 TStatoLavoro statoLavoro(const TRiepilogoMese* r, const std::optional<QDateTime>& ultimoPunto) {

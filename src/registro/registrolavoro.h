@@ -53,6 +53,9 @@ struct TRiepilogoMese {
     // The latest event of any kind.
     std::optional<TEventoLavoro> ultimoEvento;
     QString nota;
+
+    // Takes in `e`, later than the events taken so far.
+    void aggiungi(const TEventoLavoro& e);
 };
 
 // Where the work on a month stands.

@@ -128,7 +128,7 @@ SHEET_LARGO = XML + f"""<worksheet {NS}><sheetData>
 </sheetData></worksheet>"""
 
 
-def xlsx(foglio=SHEET1):
+def xlsx(foglio=SHEET1, stringhe=SHARED):
     return archivio([
         ("[Content_Types].xml", CONTENT_TYPES, True),
         ("_rels/.rels", RELS, True),
@@ -137,7 +137,7 @@ def xlsx(foglio=SHEET1):
         ("xl/worksheets/sheet1.xml", foglio, True),
         ("xl/worksheets/sheet2.xml", SHEET2, True),
         ("xl/styles.xml", STYLES, True),
-        ("xl/sharedStrings.xml", SHARED, True),
+        ("xl/sharedStrings.xml", stringhe, True),
     ])
 
 
@@ -237,16 +237,7 @@ def foglio_xlsx(righe):
     foglio = XML + f"<worksheet {NS} {NS_R}><sheetData>{''.join(xml_righe)}</sheetData></worksheet>"
     sst = XML + f'<sst {NS} count="{len(stringhe)}" uniqueCount="{len(stringhe)}">' + "".join(
         f"<si><t>{t}</t></si>" for t in stringhe) + "</sst>"
-    return archivio([
-        ("[Content_Types].xml", CONTENT_TYPES, True),
-        ("_rels/.rels", RELS, True),
-        ("xl/workbook.xml", WORKBOOK, True),
-        ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS, True),
-        ("xl/worksheets/sheet1.xml", foglio, True),
-        ("xl/worksheets/sheet2.xml", SHEET2, True),
-        ("xl/styles.xml", STYLES, True),
-        ("xl/sharedStrings.xml", sst, True),
-    ])
+    return xlsx(foglio, sst)
 
 
 def foglio_ods(righe):

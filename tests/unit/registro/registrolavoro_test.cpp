@@ -152,26 +152,8 @@ TEST(RegistroLavoro, TheStateFollowsSavesClosesAndRestorePoints) {
     };
     const auto con = [&](std::initializer_list<std::pair<TTipoEvento, int>> eventi) {
         TRiepilogoMese r;
-        for (const auto& [tipo, minuto] : eventi) {
-            TEventoLavoro e = evento(mese(12), tipo, minuto);
-            switch (tipo) {
-            case TTipoEvento::Caricato:
-                r.ultimoCaricamento = e;
-                break;
-            case TTipoEvento::Salvato:
-                r.ultimoSalvataggio = e;
-                break;
-            case TTipoEvento::Scartato:
-                r.ultimoScarto = e;
-                break;
-            case TTipoEvento::ChiusuraLavori:
-                r.chiusuraLavori = e;
-                break;
-            case TTipoEvento::Stampato:
-                break;
-            }
-            r.ultimoEvento = e;
-        }
+        for (const auto& [tipo, minuto] : eventi)
+            r.aggiungi(evento(mese(12), tipo, minuto));
         return r;
     };
     using T = TTipoEvento;
