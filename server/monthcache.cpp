@@ -12,11 +12,14 @@ bool sameMonth(const TMonthKey& a, const TMonthKey& b) {
 TMonthCache::TMonthCache(std::size_t maxEntries, std::size_t maxBytes)
     : FMaxEntries(maxEntries), FMaxBytes(maxBytes) {}
 
-TMonthCache::TBytes TMonthCache::find(const TMonthKey& key, const QDate& dal, const QDate& al) {
+TMonthCache::TBytes TMonthCache::find(const TMonthKey& key, const QDate& dal, const QDate& al,
+                                      std::string* etag) {
     std::lock_guard lock(FMutex);
     for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
         if (it->dal == dal && it->al == al && sameMonth(it->key, key)) {
             FEntries.splice(FEntries.begin(), FEntries, it);
+            if (etag)
+                *etag = it->etag;
             return it->bytes;
         }
     }
@@ -29,10 +32,10 @@ std::uint64_t TMonthCache::generation() const {
 }
 
 void TMonthCache::insert(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes,
-                         std::uint64_t generation) {
+                         std::uint64_t generation, std::string etag) {
     std::lock_guard lock(FMutex);
     if (generation == FGeneration)
-        keep(key, dal, al, std::move(bytes));
+        keep(key, dal, al, std::move(bytes), std::move(etag));
 }
 
 void TMonthCache::invalidate(const TMonthKey& key) {
@@ -40,10 +43,11 @@ void TMonthCache::invalidate(const TMonthKey& key) {
     dropMonth(key);
 }
 
-void TMonthCache::replace(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes) {
+void TMonthCache::replace(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes,
+                          std::string etag) {
     std::lock_guard lock(FMutex);
     dropMonth(key);
-    keep(key, dal, al, std::move(bytes));
+    keep(key, dal, al, std::move(bytes), std::move(etag));
 }
 
 void TMonthCache::dropMonth(const TMonthKey& key) {
@@ -58,7 +62,8 @@ void TMonthCache::dropMonth(const TMonthKey& key) {
     }
 }
 
-void TMonthCache::keep(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes) {
+void TMonthCache::keep(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes,
+                       std::string etag) {
     if (!bytes || FMaxEntries == 0 || bytes->capacity() > FMaxBytes)
         return;
     for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
@@ -74,7 +79,7 @@ void TMonthCache::keep(const TMonthKey& key, const QDate& dal, const QDate& al, 
         FEntries.pop_back();
     }
     FBytes += bytes->capacity();
-    FEntries.push_front({key, dal, al, std::move(bytes)});
+    FEntries.push_front({key, dal, al, std::move(bytes), std::move(etag)});
 }
 
 std::size_t TMonthCache::entries() const {

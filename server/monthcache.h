@@ -12,27 +12,31 @@
 #include <string>
 
 // Month documents as the GET sends them, serialised once and shared by every reply that
-// sends them. Bounded by entries and by bytes; the least recently used entry goes first.
-// Safe to use from several threads.
+// sends them, each with its entity tag. Bounded by entries and by bytes; the least recently
+// used entry goes first. Safe to use from several threads.
 class TMonthCache {
 public:
     using TBytes = std::shared_ptr<const std::string>;
 
     TMonthCache(std::size_t maxEntries, std::size_t maxBytes);
 
-    // The document of `key` asked for from `dal` to `al`, or null.
-    TBytes find(const TMonthKey& key, const QDate& dal, const QDate& al);
+    // The document of `key` asked for from `dal` to `al`, or null. With `etag`, also the
+    // entity tag kept with it.
+    TBytes find(const TMonthKey& key, const QDate& dal, const QDate& al,
+                std::string* etag = nullptr);
     // Changes whenever a month is invalidated or replaced. Read it before reading the
     // month's state and pass it to insert().
     std::uint64_t generation() const;
-    // Keeps `bytes` unless a month was invalidated since `generation` was read (they may
-    // be out of date) or they alone exceed the bound in bytes.
+    // Keeps `bytes` and their entity tag `etag` unless a month was invalidated since
+    // `generation` was read (they may be out of date) or they alone exceed the bound in bytes.
     void insert(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes,
-                std::uint64_t generation);
+                std::uint64_t generation, std::string etag = {});
     // Drops every entry of the month of `key`, whatever its period.
     void invalidate(const TMonthKey& key);
-    // invalidate(key), then keeps `bytes` as the document asked for from `dal` to `al`.
-    void replace(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes);
+    // invalidate(key), then keeps `bytes` (with `etag`) as the document asked for from `dal`
+    // to `al`.
+    void replace(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes,
+                 std::string etag = {});
 
     std::size_t entries() const;
     // Bytes held by the entries (their strings' capacity).
@@ -44,6 +48,7 @@ private:
         QDate dal;
         QDate al;
         TBytes bytes;
+        std::string etag;
     };
 
     const std::size_t FMaxEntries;
@@ -54,5 +59,6 @@ private:
     std::uint64_t FGeneration = 0;
 
     void dropMonth(const TMonthKey& key);
-    void keep(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes);
+    void keep(const TMonthKey& key, const QDate& dal, const QDate& al, TBytes bytes,
+              std::string etag);
 };

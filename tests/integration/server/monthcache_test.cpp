@@ -107,6 +107,32 @@ TEST(MonthCache, ADocumentReadWhileAMonthChangedIsNotKept) {
     EXPECT_TRUE(kept(cache, month(5)));
 }
 
+TEST(MonthCache, EachDocumentKeepsItsOwnEntityTag) {
+    TMonthCache cache(16, 1 << 20);
+    const TMonthKey march = month(3);
+    const QDate late(2024, 3, 11);
+    cache.insert(march, march.month, last(march), document(10, 'a'), cache.generation(), "\"a\"");
+    cache.insert(march, late, last(march), document(10, 'b'), cache.generation(), "\"b\"");
+    std::string etag = "unchanged";
+    EXPECT_FALSE(cache.find(month(4), month(4).month, last(month(4)), &etag));
+    EXPECT_EQ(etag, "unchanged") << "a miss tells no tag";
+    ASSERT_TRUE(cache.find(march, march.month, last(march), &etag));
+    EXPECT_EQ(etag, "\"a\"");
+    ASSERT_TRUE(cache.find(march, late, last(march), &etag));
+    EXPECT_EQ(etag, "\"b\"");
+
+    // The same period again, and a stored month: the tag goes with the new document.
+    cache.insert(march, late, last(march), document(10, 'c'), cache.generation(), "\"c\"");
+    ASSERT_TRUE(cache.find(march, late, last(march), &etag));
+    EXPECT_EQ(etag, "\"c\"");
+    cache.replace(march, march.month, last(march), document(10, 'd'), "\"d\"");
+    const TMonthCache::TBytes stored = cache.find(march, march.month, last(march), &etag);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, std::string(10, 'd'));
+    EXPECT_EQ(etag, "\"d\"");
+    EXPECT_FALSE(cache.find(march, late, last(march), &etag));
+}
+
 TEST(MonthCache, ASentDocumentOutlivesItsEntry) {
     TMonthCache cache(1, 1 << 20);
     keep(cache, month(1), document(50, 'a'));
