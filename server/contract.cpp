@@ -4,6 +4,7 @@
 #include "pdf.h"
 #include "update/AEScrypt.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -213,6 +216,51 @@ QString documentError(const TJson& doc, const TSrvCompany& company, const TPerio
     return {};
 }
 
+// The request's If-Match fields as one list, or nothing when it has none.
+std::optional<std::string> ifMatchField(const Request& req) {
+    const std::size_t n = req.get_header_value_count("If-Match");
+    if (n == 0)
+        return std::nullopt;
+    std::string field;
+    for (std::size_t i = 0; i < n; ++i)
+        field += (i > 0 ? ", " : "") + req.get_header_value("If-Match", i);
+    return field;
+}
+
+// Whether an If-Match field value holds for the strong entity tag `current` (RFC 9110,
+// 13.1.1): "*", or a list holding an entity tag equal to it. A weak tag never holds; an
+// element that is no entity tag holds for nothing.
+bool ifMatchHolds(std::string_view field, std::string_view current) {
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!field.empty() && isBlank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && isBlank(field.back()))
+        field.remove_suffix(1);
+    if (field == "*")
+        return true;
+    std::size_t i = 0;
+    while (i < field.size()) {
+        if (isBlank(field[i]) || field[i] == ',') {
+            ++i;
+            continue;
+        }
+        const bool weak = field.substr(i, 2) == "W/";
+        if (weak)
+            i += 2;
+        if (i < field.size() && field[i] == '"') {
+            const std::size_t close = field.find('"', i + 1);
+            if (close == std::string_view::npos)
+                return false;
+            if (!weak && field.substr(i, close - i + 1) == current)
+                return true;
+            i = close + 1;
+        } else {
+            i = field.find(',', i);
+        }
+    }
+    return false;
+}
+
 // Start of the request being served on this thread, for the log.
 thread_local std::chrono::steady_clock::time_point tRequestStart;
 
@@ -223,15 +271,24 @@ std::mutex& logMutex() {
 
 } // namespace
 
-TContractServer::TContractServer(TDataStore& store, TUpdateOffer offer, bool tls)
-    : FStore(store), FOffer(std::move(offer)), FTls(tls),
+TContractServer::TContractServer(TDataStore& store, TUpdateOffer offer, bool tls, bool etags)
+    : FStore(store), FOffer(std::move(offer)), FTls(tls), FETags(etags),
       FMonths(kMonthCacheEntries, kMonthCacheBytes) {}
+
+std::string TContractServer::entityTag(const std::string& bytes) const {
+    if (!FETags)
+        return {};
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256);
+    return '"' + digest.toHex().toStdString() + '"';
+}
 
 TMonthCache::TBytes TContractServer::monthBytes(const TSrvBaseData& base,
                                                 const TSrvCompany& company, const TMonthKey& key,
-                                                const QDate& dal, const QDate& al) {
+                                                const QDate& dal, const QDate& al,
+                                                std::string& etag) {
     const std::uint64_t generation = FMonths.generation();
-    if (TMonthCache::TBytes cached = FMonths.find(key, dal, al))
+    if (TMonthCache::TBytes cached = FMonths.find(key, dal, al, &etag))
         return cached;
     const std::optional<TJson> stored = FStore.storedMonth(key);
     std::string text;
@@ -242,7 +299,8 @@ TMonthCache::TBytes TContractServer::monthBytes(const TSrvBaseData& base,
         text = buildMonthText(base, company, key.unita, dal, al);
     }
     auto bytes = std::make_shared<const std::string>(std::move(text));
-    FMonths.insert(key, dal, al, bytes, generation);
+    etag = entityTag(*bytes);
+    FMonths.insert(key, dal, al, bytes, generation, etag);
     return bytes;
 }
 
@@ -395,14 +453,30 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
         std::string text = doc.dump();
         text.shrink_to_fit();
         auto json = std::make_shared<const std::string>(std::move(text));
+        const std::string etag = entityTag(*json);
+        const std::optional<std::string> ifMatch =
+            FETags ? ifMatchField(req) : std::optional<std::string>();
         QString storeError;
         std::lock_guard lock(FMonthWrites);
+        if (ifMatch) {
+            std::string current;
+            monthBytes(base, *company, key, p.dal, p.al, current);
+            if (!ifMatchHolds(*ifMatch, current)) {
+                message(res, 412,
+                        QStringLiteral("Le presenze di %1 sono state modificate da un altro "
+                                       "utente dopo la lettura: nulla è stato registrato")
+                            .arg(monthName(key.month)));
+                return;
+            }
+        }
         if (!FStore.storeMonth(key, *json, storeError)) {
             FMonths.invalidate(key);
             message(res, 500, QStringLiteral("Presenze non registrate: %1").arg(storeError));
             return;
         }
-        FMonths.replace(key, p.dal, p.al, std::move(json));
+        FMonths.replace(key, p.dal, p.al, std::move(json), etag);
+        if (FETags)
+            res.set_header("ETag", etag);
         message(res, 200, QStringLiteral("Presenze registrate"));
         return;
     }
@@ -433,7 +507,11 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
         const TMonthKey key{g.name, company->codice, p.unita, QDate(p.dal.year(), p.dal.month(), 1),
                             company->stateTag};
         if (is(2, "presenze")) {
-            sendBytes(res, monthBytes(base, *company, key, p.dal, p.al));
+            std::string etag;
+            TMonthCache::TBytes bytes = monthBytes(base, *company, key, p.dal, p.al, etag);
+            if (FETags)
+                res.set_header("ETag", etag);
+            sendBytes(res, std::move(bytes));
             return;
         }
         std::optional<TJson> doc = FStore.storedMonth(key);

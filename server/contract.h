@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <mutex>
+#include <string>
 
 namespace httplib {
 class Server;
@@ -23,10 +24,11 @@ struct TUpdateOffer {
 };
 
 // The web service under /cgi-bin/mlapi/v1 (single-tenant and /groups/<group>), plus the
-// print-out files under /files/<token>/<name>, which need no credentials.
+// print-out files under /files/<token>/<name>, which need no credentials. With `etags`, a
+// month's document carries a strong ETag and its PUT honours If-Match.
 class TContractServer {
 public:
-    TContractServer(TDataStore& store, TUpdateOffer offer, bool tls);
+    TContractServer(TDataStore& store, TUpdateOffer offer, bool tls, bool etags = true);
 
     // Installs routes, error replies and the request log on `srv`. With `redirectTo` set,
     // every request is answered with a redirect to the same path on that base instead.
@@ -40,13 +42,19 @@ private:
     TDataStore& FStore;
     TUpdateOffer FOffer;
     bool FTls;
+    bool FETags;
     TMonthCache FMonths;
-    std::mutex FMonthWrites; // a month stored and its kept document replaced
+    // A month's If-Match compared, the month stored and its kept document replaced.
+    std::mutex FMonthWrites;
 
     // The month document as the GET sends it: kept from an earlier GET, else the stored
-    // document or the one built from the seed, serialised and kept.
+    // document or the one built from the seed, serialised and kept. `etag` is its entity
+    // tag (empty without ETags).
     TMonthCache::TBytes monthBytes(const TSrvBaseData& base, const TSrvCompany& company,
-                                   const TMonthKey& key, const QDate& dal, const QDate& al);
+                                   const TMonthKey& key, const QDate& dal, const QDate& al,
+                                   std::string& etag);
+    // The entity tag of `bytes` as sent in ETag; empty without ETags.
+    std::string entityTag(const std::string& bytes) const;
 
     void dispatch(const httplib::Request& req, httplib::Response& res, bool put);
     void files(const httplib::Request& req, httplib::Response& res);

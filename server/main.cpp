@@ -57,10 +57,13 @@ int main(int argc, char** argv) {
         "update-passphrase",
         "Passphrase that encrypts the offer's credentials (else $PRESENZE_UPDATE_PASSPHRASE).",
         "text");
+    const QCommandLineOption optNoEtag(
+        "no-etag", "Send no ETag with a month and ignore If-Match on its PUT (a server without "
+                   "conditional saves).");
     const QCommandLineOption optHash(
         "hash-password", "Print a user entry for utenti.json with this password.", "pwd");
     cli.addOptions({optBind, optPort, optData, optCert, optKey, optRedirect, optSynthetic, optSeed,
-                    optOffer, optUrl, optUser, optPwd, optPass, optHash});
+                    optOffer, optUrl, optUser, optPwd, optPass, optNoEtag, optHash});
     cli.process(app);
 
     if (cli.isSet(optHash)) {
@@ -138,7 +141,7 @@ int main(int argc, char** argv) {
     // workers that idle kept-alive connections never starve new ones.
     srv->new_task_queue = [] { return new httplib::ThreadPool(64); };
 
-    TContractServer contract(*store, offer, tls);
+    TContractServer contract(*store, offer, tls, !cli.isSet(optNoEtag));
     contract.install(*srv, cli.value(optRedirect));
 
     const std::string bind = cli.value(optBind).toStdString();

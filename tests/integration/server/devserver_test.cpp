@@ -12,11 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -49,6 +53,45 @@ std::string sha256(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
+}
+
+// A raw exchange with a month of the studio group's service.
+struct TExchange {
+    int status = 0;
+    std::optional<std::string> etag; // none: no ETag header
+    std::string body;
+};
+
+TExchange exchange(const httplib::Result& res) {
+    TExchange x;
+    if (!res)
+        return x;
+    x.status = res->status;
+    if (res->has_header("ETag"))
+        x.etag = res->get_header_value("ETag");
+    x.body = res->body;
+    return x;
+}
+
+TExchange getMonth(const TDevServer& server, const QString& path) {
+    httplib::Client cli("127.0.0.1", server.port());
+    cli.set_basic_auth("demo", "demo");
+    return exchange(cli.Get("/cgi-bin/mlapi/v1/groups/studio/" + path.toStdString()));
+}
+
+TExchange putMonth(const TDevServer& server, const QString& path, const std::string& body,
+                   const httplib::Headers& headers = {}) {
+    httplib::Client cli("127.0.0.1", server.port());
+    cli.set_basic_auth("demo", "demo");
+    return exchange(cli.Put("/cgi-bin/mlapi/v1/groups/studio/" + path.toStdString(), headers, body,
+                            "application/json"));
+}
+
+// `body`, a month document, with the first employee's "comunicazioni" set to `text`.
+std::string edited(const std::string& body, const std::string& text) {
+    TJson doc = TJson::parse(body);
+    doc["dipendenti"][0]["comunicazioni"] = text;
+    return doc.dump();
 }
 
 const TJson* employee(const TJson& doc, const TJson& codice) {
@@ -422,6 +465,179 @@ TEST_F(DevServer, EveryPeriodOfAMonthSendsWhatThePutStored) {
     TDevServer restarted({"--data", srv.dataDir()});
     ASSERT_TRUE(restarted.started()) << restarted.error().toStdString();
     EXPECT_EQ(sha256(rawGet(restarted, late)), sha256(second));
+}
+
+TEST_F(DevServer, MonthETagFollowsTheBytesSent) {
+    const QString march = monthPath(12, "2024-03-01", "2024-03-31");
+    const QString late = monthPath(12, "2024-03-11", "2024-03-31");
+    const TExchange first = getMonth(srv, march);
+    ASSERT_EQ(first.status, 200);
+    ASSERT_TRUE(first.etag);
+    EXPECT_TRUE(QRegularExpression(R"(^"[0-9a-f]{16,}"$)")
+                    .match(QString::fromStdString(*first.etag))
+                    .hasMatch())
+        << "a strong tag: " << *first.etag;
+    EXPECT_EQ(getMonth(srv, march).etag, first.etag) << "asked again";
+    // Other bytes, another tag.
+    for (const QString& other :
+         {late, monthPath(12, "2024-03-01", "2024-03-31", 1),
+          monthPath(12, "2024-04-01", "2024-04-30"), monthPath(20, "2024-03-01", "2024-03-31")}) {
+        const TExchange x = getMonth(srv, other);
+        ASSERT_TRUE(x.etag) << other.toStdString();
+        EXPECT_NE(*x.etag, *first.etag) << other.toStdString();
+    }
+
+    // A PUT without If-Match is stored as ever and tells the tag of what is stored now.
+    const std::string stored = edited(first.body, "Nuovo invio");
+    const TExchange put = putMonth(srv, march, stored);
+    ASSERT_EQ(put.status, 200) << put.body;
+    ASSERT_TRUE(put.etag);
+    EXPECT_NE(*put.etag, *first.etag);
+    const TExchange after = getMonth(srv, march);
+    EXPECT_EQ(after.body, stored);
+    EXPECT_EQ(after.etag, put.etag);
+    EXPECT_EQ(getMonth(srv, late).etag, put.etag) << "every period sends the stored month";
+
+    // The same bytes read back by another server carry the same tag.
+    TDevServer restarted({"--data", srv.dataDir()});
+    ASSERT_TRUE(restarted.started()) << restarted.error().toStdString();
+    EXPECT_EQ(getMonth(restarted, march).etag, put.etag);
+    EXPECT_EQ(getMonth(restarted, monthPath(12, "2024-04-01", "2024-04-30")).etag,
+              getMonth(srv, monthPath(12, "2024-04-01", "2024-04-30")).etag);
+    // Other replies carry none.
+    httplib::Client raw("127.0.0.1", srv.port());
+    raw.set_basic_auth("demo", "demo");
+    const auto aziende = raw.Get("/cgi-bin/mlapi/v1/groups/studio/aziende");
+    ASSERT_TRUE(aziende);
+    EXPECT_FALSE(aziende->has_header("ETag"));
+}
+
+TEST_F(DevServer, PutHonoursIfMatch) {
+    const QString path = monthPath(12, "2024-05-01", "2024-05-31", 1);
+    const QString file = srv.dataDir() + "/stato/studio/presenze/12_1_2024-05.json";
+    const auto storedFile = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const TExchange read = getMonth(srv, path);
+    ASSERT_TRUE(read.etag);
+    const std::string stale = *read.etag;
+    ASSERT_EQ(putMonth(srv, path, edited(read.body, "Primo invio")).status, 200);
+
+    // "$C" stands for the current tag, "$S" for a stale one, "$c" for the current one unquoted.
+    struct Case {
+        const char* what;
+        std::vector<std::string> fields; // If-Match header fields
+        int status;
+    };
+    const Case cases[] = {
+        {"the current tag", {"$C"}, 200},
+        {"a stale tag", {"$S"}, 412},
+        {"any tag", {"*"}, 200},
+        {"a list holding the current", {R"("altro", $S,$C )"}, 200},
+        {"a list without it", {R"($S, "altro")"}, 412},
+        {"two fields, the second holding it", {"$S", "$C"}, 200},
+        {"the current tag weak", {"W/$C"}, 412},
+        {"a list of the weak and a stale", {"W/$C, $S"}, 412},
+        {"the current tag unquoted", {"$c"}, 412},
+        {"a star in a list", {"$S, *"}, 412},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TExchange before = getMonth(srv, path);
+        ASSERT_TRUE(before.etag);
+        const QByteArray fileBefore = storedFile();
+        ASSERT_FALSE(fileBefore.isEmpty());
+        httplib::Headers headers;
+        for (const std::string& field : c.fields) {
+            QString value = QString::fromStdString(field);
+            value.replace("$C", QString::fromStdString(*before.etag))
+                .replace("$S", QString::fromStdString(stale))
+                .replace("$c", QString::fromStdString(*before.etag).remove('"'));
+            headers.emplace("If-Match", value.toStdString());
+        }
+        const std::string body = edited(before.body, c.what);
+        const TExchange put = putMonth(srv, path, body, headers);
+        EXPECT_EQ(put.status, c.status) << put.body;
+        const TExchange after = getMonth(srv, path);
+        if (c.status == 200) {
+            EXPECT_EQ(after.body, body);
+            EXPECT_EQ(put.etag, after.etag);
+            EXPECT_NE(after.etag, before.etag);
+            EXPECT_EQ(storedFile().toStdString(), body);
+        } else {
+            const TJson reply = TJson::parse(put.body, nullptr, false);
+            EXPECT_EQ(reply.value("msg", ""),
+                      "Le presenze di Maggio 2024 sono state modificate da un altro utente dopo "
+                      "la lettura: nulla è stato registrato")
+                << put.body;
+            EXPECT_FALSE(put.etag);
+            EXPECT_EQ(after.body, before.body);
+            EXPECT_EQ(after.etag, before.etag);
+            EXPECT_EQ(storedFile(), fileBefore);
+        }
+    }
+
+    // The month's own refusals come before the condition.
+    const httplib::Headers staleTag{{"If-Match", stale}};
+    const TExchange badPeriod =
+        putMonth(srv, monthPath(12, "2024-05-01", "2024-06-30", 1), read.body, staleTag);
+    EXPECT_EQ(badPeriod.status, 400);
+    TcliService pdf(conn);
+    ASSERT_TRUE(
+        pdf.Get(monthPath(12, "2024-05-01", "2024-05-31", 1, QStringLiteral("presenze.pdf")) +
+                "&email=true"));
+    EXPECT_EQ(putMonth(srv, path, read.body, staleTag).status, 409);
+}
+
+TEST_F(DevServer, OfPutsWithTheSameTagOnlyOneIsStored) {
+    const QString path = monthPath(20, "2024-06-01", "2024-06-30");
+    const TExchange read = getMonth(srv, path);
+    ASSERT_TRUE(read.etag);
+    constexpr int kClerks = 8;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kClerks; ++i)
+        bodies.push_back(edited(read.body, "Impiegato " + std::to_string(i)));
+    std::vector<int> status(kClerks, 0);
+    {
+        std::vector<std::thread> clerks;
+        for (int i = 0; i < kClerks; ++i)
+            clerks.emplace_back([&, i] {
+                status[std::size_t(i)] =
+                    putMonth(srv, path, bodies[std::size_t(i)], {{"If-Match", *read.etag}}).status;
+            });
+        for (std::thread& t : clerks)
+            t.join();
+    }
+    EXPECT_EQ(std::count(status.begin(), status.end(), 200), 1);
+    EXPECT_EQ(std::count(status.begin(), status.end(), 412), kClerks - 1);
+    const auto winner = std::find(status.begin(), status.end(), 200);
+    ASSERT_NE(winner, status.end());
+    EXPECT_EQ(getMonth(srv, path).body, bodies[std::size_t(winner - status.begin())]);
+}
+
+TEST_F(DevServer, WithoutETagsIfMatchIsIgnored) {
+    TDevServer plain({"--no-etag"});
+    ASSERT_TRUE(plain.started()) << plain.error().toStdString();
+    const QString path = monthPath(12, "2024-03-01", "2024-03-31");
+    const TExchange read = getMonth(plain, path);
+    ASSERT_EQ(read.status, 200);
+    EXPECT_FALSE(read.etag);
+    for (const char* tag : {R"("vecchio")", R"(W/"vecchio")", "*"}) {
+        SCOPED_TRACE(tag);
+        const std::string body = edited(read.body, tag);
+        const TExchange put = putMonth(plain, path, body, {{"If-Match", tag}});
+        EXPECT_EQ(put.status, 200) << put.body;
+        EXPECT_FALSE(put.etag);
+        const TExchange after = getMonth(plain, path);
+        EXPECT_EQ(after.body, body);
+        EXPECT_FALSE(after.etag);
+    }
+
+    QProcess help;
+    help.start(TDevServer::program(), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(15000));
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--no-etag"));
 }
 
 TEST_F(DevServer, ClosedMonthStillAnswersButRefusesPut) {
