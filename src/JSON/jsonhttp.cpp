@@ -421,11 +421,13 @@ TJsonReply ParseJSONBody(const QByteArray& body) {
 }
 
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const QByteArray* body, bool testo) {
+               const QByteArray* body, bool testo, const QList<QByteArray>& intestazioni) {
     const QByteArray verb = method.toLatin1();
     const QByteArray payload = body ? *body : QByteArray();
+    http.RispostaIntestazioni.clear();
     int code = 0;
     for (int hop = 0;; ++hop) {
+        http.Headers.append(intestazioni);
         http.MimeType = "application/json";
         http.Document = payload;
         http.InvalidBody = false;
@@ -477,25 +479,29 @@ int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply&
         }
         break;
     }
-    // The body asked for as text stays for the caller.
+    // The body asked for as text stays for the caller, and so do the reply's headers.
     QByteArray corpo = testo && IsSuccess(code) ? std::move(http.Document) : QByteArray();
+    http.RispostaIntestazioni = std::exchange(http.Headers, {});
     http.Clear();
     http.Document = std::move(corpo);
     return code;
 }
 
-int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo) {
-    return DoHttpJSON(QStringLiteral("GET"), http, url, response, nullptr, testo);
+int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo,
+                const QList<QByteArray>& intestazioni) {
+    return DoHttpJSON(QStringLiteral("GET"), http, url, response, nullptr, testo, intestazioni);
 }
 
-int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response) {
+int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response,
+                const QList<QByteArray>& intestazioni) {
     return HttpPutJSON(
         http, url,
         QByteArray::fromStdString(body.dump(-1, ' ', false, TJson::error_handler_t::replace)),
-        response);
+        response, intestazioni);
 }
 
-int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response) {
+int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response,
+                const QList<QByteArray>& intestazioni) {
     QString target = url;
-    return DoHttpJSON(QStringLiteral("PUT"), http, target, response, &body);
+    return DoHttpJSON(QStringLiteral("PUT"), http, target, response, &body, false, intestazioni);
 }

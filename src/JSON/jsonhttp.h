@@ -24,6 +24,9 @@ public:
     QString Password;
     // Request headers ("Name: value") before an exchange, the reply's headers after it.
     QList<QByteArray> Headers;
+    // After DoHttpJSON: the headers of the last reply ("Name: value"); empty when no reply
+    // came.
+    QList<QByteArray> RispostaIntestazioni;
     // Request body before an exchange, reply body after it.
     QByteArray Document;
     QByteArray MimeType;
@@ -96,13 +99,20 @@ std::unique_ptr<THTTPSend> HttpCreate(const QString& userName, const QString& pa
 // credentials and the body would travel in clear), is not followed: the result is 500
 // with an "error" that says why, and `url` stays the URL that asked for it.
 // With `testo`, a successful reply's body is left to the caller in http.Document, not
-// parsed: `response` stays empty and InvalidBody false.
+// parsed: `response` stays empty and InvalidBody false. `intestazioni` ("Name: value") go
+// with every request of the exchange, redirected ones included; http.Headers set before
+// the call go with the first one only. The last reply's headers stay in
+// http.RispostaIntestazioni.
 int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const QByteArray* body, bool testo = false);
-int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo = false);
-int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response);
+               const QByteArray* body, bool testo = false,
+               const QList<QByteArray>& intestazioni = {});
+int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo = false,
+                const QList<QByteArray>& intestazioni = {});
+int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonReply& response,
+                const QList<QByteArray>& intestazioni = {});
 // The same with the document's bytes already made.
-int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response);
+int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response,
+                const QList<QByteArray>& intestazioni = {});
 
 // Parses a reply body: a leading UTF-8 byte-order mark is skipped; empty or invalid text
 // gives no value.

@@ -250,6 +250,60 @@ TEST_F(Transport, CallerHeadersAreSentOnceNotOnTheRedirect) {
     EXPECT_EQ(rec[1].headers.count("Authorization"), 1u);
 }
 
+TEST_F(Transport, CallHeadersGoWithEveryHopAndTheLastReplysHeadersStay) {
+    auto& s = srv.server();
+    s.Get("/a", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("ETag", "\"a\"");
+        res.set_header("Location", url("/b").toStdString());
+    });
+    s.Get("/b", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", url("/c").toStdString());
+    });
+    s.Get("/c", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("ETag", "\"c\"");
+        json(res, "{}");
+    });
+    s.Put("/put1", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", url("/put2").toStdString());
+    });
+    s.Put("/put2", [](const httplib::Request&, httplib::Response& res) {
+        json(res, R"({"msg":"cambiato"})", 412);
+    });
+    srv.start();
+    auto http = HttpCreate("demo", "demo");
+    http->Headers.append("X-QV-PartitaIVA: 01234567890"); // the first request's only
+    const QList<QByteArray> sent = {"If-Match: \"v1\"", "X-Prova: due"};
+    QString u = url("/a");
+    TJsonReply reply;
+    ASSERT_EQ(HttpGetJSON(*http, u, reply, false, sent), 200);
+    EXPECT_TRUE(http->RispostaIntestazioni.contains("ETag: \"c\""));
+    EXPECT_FALSE(http->RispostaIntestazioni.contains("ETag: \"a\""));
+    EXPECT_TRUE(http->Headers.isEmpty());
+    ASSERT_EQ(HttpPutJSON(*http, url("/put1"), TJson::object(), reply, {"If-Match: \"v2\""}), 412);
+    EXPECT_FALSE(http->RispostaIntestazioni.contains("ETag: \"c\""));
+    EXPECT_TRUE(http->RispostaIntestazioni.contains("Content-Type: application/json"));
+
+    const auto rec = srv.received();
+    ASSERT_EQ(rec.size(), 5u);
+    for (std::size_t i = 0; i < rec.size(); ++i) {
+        SCOPED_TRACE(rec[i].method + " " + rec[i].target);
+        const bool put = rec[i].method == "PUT";
+        EXPECT_EQ(rec[i].headers.count("If-Match"), 1u);
+        EXPECT_EQ(header(rec[i], "If-Match"), put ? "\"v2\"" : "\"v1\"");
+        EXPECT_EQ(rec[i].headers.count("X-Prova"), put ? 0u : 1u);
+        EXPECT_EQ(rec[i].headers.count("X-QV-PartitaIVA"), i == 0 ? 1u : 0u);
+        EXPECT_EQ(rec[i].headers.count("Authorization"), 1u);
+    }
+
+    // A request that gets no reply leaves no headers of an earlier one.
+    QString refused = QStringLiteral("http://127.0.0.1:%1/c").arg(closedPort());
+    EXPECT_EQ(HttpGetJSON(*http, refused, reply, false, sent), 500);
+    EXPECT_TRUE(http->RispostaIntestazioni.isEmpty());
+}
+
 TEST_F(Transport, TraceRecordsTrafficWithoutTheSecret) {
     srv.server().Put("/doc", [](const httplib::Request&, httplib::Response& res) {
         json(res, R"({"stored":true})");
