@@ -20,6 +20,17 @@ QString memberText(const TJson& value) {
                              : QString::fromStdString(value.dump());
 }
 
+// The value of the first header `name` of `headers` ("Name: value"), blanks around it
+// trimmed; empty when there is none.
+QByteArray headerValue(const QList<QByteArray>& headers, const QByteArray& name) {
+    for (const QByteArray& header : headers) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon >= 0 && header.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return header.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
 // A name that stays inside the documents folder.
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -57,7 +68,7 @@ bool TcliService::Get(const QString& request, bool testo) {
 
 bool TcliService::Rileggi(const QString& request, QString& motivo) {
     motivo.clear();
-    if (leggi(request, true, motivo))
+    if (leggi(request, true, motivo, {"Cache-Control: no-cache", "Pragma: no-cache"}))
         return true;
     // A reply that names no reason (a redirect that could not be followed, say).
     if (motivo.trimmed().isEmpty())
@@ -65,9 +76,11 @@ bool TcliService::Rileggi(const QString& request, QString& motivo) {
     return false;
 }
 
-bool TcliService::leggi(const QString& request, bool testo, QString& motivo) {
+bool TcliService::leggi(const QString& request, bool testo, QString& motivo,
+                        const QList<QByteArray>& intestazioni) {
     lData.reset();
     lCorpo.clear();
+    lETag.clear();
     FTime = 0;
     int code = 0;
     const QString url = mkUrl(request);
@@ -76,7 +89,7 @@ bool TcliService::leggi(const QString& request, bool testo, QString& motivo) {
         const TWaitCursor wait;
         startTiming();
         QString current = url;
-        code = HttpGetJSON(*lHttp, current, lData, testo);
+        code = HttpGetJSON(*lHttp, current, lData, testo, intestazioni);
         if (current.compare(url, Qt::CaseInsensitive) != 0) {
             // Redirected: every URL built from now on goes to the new location.
             const QUrl moved(current);
@@ -99,6 +112,7 @@ bool TcliService::leggi(const QString& request, bool testo, QString& motivo) {
         return false;
     }
     lCorpo = std::exchange(lHttp->Document, {});
+    lETag = headerValue(lHttp->RispostaIntestazioni, "ETag");
     return true;
 }
 
@@ -123,19 +137,37 @@ bool TcliService::Put(const QString& request, const TJson& body) {
 }
 
 bool TcliService::Put(const QString& request, const QByteArray& body) {
-    FTime = 0;
     TJsonReply reply;
-    int code = 0;
-    {
-        const TWaitCursor wait;
-        startTiming();
-        code = HttpPutJSON(*lHttp, mkUrl(request), body, reply);
-        stopTiming();
-    }
+    const int code = scrivi(request, body, {}, reply);
     const bool ok = IsSuccess(code);
     if (!ok)
         ShowJSONError(reply, code);
     return ok;
+}
+
+bool TcliService::Put(const QString& request, const QByteArray& body,
+                      const QByteArray& seCorrisponde, bool& modificatoNelFrattempo) {
+    QList<QByteArray> intestazioni;
+    if (!seCorrisponde.isEmpty())
+        intestazioni.append("If-Match: " + seCorrisponde);
+    TJsonReply reply;
+    const int code = scrivi(request, body, intestazioni, reply);
+    modificatoNelFrattempo = code == 412;
+    if (IsSuccess(code))
+        return true;
+    if (!modificatoNelFrattempo)
+        ShowJSONError(reply, code);
+    return false;
+}
+
+int TcliService::scrivi(const QString& request, const QByteArray& body,
+                        const QList<QByteArray>& intestazioni, TJsonReply& reply) {
+    FTime = 0;
+    const TWaitCursor wait;
+    startTiming();
+    const int code = HttpPutJSON(*lHttp, mkUrl(request), body, reply, intestazioni);
+    stopTiming();
+    return code;
 }
 
 void TcliService::ShowJSONError(const TJsonReply& obj, int code) {

@@ -21,13 +21,22 @@ public:
     // empty and the caller checks that the bytes are a document.
     bool Get(const QString& request, bool testo = false);
     // Reads `request` as Get(request, true) does, without telling the user of a failure:
-    // false with `motivo` holding what Get would have shown.
+    // false with `motivo` holding what Get would have shown. Asks that no cache along the
+    // way answers in the server's place.
     bool Rileggi(const QString& request, QString& motivo);
+    // The ETag of the last successful Get or Rileggi, as received (quotes included); empty
+    // when its reply had none or the request failed.
+    QByteArray ETag() const { return lETag; }
     // Sends the document of the last Get; the other form sends `body`.
     bool Put(const QString& request);
     bool Put(const QString& request, const TJson& body);
     // Sends `body`, the bytes of a JSON document.
     bool Put(const QString& request, const QByteArray& body);
+    // Sends `body` on condition that the resource still has the ETag `seCorrisponde` (no
+    // condition when it is empty). A 412 is not told to the user: false with
+    // `modificatoNelFrattempo` set. Any other failure is told as by the other forms.
+    bool Put(const QString& request, const QByteArray& body, const QByteArray& seCorrisponde,
+             bool& modificatoNelFrattempo);
     // Tells the user that the reply to `request` is not a JSON document.
     void MostraNonJSON(const QString& request) const;
     bool ViewPDF(const QString& request);
@@ -50,12 +59,17 @@ private:
     std::unique_ptr<THTTPSend> lHttp;
     TJsonReply lData;
     QByteArray lCorpo;
+    QByteArray lETag;
     TJSONServerConnection& lsvcParms;
     QDateTime lStart;
     QDateTime lStop;
     double FTime = 0;
 
-    bool leggi(const QString& request, bool testo, QString& motivo);
+    bool leggi(const QString& request, bool testo, QString& motivo,
+               const QList<QByteArray>& intestazioni = {});
+    // Sends `body` with `intestazioni`; the reply's code, the reply in `reply`.
+    int scrivi(const QString& request, const QByteArray& body,
+               const QList<QByteArray>& intestazioni, TJsonReply& reply);
     QString testoNonJSON(const QString& request) const;
     void startTiming();
     void stopTiming();

@@ -22,6 +22,10 @@ std::string api(const std::string& path) {
     return kApi + path;
 }
 
+std::string header(const TTestHttpServer::Received& r, const char* name) {
+    return httplib::detail::get_header_value(r.headers, name, 0, "");
+}
+
 class ClientService : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,6 +171,144 @@ TEST_F(ClientService, PutFailureLeavesTheDocument) {
     EXPECT_FALSE(cli.Put("doc"));
     EXPECT_EQ(ui.texts(), QStringList{"Connessione non riuscita\r\rMese chiuso"});
     EXPECT_EQ(cli.Data()->dump(), R"({"a":1})");
+}
+
+TEST_F(ClientService, ETagOfTheLastRead) {
+    auto& s = srv.server();
+    const auto tagged = [](const char* etag, const char* body, int status = 200,
+                           const char* name = "ETag") {
+        return [=](const httplib::Request&, httplib::Response& res) {
+            if (etag)
+                res.set_header(name, etag);
+            json(res, body, status);
+        };
+    };
+    s.Get(api("/tagged"), tagged(R"("v1")", "{}"));
+    s.Get(api("/weak"), tagged(R"(W/"v2")", "{}"));
+    s.Get(api("/lower"), tagged(R"("v3")", "[]", 200, "etag"));
+    s.Get(api("/untagged"), tagged(nullptr, "{}"));
+    s.Get(api("/nf"), tagged(R"("nf")", R"({"msg":"Azienda 99 inesistente"})", 404));
+    s.Get(api("/html"), [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("ETag", R"("html")");
+        res.set_content("<html>", "text/html");
+    });
+    s.Get(api("/moved"), [this](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("ETag", R"("redirect")");
+        res.set_header("Location", srv.base().toStdString() + api("/tagged"));
+    });
+    startServer();
+
+    struct Case {
+        const char* path;
+        bool rileggi;
+        bool ok;
+        QByteArray etag;
+    };
+    const Case cases[] = {
+        {"tagged", false, true, R"("v1")"}, {"tagged", true, true, R"("v1")"},
+        {"weak", false, true, R"(W/"v2")"}, {"lower", true, true, R"("v3")"},
+        {"untagged", false, true, ""},      {"untagged", true, true, ""},
+        {"nf", false, false, ""},           {"nf", true, false, ""},
+        {"html", false, false, ""}, // not a document
+        {"html", true, true, R"("html")"},  {"moved", false, true, R"("v1")"},
+    };
+    TcliService cli(conn);
+    TcliService other(conn);
+    ASSERT_TRUE(other.Get("weak"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.rileggi ? " (Rileggi)" : ""));
+        ASSERT_TRUE(cli.Get("lower"));
+        ASSERT_EQ(cli.ETag(), R"("v3")");
+        QString motivo;
+        EXPECT_EQ(c.rileggi ? cli.Rileggi(c.path, motivo) : cli.Get(c.path), c.ok);
+        EXPECT_EQ(cli.ETag(), c.etag);
+    }
+    EXPECT_EQ(other.ETag(), R"(W/"v2")") << "each service has its own";
+
+    ASSERT_TRUE(cli.Get("tagged"));
+    conn.Port = 1; // nothing listens there
+    EXPECT_FALSE(cli.Get("tagged"));
+    EXPECT_TRUE(cli.ETag().isEmpty());
+}
+
+TEST_F(ClientService, RileggiAsksPastCaches) {
+    srv.server().Get(api("/doc"),
+                     [](const httplib::Request&, httplib::Response& res) { json(res, "{}"); });
+    srv.server().Get(api("/old"), [this](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", srv.base().toStdString() + api("/doc"));
+    });
+    startServer();
+    TcliService cli(conn);
+    ASSERT_TRUE(cli.Get("doc"));
+    QString motivo;
+    ASSERT_TRUE(cli.Rileggi("old", motivo)) << motivo.toStdString();
+    const auto rec = srv.received();
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].headers.count("Cache-Control"), 0u);
+    EXPECT_EQ(rec[0].headers.count("Pragma"), 0u);
+    for (std::size_t i = 1; i < rec.size(); ++i) {
+        SCOPED_TRACE(rec[i].target);
+        EXPECT_EQ(header(rec[i], "Cache-Control"), "no-cache");
+        EXPECT_EQ(header(rec[i], "Pragma"), "no-cache");
+    }
+}
+
+TEST_F(ClientService, ConditionalPutKeepsAStaleMonthFromTheUser) {
+    int status = 200;
+    std::string received;
+    srv.server().Put(api("/doc"), [&](const httplib::Request& req, httplib::Response& res) {
+        received = req.body;
+        const char* body = status == 412   ? R"({"msg":"Modificato da un altro utente"})"
+                           : status == 500 ? R"({"msg":"Guasto"})"
+                           : status == 409 ? R"({"msg":"Mese chiuso"})"
+                                           : "{}";
+        json(res, body, status);
+    });
+    startServer();
+    struct Case {
+        QByteArray seCorrisponde;
+        int status;
+        bool ok;
+        bool modificato;
+        QString shown; // empty: nothing
+    };
+    const Case cases[] = {
+        {R"("v1")", 200, true, false, ""},
+        {"", 200, true, false, ""},
+        {R"(W/"v1")", 200, true, false, ""},
+        {R"("v1")", 412, false, true, ""},
+        {R"("v1")", 500, false, false, "Errore\r\rGuasto"},
+        {"", 409, false, false, "Connessione non riuscita\r\rMese chiuso"},
+    };
+    TcliService cli(conn);
+    const QByteArray body = R"({"a":1})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seCorrisponde.toStdString() + " " + std::to_string(c.status));
+        ui.shown.clear();
+        status = c.status;
+        const std::size_t before = srv.received().size();
+        bool modificato = !c.modificato;
+        EXPECT_EQ(cli.Put("doc", body, c.seCorrisponde, modificato), c.ok);
+        EXPECT_EQ(modificato, c.modificato);
+        EXPECT_EQ(ui.texts(), c.shown.isEmpty() ? QStringList() : QStringList{c.shown});
+        EXPECT_EQ(ui.waitDepth, 0);
+        const auto rec = srv.received();
+        ASSERT_EQ(rec.size(), before + 1);
+        EXPECT_EQ(received, body.toStdString());
+        EXPECT_EQ(rec.back().headers.count("If-Match"), c.seCorrisponde.isEmpty() ? 0u : 1u);
+        EXPECT_EQ(header(rec.back(), "If-Match"), c.seCorrisponde.toStdString());
+    }
+
+    // Nothing listens: told, and not taken for a change by somebody else.
+    conn.Port = 1;
+    ui.shown.clear();
+    bool modificato = true;
+    EXPECT_FALSE(cli.Put("doc", body, R"("v1")", modificato));
+    EXPECT_FALSE(modificato);
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].text.startsWith("Errore\r\r"));
 }
 
 TEST_F(ClientService, RedirectMovesEveryLaterUrl) {
