@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -173,6 +174,34 @@ int TFaultProxy::received(const std::string& fragment) const {
     return n;
 }
 
+void TFaultProxy::primaDi(const std::string& metodo, const std::string& frammento,
+                          std::string richiesta) {
+    std::lock_guard lock(FMutex);
+    FBefore.push_back({metodo, frammento, std::move(richiesta)});
+}
+
+int TFaultProxy::eseguitiPrimaDi() const {
+    std::lock_guard lock(FMutex);
+    return FBeforeRun;
+}
+
+void TFaultProxy::runBefore(const std::string& method, const std::string& target) {
+    std::string request;
+    {
+        std::lock_guard lock(FMutex);
+        const auto it = std::find_if(FBefore.begin(), FBefore.end(), [&](const Before& b) {
+            return b.method == method && target.find(b.fragment) != std::string::npos;
+        });
+        if (it == FBefore.end())
+            return;
+        request = std::move(it->request);
+        FBefore.erase(it);
+    }
+    forward(request); // the server closes the connection after its reply
+    std::lock_guard lock(FMutex);
+    ++FBeforeRun;
+}
+
 const char* TFaultProxy::name(Fault fault) {
     switch (fault) {
     case Fault::Stall:
@@ -284,6 +313,7 @@ void TFaultProxy::serve(int client) {
         std::lock_guard lock(FMutex);
         FTargets.push_back(req.target);
     }
+    runBefore(req.method, req.target);
     Fault fault{};
     if (!findRule(req.method, req.target, fault)) {
         sendAll(client, forward(closingRequest(req)));

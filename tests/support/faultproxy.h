@@ -46,6 +46,13 @@ public:
     void refuse();
     // Requests received so far whose target contains `fragment`.
     int received(const std::string& fragment) const;
+    // Once, when a `metodo` request whose target contains `frammento` arrives: first sends
+    // `richiesta` to the server (a whole HTTP/1.1 request with its own credentials,
+    // Content-Length and "Connection: close") and waits for its whole reply, then goes on
+    // with the request as with any other. Stands for another user saving in between.
+    void primaDi(const std::string& metodo, const std::string& frammento, std::string richiesta);
+    // How many requests primaDi() has sent so far (each counted once its reply came).
+    int eseguitiPrimaDi() const;
 
     static const char* name(Fault fault);
 
@@ -55,10 +62,17 @@ private:
         std::string fragment;
         std::string method;
     };
+    struct Before {
+        std::string method;
+        std::string fragment;
+        std::string request;
+    };
 
     void acceptLoop();
     void serve(int client);
     bool findRule(const std::string& method, const std::string& target, Fault& fault) const;
+    // Sends the request primaDi() set for this one, if any, and waits for its reply.
+    void runBefore(const std::string& method, const std::string& target);
     std::string forward(const std::string& request) const;
     void waitForClose(int client) const;
     // Sends `head`, then `piece` again and again (each wrapped by `wrap`) until the client
@@ -73,6 +87,8 @@ private:
     std::thread FAcceptThread;
     mutable std::mutex FMutex;
     std::vector<Rule> FRules;
+    std::vector<Before> FBefore; // each taken away once it runs
+    int FBeforeRun = 0;
     std::vector<std::string> FTargets;
     std::vector<std::thread> FConnections;
 };
