@@ -70,7 +70,8 @@ void TPuntiRipristino::salvaOra() {
     FTimer->stop();
     // The copy is cheap; decoding and writing run on the worker.
     if (FDocumento.isCaricato() && !FNomeFile.isEmpty())
-        FScrittura->scrivi(FDocumento.scattaStato(), FNomeFile);
+        FScrittura->scrivi(FDocumento.scattaStato(), FNomeFile, FDocumento.statoCaricato(),
+                           FDocumento.bytesCaricati());
     FTimer->start();
 }
 

@@ -9,6 +9,7 @@
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
+#include "JSON/letturafile.h"
 
 #include <QAction>
 #include <QDir>
@@ -36,6 +37,14 @@ protected:
             return {};
         const QByteArray testo = f.readAll();
         return TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
+    }
+    // The document a state file or restore point holds, alone or beside its base.
+    static TJson documentoDi(const QString& percorso) {
+        const TJson intero = leggi(percorso);
+        if (intero.is_object() && intero.size() == 2 && intero.contains("documento") &&
+            intero.contains("base"))
+            return intero["documento"];
+        return intero;
     }
     static void scrivi(const QString& percorso, const QByteArray& testo) {
         QFile f(percorso);
@@ -98,7 +107,7 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_EQ(ui.waitDepth, 0);
     EXPECT_EQ(cella(), "1,00");
     EXPECT_TRUE(log.contains("Undo file " + punto + " "));
-    EXPECT_EQ(window->documento().documento(), leggi(punto));
+    EXPECT_EQ(window->documento().documento(), documentoDi(punto));
     // To be saved like an edit; one undo takes it back.
     EXPECT_TRUE(window->isDatiModificati());
     EXPECT_TRUE(premi(*window, "acUndo"));
@@ -136,11 +145,18 @@ TEST_F(RipristinoTest, TheAutoSaveRunsFromTheFirstEditUntilTheWorkIsPutAway) {
     EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(timer().timerId(), id);
 
-    // The tick writes the document as it is and runs again.
+    // The tick writes the document as it is, beside the month as the server sent it, and
+    // runs again.
     autoSalva();
     EXPECT_TRUE(timer().isActive());
-    EXPECT_EQ(leggi(QDir(cartella()).filePath(window->puntiRipristino().fileStato())),
-              window->documento().documento());
+    const QString stato = QDir(cartella()).filePath(window->puntiRipristino().fileStato());
+    EXPECT_EQ(documentoDi(stato), window->documento().documento());
+    QString errore;
+    const auto letto = statisalvati::leggiStato(stato, LimiteFileDocumento(), errore);
+    ASSERT_TRUE(letto) << errore.toStdString();
+    ASSERT_FALSE(window->documento().bytesCaricati().isEmpty());
+    EXPECT_EQ(letto->base, window->documento().bytesCaricati());
+    EXPECT_NE(leggi(stato)["base"], window->documento().documento());
 
     // Saved: nothing is left to protect.
     EXPECT_TRUE(premi(*window, "btSalva"));
@@ -185,7 +201,7 @@ TEST_F(RipristinoTest, AValueEnteredThenMovingAroundIsAutoSavedAndOutlivesTheWin
     }
     window->puntiRipristino().attendiSalvataggi();
     ASSERT_TRUE(QFile::exists(stato));
-    EXPECT_EQ(leggi(stato), modificato);
+    EXPECT_EQ(documentoDi(stato), modificato);
 
     // Gone without closing its month; the next window offers the state as a restore point.
     window.reset();
@@ -335,7 +351,7 @@ TEST_F(RipristinoTest, AStateFileLeftByACrashIsOfferedAtTheNextLoad) {
     carica(*seconda);
     auto* lista2 = seconda->findChild<QComboBox*>("lsOldJson");
     ASSERT_EQ(lista2->count(), 1);
-    EXPECT_EQ(leggi(lista2->currentText()), window->documento().documento());
+    EXPECT_EQ(documentoDi(lista2->currentText()), window->documento().documento());
     seconda->setPresenzeModificate(false);
 }
 

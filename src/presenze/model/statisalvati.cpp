@@ -5,14 +5,19 @@
 #include "JSON/errors.h"
 #include "JSON/jsonutils.h"
 #include "JSON/letturafile.h"
+#include "JSON/localpaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <cerrno>
 #include <cmath>
+#include <initializer_list>
 #include <new>
+#include <string>
+#include <string_view>
 
 namespace statisalvati {
 namespace {
@@ -21,6 +26,10 @@ const QString kPrefisso = QStringLiteral("K58Pres");
 const QString kEstensione = QStringLiteral(".~json");
 // Restore points of one month made in one second that get a name of their own.
 constexpr int kMaxStessoSecondo = 1000;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// The members of a file that holds a base beside its document.
+constexpr std::string_view kDocumento = "documento";
+constexpr std::string_view kBase = "base";
 
 // A code of the document as text, safe in a file name and in a name filter.
 QString codice(const TJson& doc, std::string_view chiave) {
@@ -47,6 +56,179 @@ QString radicePuntoRipristino(const TJson& doc) {
     return kPrefisso + QStringLiteral("_az%1_up%2_dal%3_al%4")
                            .arg(codice(doc, K_CodiceAzienda), codice(doc, K_CodiceUnitaProduttiva),
                                 periodo->dal.toString(giorno), periodo->al.toString(giorno));
+}
+
+bool isSpazio(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// `testo` without a leading byte-order mark and the blanks around it.
+std::string_view valoreJson(std::string_view testo) {
+    if (testo.starts_with(kBom))
+        testo.remove_prefix(kBom.size());
+    while (!testo.empty() && isSpazio(testo.front()))
+        testo.remove_prefix(1);
+    while (!testo.empty() && isSpazio(testo.back()))
+        testo.remove_suffix(1);
+    return testo;
+}
+
+// One member of an object's text: its key, unescaped, and its value's text.
+struct TMembro {
+    std::string chiave;
+    std::string_view valore;
+};
+
+// Tells where the members of an object's text lie, reading it once without building
+// anything. Only the layout is told (strings, brackets, commas, colons); the values are
+// checked by whoever parses them.
+class TMembri {
+public:
+    explicit TMembri(std::string_view t) : FT(t) {}
+
+    // The members in order; none when the text is not laid out as one object.
+    std::optional<std::vector<TMembro>> leggi() {
+        std::vector<TMembro> out;
+        spazi();
+        if (!prendi('{'))
+            return std::nullopt;
+        spazi();
+        if (prendi('}'))
+            return fine() ? std::optional(std::move(out)) : std::nullopt;
+        for (;;) {
+            spazi();
+            const std::size_t k = FP;
+            if (!stringa())
+                return std::nullopt;
+            const std::string_view grezza = FT.substr(k, FP - k);
+            TMembro m;
+            if (grezza.find('\\') == std::string_view::npos) {
+                m.chiave = grezza.substr(1, grezza.size() - 2);
+            } else {
+                const TJson chiave = TJson::parse(grezza, nullptr, false);
+                if (!chiave.is_string())
+                    return std::nullopt;
+                m.chiave = chiave.get<std::string>();
+            }
+            spazi();
+            if (!prendi(':'))
+                return std::nullopt;
+            spazi();
+            const std::size_t v = FP;
+            if (!valore())
+                return std::nullopt;
+            m.valore = FT.substr(v, FP - v);
+            out.push_back(std::move(m));
+            spazi();
+            if (prendi(','))
+                continue;
+            if (prendi('}'))
+                break;
+            return std::nullopt;
+        }
+        return fine() ? std::optional(std::move(out)) : std::nullopt;
+    }
+
+private:
+    bool fine() {
+        spazi();
+        return FP == FT.size();
+    }
+    void spazi() {
+        while (FP < FT.size() && isSpazio(FT[FP]))
+            ++FP;
+    }
+    bool prendi(char c) {
+        if (FP < FT.size() && FT[FP] == c) {
+            ++FP;
+            return true;
+        }
+        return false;
+    }
+    // A string from its opening quote to past its closing one.
+    bool stringa() {
+        if (!prendi('"'))
+            return false;
+        for (;;) {
+            const std::size_t q = FT.find_first_of("\"\\", FP);
+            if (q == std::string_view::npos)
+                return false;
+            if (FT[q] == '"') {
+                FP = q + 1;
+                return true;
+            }
+            FP = q + 2;
+        }
+    }
+    // Any value: a string, a list or object to its matching end, or a word or number.
+    bool valore() {
+        if (FP >= FT.size())
+            return false;
+        const char c = FT[FP];
+        if (c == '"')
+            return stringa();
+        if (c != '{' && c != '[') {
+            const std::size_t inizio = FP;
+            while (FP < FT.size() && !isSpazio(FT[FP]) &&
+                   std::string_view(",:{}[]\"").find(FT[FP]) == std::string_view::npos)
+                ++FP;
+            return FP > inizio;
+        }
+        std::size_t livello = 0;
+        while (FP < FT.size()) {
+            const char x = FT[FP];
+            if (x == '"') {
+                if (!stringa())
+                    return false;
+                continue;
+            }
+            ++FP;
+            if (x == '{' || x == '[') {
+                ++livello;
+            } else if (x == '}' || x == ']') {
+                if (--livello == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    std::string_view FT;
+    std::size_t FP = 0;
+};
+
+// A base worth giving: an object with the company, unit and period members.
+bool isBase(std::string_view testo) {
+    const auto membri = TMembri(testo).leggi();
+    if (!membri)
+        return false;
+    for (std::string_view k : {K_CodiceAzienda, K_CodiceUnitaProduttiva, K_Dal, K_Al}) {
+        bool trovato = false;
+        for (const TMembro& m : *membri)
+            trovato = trovato || m.chiave == k;
+        if (!trovato)
+            return false;
+    }
+    return true;
+}
+
+// Writes `parti` one after the other as the file `nomeFile` of the per-user folder: the file
+// is replaced whole or not at all, and readable by the user only. Raises TError when it
+// cannot be written.
+void scriviFile(const QString& nomeFile, std::initializer_list<std::string_view> parti) {
+    if (nomeFile.trimmed().isEmpty())
+        return;
+    const QString percorso = TLocalOption::getInitialDir() + nomeFile;
+    QSaveFile file(percorso);
+    errno = 0;
+    bool scritto = file.open(QIODevice::WriteOnly) && localpaths::setPrivate(file);
+    for (const std::string_view p : parti)
+        scritto = scritto && file.write(p.data(), qint64(p.size())) == qint64(p.size());
+    if (!scritto || !file.commit()) {
+        const int numero = errno;
+        throw TError(QStringLiteral("Impossibile scrivere il file %1: %2.")
+                         .arg(QDir::toNativeSeparators(percorso), causaErroreFile(file, numero)));
+    }
 }
 
 } // namespace
@@ -126,27 +308,58 @@ QString archivia(const QString& percorso, const QString& punto, QString* errore)
     return {};
 }
 
-std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QString& errore) {
+std::optional<TStatoLetto> leggiStato(const QString& percorso, qint64 limite, QString& errore) {
     QString causa;
-    std::optional<QByteArray> letto = leggiFileLimitato(percorso, limite, causa);
+    const std::optional<QByteArray> letto = leggiFileLimitato(percorso, limite, causa);
     if (!letto) {
         errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: %2.")
                      .arg(QDir::toNativeSeparators(percorso), causa);
         return std::nullopt;
     }
-    QByteArray testo = std::move(*letto);
-    if (testo.startsWith("\xEF\xBB\xBF"))
-        testo.remove(0, 3);
-    TJson doc = TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
-    const QString problema = doc.is_discarded()
+    std::string_view testo(letto->constData(), std::size_t(letto->size()));
+    if (testo.starts_with(kBom))
+        testo.remove_prefix(kBom.size());
+    // A document with its base; anything else is read as a document alone.
+    std::string_view documento = testo;
+    std::optional<std::string_view> base;
+    if (const auto membri = TMembri(testo).leggi()) {
+        const TMembro* membroDocumento = nullptr;
+        const TMembro* membroBase = nullptr;
+        bool radiceDocumento = false;
+        // The last of a repeated member counts, as for the parser.
+        for (const TMembro& m : *membri) {
+            if (m.chiave == kDocumento)
+                membroDocumento = &m;
+            else if (m.chiave == kBase)
+                membroBase = &m;
+            else if (m.chiave == K_CodiceAzienda)
+                radiceDocumento = true;
+        }
+        if (membroDocumento != nullptr && !radiceDocumento) {
+            documento = membroDocumento->valore;
+            if (membroBase != nullptr && isBase(membroBase->valore))
+                base = membroBase->valore;
+        }
+    }
+    TStatoLetto stato{TJson::parse(documento, nullptr, false), std::nullopt};
+    const QString problema = stato.documento.is_discarded()
                                  ? QStringLiteral("il file non contiene JSON valido.")
-                                 : verificaDocumentoPresenze(doc);
+                                 : verificaDocumentoPresenze(stato.documento);
     if (!problema.isEmpty()) {
         errore = QStringLiteral("Il punto di ripristino %1 non è utilizzabile: %2")
                      .arg(QDir::toNativeSeparators(percorso), problema);
         return std::nullopt;
     }
-    return doc;
+    if (base)
+        stato.base = QByteArray(base->data(), qsizetype(base->size()));
+    return stato;
+}
+
+std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QString& errore) {
+    std::optional<TStatoLetto> stato = leggiStato(percorso, limite, errore);
+    if (!stato)
+        return std::nullopt;
+    return std::move(stato->documento);
 }
 
 } // namespace statisalvati
@@ -160,13 +373,28 @@ TScritturaStati::~TScritturaStati() {
     FPool.waitForDone();
 }
 
-void TScritturaStati::scrivi(const TStatoPresenze& stato, const QString& nomeFile) {
-    FPool.start([this, stato, nomeFile] {
+void TScritturaStati::scrivi(const TStatoPresenze& stato, const QString& nomeFile,
+                             const TStatoPresenze& base, const QByteArray& bytesBase) {
+    FPool.start([this, stato, nomeFile, base, bytesBase] {
         try {
-            TLocalOption file;
-            file.setFileName(nomeFile);
-            file.setData(std::make_shared<TJson>(stato.documento()));
-            file.Save();
+            const std::string documento = stato.documento().dump(-1, ' ', true);
+            std::string_view testoBase = statisalvati::valoreJson(
+                std::string_view(bytesBase.constData(), std::size_t(bytesBase.size())));
+            std::string decodificata;
+            if (testoBase.empty() && !base.isEmpty()) {
+                try {
+                    decodificata = base.documento().dump(-1, ' ', true);
+                } catch (const TJson::exception&) {
+                    decodificata.clear(); // written without a base rather than not at all
+                }
+                testoBase = decodificata;
+            }
+            if (testoBase.empty())
+                statisalvati::scriviFile(nomeFile, {documento});
+            else
+                statisalvati::scriviFile(nomeFile,
+                                         {"{\"", statisalvati::kDocumento, "\":", documento, ",\"",
+                                          statisalvati::kBase, "\":", testoBase, "}"});
         } catch (const TError& e) {
             Q_EMIT scritturaFallita(e.text());
         } catch (const TJson::exception& e) {
@@ -204,9 +432,12 @@ bool TLetturaRipristino::leggi(const QString& percorso, qint64 limite) {
         return false;
     FInCorso = true;
     FPool.start([this, percorso, limite] {
-        Esito esito{percorso, std::nullopt, {}};
+        Esito esito{percorso, std::nullopt, {}, std::nullopt};
         try {
-            esito.documento = statisalvati::leggiDocumento(percorso, limite, esito.errore);
+            if (auto letto = statisalvati::leggiStato(percorso, limite, esito.errore)) {
+                esito.documento = std::move(letto->documento);
+                esito.base = std::move(letto->base);
+            }
         } catch (const std::bad_alloc&) {
             esito.errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: "
                                           "memoria insufficiente.")

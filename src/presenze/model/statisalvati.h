@@ -3,6 +3,7 @@
 #include "presenze/model/statopresenze.h"
 #include "JSON/jsonconst.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLockFile>
 #include <QObject>
@@ -20,7 +21,10 @@
 // - restore points, "K58Pres_az<company>_up<unit>_dal<yyyymmdd>_al<yyyymmdd>_<yyyymmdd_hhmmss>
 //   .~json", the state file renamed when the month's work is closed; "_2", "_3", ... before
 //   the extension for further points of the same month made in the same second.
-// Both hold the whole attendance document as JSON text.
+// Both hold, as JSON text, {"documento": <the month as edited>, "base": <the month it was
+// edited against>}: the base is the month as loaded or last merged with the server, so that a
+// restore can merge only the user's own changes. A file without a base holds the document
+// alone, as the files of older versions do.
 namespace statisalvati {
 
 // "K58Pres_" + the moment as days since 30 December 1899 times 100000, rounded, plus
@@ -49,9 +53,21 @@ struct TPuntoDelMese {
 // The restore points in `cartella` whose period starts in the month of `mese`; points whose
 // codes are not whole numbers are left out.
 std::vector<TPuntoDelMese> puntiDelMese(const QString& cartella, const QDate& mese);
-// Reads a restore point or state file of at most `limite` bytes (see leggiFileLimitato).
-// Returns the document, or sets `errore` to an Italian message naming the file and returns
-// nothing.
+// A restore point or state file as read: its document, and the text of its base when it
+// has a usable one.
+struct TStatoLetto {
+    TJson documento;
+    std::optional<QByteArray> base;
+};
+// Reads a restore point or state file of at most `limite` bytes (see leggiFileLimitato), of
+// either form. The document is parsed and checked (verificaDocumentoPresenze). The base is
+// not parsed: it is the exact text of the "base" member, given only when that is an object
+// with the company, unit and period members; otherwise the file reads as having no base.
+// A root holding the document's own members is a document alone, whatever else it holds.
+// When the file cannot be read or its document is not usable, sets `errore` to an Italian
+// message naming the file and returns nothing.
+std::optional<TStatoLetto> leggiStato(const QString& percorso, qint64 limite, QString& errore);
+// The document of leggiStato.
 std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QString& errore);
 
 } // namespace statisalvati
@@ -66,8 +82,13 @@ public:
     // Waits for the writes asked.
     ~TScritturaStati() override;
 
-    // Writes the document of `stato` to `nomeFile`. Decoding and writing happen on the worker.
-    void scrivi(const TStatoPresenze& stato, const QString& nomeFile);
+    // Writes the document of `stato` to `nomeFile` with the month it was edited against:
+    // `bytesBase` when given (the text as it is, without a leading byte-order mark and the
+    // blanks around it), else the document of `base`; without either, or when the base
+    // cannot be written as JSON, the file holds the document alone. Decoding and writing
+    // happen on the worker.
+    void scrivi(const TStatoPresenze& stato, const QString& nomeFile,
+                const TStatoPresenze& base = {}, const QByteArray& bytesBase = {});
     // Returns when every write asked so far is done.
     void attendi();
 
@@ -89,6 +110,8 @@ public:
         std::optional<TJson> documento;
         // Why there is no document: an Italian message naming the file.
         QString errore;
+        // The text of the month the document was edited against, when the file has it.
+        std::optional<QByteArray> base;
     };
 
     using TLetto = std::function<void(Esito)>;
@@ -97,7 +120,7 @@ public:
     // Waits for the reading asked; its result is not delivered.
     ~TLetturaRipristino() override;
 
-    // Starts reading `percorso` (statisalvati::leggiDocumento with `limite`); false, and
+    // Starts reading `percorso` (statisalvati::leggiStato with `limite`); false, and
     // nothing started, while another reading runs.
     bool leggi(const QString& percorso, qint64 limite);
     // From leggi until the result has been handed over.

@@ -1,5 +1,6 @@
-// Writes one state file again and again, as the auto-save does, until it is killed; prints a
-// line before and after each write. LOCALAPPDATA chooses the folder; the argument, the employees.
+// Writes one state file again and again, as the auto-save does (the month as edited beside the
+// month as loaded), until it is killed; prints a line before and after each write.
+// LOCALAPPDATA chooses the folder; the argument, the employees.
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
@@ -17,15 +18,17 @@ int main(int argc, char** argv) {
         d["cau"].push_back(fixture::causale(1, 1, false, {{4, {8}}, {5, {8}}, {6, {7.5}}}));
         lista.push_back(std::move(d));
     }
+    TJson mese = fixture::documento(std::move(lista));
+    const QByteArray ricevuto = QByteArray::fromStdString(mese.dump());
     TDocumentoPresenze documento;
-    documento.carica(fixture::documento(std::move(lista)),
-                     {12, 3, QDate(2024, 3, 1), QDate(2024, 3, 31)});
+    documento.carica(std::move(mese), {12, 3, QDate(2024, 3, 1), QDate(2024, 3, 31)}, ricevuto);
     TScritturaStati scrittura;
     for (int n = 1;; ++n) {
         documento.dipendente(n % dipendenti)->setComunicazioni(QString::number(n));
         std::printf("scrivo %d\n", n);
         std::fflush(stdout);
-        scrittura.scrivi(documento.scattaStato(), QStringLiteral("K58Pres_1.~json"));
+        scrittura.scrivi(documento.scattaStato(), QStringLiteral("K58Pres_1.~json"),
+                         documento.statoCaricato(), documento.bytesCaricati());
         scrittura.attendi();
         std::printf("scritto %d\n", n);
         std::fflush(stdout);

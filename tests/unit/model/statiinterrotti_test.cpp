@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 // A program killed at any moment of an auto-save leaves the state file whole: the old one
-// or the new one.
+// or the new one, the month as edited beside the month as loaded.
 TEST(StatiInterrotti, AKillDuringTheAutoSaveLeavesAReadableFile) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -40,10 +40,16 @@ TEST(StatiInterrotti, AKillDuringTheAutoSaveLeavesAReadableFile) {
         QFile f(stato);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray testo = f.readAll();
-        const TJson doc = TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
-        ASSERT_FALSE(doc.is_discarded()) << testo.size() << " bytes";
-        EXPECT_EQ(verificaDocumentoPresenze(doc), "");
-        EXPECT_EQ(doc["dipendenti"].size(), 1500u);
+        const TJson intero = TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
+        ASSERT_FALSE(intero.is_discarded()) << testo.size() << " bytes";
+        ASSERT_EQ(intero.size(), 2u);
+        for (const char* membro : {"documento", "base"}) {
+            SCOPED_TRACE(membro);
+            ASSERT_TRUE(intero.contains(membro));
+            const TJson& doc = intero[membro];
+            EXPECT_EQ(verificaDocumentoPresenze(doc), "");
+            EXPECT_EQ(doc["dipendenti"].size(), 1500u);
+        }
     }
     // Most kills fell in the middle of a write (the writer spends its time writing).
     std::printf("killed while writing: %d of 30\n", duranteLaScrittura);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,14 @@ TJson febbraio(TJson azienda = 12, TJson unita = 3) {
     doc["codice_unita_produttiva"] = std::move(unita);
     return doc;
 }
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+// February as the server sends it: its own layout and number forms, non-ASCII names, escapes
+// and brackets inside strings.
+const QByteArray kRicevuto =
+    R"({"codice_azienda":12, "codice_unita_produttiva":3,"dal":"2024-02-01","al":"2024-02-29",)"
+    R"("dipendenti":[{"codice":101,"cognome":"Niccolò","nome":"Zoë","h":8.50,"x":1E2,)"
+    R"("comunicazioni":"a \"}\" ]\\","hlv":[],"cau":[]}]})";
 
 void scrivi(const QString& percorso, const QByteArray& testo) {
     QFile f(percorso);
@@ -142,6 +151,187 @@ TEST_F(StatiSalvati, AnUnusableRestorePointIsNamedInItsMessage) {
     EXPECT_TRUE(errore.isEmpty());
 }
 
+// What the auto-save writes, the month edited and the month it was edited against, read
+// back by both readers.
+TEST_F(StatiSalvati, AStateFileKeepsTheMonthItWasEditedAgainst) {
+    TDocumentoPresenze documento;
+    documento.carica(febbraio(), {12, 3, QDate(2024, 2, 1), QDate(2024, 2, 29)});
+    const TStatoPresenze caricato = documento.statoCaricato();
+    documento.dipendente(0)->setComunicazioni(QStringLiteral("modificato"));
+    const TStatoPresenze modificato = documento.scattaStato();
+    const TJson atteso = documento.documento();
+    const QByteArray copia = QByteArray::fromStdString(febbraio().dump());
+
+    struct Caso {
+        const char* nome;
+        TStatoPresenze base;
+        QByteArray bytes;
+        std::optional<QByteArray> letta; // none: the file holds the document alone
+    };
+    const Caso casi[] = {
+        {"the bytes as received", {}, kRicevuto, kRicevuto},
+        {"a byte-order mark dropped", {}, kBom + kRicevuto, kRicevuto},
+        {"blanks around dropped", {}, "\r\n " + kRicevuto + "\n", kRicevuto},
+        {"the bytes rather than the copy", caricato, kRicevuto, kRicevuto},
+        {"the copy without bytes", caricato, {}, copia},
+        {"the copy when the bytes hold nothing", caricato, kBom + " \n", copia},
+        {"no base", {}, {}, std::nullopt},
+        {"no base in the bytes", {}, kBom, std::nullopt},
+    };
+    TScritturaStati scrittura;
+    QSignalSpy fallite(&scrittura, &TScritturaStati::scritturaFallita);
+    std::optional<TLetturaRipristino::Esito> esito;
+    TLetturaRipristino lettura([&](TLetturaRipristino::Esito e) { esito = std::move(e); });
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString nome = QStringLiteral("K58Pres_1.~json");
+        scrittura.scrivi(modificato, nome, c.base, c.bytes);
+        scrittura.attendi();
+        ASSERT_EQ(fallite.count(), 0) << fallite.at(0).at(0).toString().toStdString();
+        const QByteArray testo = leggi(file(nome));
+        const QFileDevice::Permissions modo = QFile::permissions(file(nome));
+        EXPECT_EQ(modo & 0x0077, 0) << "readable by others: " << std::hex << modo.toInt();
+
+        if (c.letta) {
+            // Two members, the document first; the base's text as it is.
+            const TJson intero = TJson::parse(testo.cbegin(), testo.cend(), nullptr, false);
+            ASSERT_TRUE(intero.is_object()) << testo.left(200).toStdString();
+            std::vector<std::string> chiavi;
+            for (const auto& [chiave, valore] : intero.items())
+                chiavi.push_back(chiave);
+            EXPECT_EQ(chiavi, (std::vector<std::string>{"documento", "base"}));
+            EXPECT_EQ(intero["documento"], atteso);
+            EXPECT_TRUE(testo.endsWith(QByteArray(",\"base\":" + *c.letta + "}")));
+        } else {
+            EXPECT_EQ(testo, QByteArray::fromStdString(atteso.dump())); // as older versions
+        }
+
+        QString errore;
+        const auto letto = statisalvati::leggiStato(file(nome), kLimite, errore);
+        ASSERT_TRUE(letto) << errore.toStdString();
+        EXPECT_EQ(letto->documento, atteso);
+        EXPECT_EQ(letto->base, c.letta);
+        EXPECT_EQ(statisalvati::leggiDocumento(file(nome), kLimite, errore).value_or(TJson()),
+                  atteso);
+
+        esito.reset();
+        ASSERT_TRUE(lettura.leggi(file(nome), kLimite));
+        lettura.attendi();
+        ASSERT_TRUE(esito);
+        EXPECT_EQ(esito->documento, atteso);
+        EXPECT_EQ(esito->base, c.letta);
+        EXPECT_EQ(esito->errore, "");
+    }
+}
+
+// Files of either form, as this version and older ones write them and as edited by hand: the
+// document is read, with the base when it is one.
+TEST_F(StatiSalvati, AStateFileIsReadWithItsBaseWhenItHoldsAUsableOne) {
+    const QByteArray doc = QByteArray::fromStdString(febbraio().dump());
+    const auto conBase = [&](const QByteArray& base) -> QByteArray {
+        return "{\"documento\":" + doc + ",\"base\":" + base + "}";
+    };
+    TJson omonimi = febbraio();
+    omonimi["documento"] = {{"x", 1}};
+    omonimi["base"] = TJson::parse(kRicevuto.cbegin(), kRicevuto.cend());
+
+    struct Caso {
+        const char* nome;
+        QByteArray testo;
+        std::optional<QByteArray> base;
+        TJson documento = febbraio();
+    };
+    const Caso casi[] = {
+        {"a document alone, as older versions write it", doc, std::nullopt},
+        {"the same with a byte-order mark", kBom + doc, std::nullopt},
+        {"with its base", conBase(kRicevuto), kRicevuto},
+        {"with a byte-order mark", kBom + conBase(kRicevuto), kRicevuto},
+        {"laid out by hand, the base first",
+         "\n{ \"base\" :\t" + kRicevuto + " ,\r\n \"documento\" : " + doc + " }\n", kRicevuto},
+        {"keys written with escapes",
+         "{\"\\u0064ocumento\":" + doc + ",\"bas\\u0065\":" + kRicevuto + "}", kRicevuto},
+        {"a member more", "{\"documento\":" + doc + ",\"nota\":[1,{}],\"base\":" + kRicevuto + "}",
+         kRicevuto},
+        {"the last of a repeated base", conBase("{}").chopped(1) + ",\"base\":" + kRicevuto + "}",
+         kRicevuto},
+        {"without a base", "{\"documento\":" + doc + "}", std::nullopt},
+        // Bases not worth giving: the document is read all the same.
+        {"a null base", conBase("null"), std::nullopt},
+        {"a list", conBase("[" + kRicevuto + "]"), std::nullopt},
+        {"a text", conBase(R"("{\"codice_azienda\":12}")"), std::nullopt},
+        {"an empty object", conBase("{}"), std::nullopt},
+        {"no end of the period",
+         conBase(R"({"codice_azienda":12,"codice_unita_produttiva":3,"dal":"2024-02-01"})"),
+         std::nullopt},
+        {"its members a level down", conBase("{\"mese\":" + kRicevuto + "}"), std::nullopt},
+        // A root with the document's own members is a document, whatever else it holds.
+        {"a document with members of those names", QByteArray::fromStdString(omonimi.dump()),
+         std::nullopt, omonimi},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scrivi(file("punto.~json"), c.testo);
+        QString errore;
+        const auto letto = statisalvati::leggiStato(file("punto.~json"), kLimite, errore);
+        ASSERT_TRUE(letto) << errore.toStdString();
+        EXPECT_EQ(letto->documento, c.documento);
+        EXPECT_EQ(letto->base, c.base);
+        EXPECT_EQ(errore, "");
+    }
+}
+
+TEST_F(StatiSalvati, AStateFileWithABadDocumentIsRefusedWithWhy) {
+    const auto conBase = [](const QByteArray& documento) -> QByteArray {
+        return "{\"documento\":" + documento + ",\"base\":" + kRicevuto + "}";
+    };
+    const QByteArray doc = QByteArray::fromStdString(febbraio().dump());
+    TJson senzaAl = febbraio();
+    senzaAl.erase("al");
+    const QByteArray incompleto = QByteArray::fromStdString(senzaAl.dump());
+    const QString nonJson = QStringLiteral("il file non contiene JSON valido.");
+    const QString nonOggetto =
+        QStringLiteral("Documento delle presenze non valido: non è un oggetto JSON.");
+    const QString percorso = QDir::toNativeSeparators(file("punto.~json"));
+    const QString inutilizzabile = "Il punto di ripristino " + percorso + " non è utilizzabile: ";
+
+    struct Caso {
+        const char* nome;
+        QByteArray testo;
+        QString errore;
+        qint64 limite = kLimite;
+    };
+    const Caso casi[] = {
+        {"a document that fails its check", conBase(incompleto),
+         inutilizzabile + verificaDocumentoPresenze(senzaAl)},
+        {"the same alone", incompleto, inutilizzabile + verificaDocumentoPresenze(senzaAl)},
+        {"a document that is not JSON", conBase(doc.chopped(2) + "tru}"), inutilizzabile + nonJson},
+        {"a list", conBase("[" + doc + "]"), inutilizzabile + nonOggetto},
+        {"a null document", conBase("null"), inutilizzabile + nonOggetto},
+        {"a base without its document", "{\"base\":" + kRicevuto + "}",
+         inutilizzabile + verificaDocumentoPresenze(TJson::parse("{\"base\":{}}"))},
+        {"a file cut short", conBase(doc).chopped(1), inutilizzabile + nonJson},
+        {"a file cut in its document", conBase(doc).left(60), inutilizzabile + nonJson},
+        {"a file past the bound", conBase(doc), {}, conBase(doc).size() - 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scrivi(file("punto.~json"), c.testo);
+        QString errore;
+        EXPECT_FALSE(statisalvati::leggiStato(file("punto.~json"), c.limite, errore));
+        if (!c.errore.isEmpty()) {
+            EXPECT_EQ(errore, c.errore);
+        } else {
+            EXPECT_TRUE(errore.startsWith("Impossibile leggere il punto di ripristino " + percorso +
+                                          ": il file supera il limite di"))
+                << errore.toStdString();
+        }
+    }
+    // Exactly at the bound is within it.
+    QString errore;
+    EXPECT_TRUE(statisalvati::leggiStato(file("punto.~json"), conBase(doc).size(), errore))
+        << errore.toStdString();
+}
+
 TEST_F(StatiSalvati, TheWorkerWritesTheCopyWholeAndPrivate) {
     TDocumentoPresenze documento;
     documento.carica(febbraio(), {12, 3, QDate(2024, 2, 1), QDate(2024, 2, 29)});
@@ -161,9 +351,12 @@ TEST_F(StatiSalvati, TheWorkerWritesTheCopyWholeAndPrivate) {
     // A folder in the way: the failure is told, nothing else is touched.
     QDir(FCartella).mkdir(QStringLiteral("K58Pres_2.~json"));
     scrittura.scrivi(copia, QStringLiteral("K58Pres_2.~json"));
+    // With a base, the same.
+    scrittura.scrivi(copia, QStringLiteral("K58Pres_2.~json"), copia);
     scrittura.attendi();
-    ASSERT_EQ(fallite.count(), 1);
+    ASSERT_EQ(fallite.count(), 2);
     EXPECT_TRUE(fallite.at(0).at(0).toString().contains(QStringLiteral("K58Pres_2.~json")));
+    EXPECT_EQ(fallite.at(1).at(0), fallite.at(0).at(0));
 }
 
 TEST_F(StatiSalvati, WindowsOpenedTogetherGetTheirOwnStateFiles) {
@@ -193,6 +386,41 @@ TEST_F(StatiSalvati, StateFilesWithoutAnOwnerBecomeRestorePoints) {
               QStringList({"K58Pres_4535600001.~json", altraFinestra.nome(),
                            "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"}));
     EXPECT_FALSE(QFile::exists(file("K58Pres_4535600000.~json.lock")));
+}
+
+// A crashed window's state file holding a base: the restore point is named from its document
+// and keeps the file as it was.
+TEST_F(StatiSalvati, AnOrphanWithItsBaseBecomesARestorePointOfItsDocument) {
+    TDocumentoPresenze documento;
+    documento.carica(febbraio(), {12, 3, QDate(2024, 2, 1), QDate(2024, 2, 29)});
+    documento.dipendente(0)->setComunicazioni(QStringLiteral("prima del crash"));
+    // A base of another unit and month: only the document names the point.
+    TJson altro = fixture::documento({fixture::dipendente()});
+    altro["codice_unita_produttiva"] = 4;
+    const QByteArray base = QByteArray::fromStdString(altro.dump());
+    TScritturaStati scrittura;
+    scrittura.scrivi(documento.scattaStato(), QStringLiteral("K58Pres_4535600000.~json"), {}, base);
+    scrittura.attendi();
+    const QByteArray testo = leggi(file("K58Pres_4535600000.~json"));
+    ASSERT_TRUE(testo.startsWith("{\"documento\":")) << testo.left(100).toStdString();
+    {
+        QFile f(file("K58Pres_4535600000.~json"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(kMomento, QFileDevice::FileModificationTime));
+    }
+
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)));
+    QStringList problemi;
+    const QString punto = "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json";
+    EXPECT_EQ(mia.recuperaOrfani(&problemi), QStringList({punto}));
+    EXPECT_TRUE(problemi.isEmpty()) << problemi.join('\n').toStdString();
+    EXPECT_EQ(contenuto(), QStringList({punto}));
+    EXPECT_EQ(leggi(file(punto)), testo);
+    QString errore;
+    const auto letto = statisalvati::leggiStato(file(punto), kLimite, errore);
+    ASSERT_TRUE(letto) << errore.toStdString();
+    EXPECT_EQ(letto->documento, documento.documento());
+    EXPECT_EQ(letto->base, base);
 }
 
 // A restore point never replaces another: a name taken gets the next free suffix.
