@@ -152,7 +152,13 @@ TFaultProxy::~TFaultProxy() {
 
 void TFaultProxy::inject(Fault fault, const std::string& fragment, const std::string& method) {
     std::lock_guard lock(FMutex);
-    FRules.push_back({fault, fragment, method});
+    FRules.push_back({fault, fragment, method, {}});
+}
+
+void TFaultProxy::rispondi(const std::string& body, const std::string& fragment,
+                           const std::string& method) {
+    std::lock_guard lock(FMutex);
+    FRules.push_back({Fault::Body200, fragment, method, body});
 }
 
 void TFaultProxy::clear() {
@@ -226,6 +232,8 @@ const char* TFaultProxy::name(Fault fault) {
         return "endless headers";
     case Fault::HugeLength:
         return "announced length over the bound";
+    case Fault::Body200:
+        return "200 with another body";
     }
     return "?";
 }
@@ -243,13 +251,12 @@ void TFaultProxy::acceptLoop() {
     ::close(FListen);
 }
 
-bool TFaultProxy::findRule(const std::string& method, const std::string& target,
-                           Fault& fault) const {
+bool TFaultProxy::findRule(const std::string& method, const std::string& target, Rule& rule) const {
     std::lock_guard lock(FMutex);
     for (const Rule& r : FRules) {
         if ((r.method.empty() || r.method == method) &&
             target.find(r.fragment) != std::string::npos) {
-            fault = r.fault;
+            rule = r;
             return true;
         }
     }
@@ -314,8 +321,8 @@ void TFaultProxy::serve(int client) {
         FTargets.push_back(req.target);
     }
     runBefore(req.method, req.target);
-    Fault fault{};
-    if (!findRule(req.method, req.target, fault)) {
+    Rule regola{};
+    if (!findRule(req.method, req.target, regola)) {
         sendAll(client, forward(closingRequest(req)));
         ::shutdown(client, SHUT_WR);
         waitForClose(client);
@@ -330,7 +337,7 @@ void TFaultProxy::serve(int client) {
     };
     std::string head;
     std::string body;
-    switch (fault) {
+    switch (regola.fault) {
     case Fault::Stall:
         waitForClose(client);
         break;
@@ -363,6 +370,9 @@ void TFaultProxy::serve(int client) {
         break;
     case Fault::Status500:
         sendAll(client, reply("500 Internal Server Error", "text/plain", ""));
+        break;
+    case Fault::Body200:
+        sendAll(client, reply("200 OK", "application/json", regola.body));
         break;
     case Fault::EndlessBody: {
         std::string items;

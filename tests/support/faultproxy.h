@@ -26,6 +26,7 @@ public:
         EndlessBody,    // 200, chunked, a JSON list that goes on and on
         EndlessHeaders, // 200 and header after header
         HugeLength,     // 200 announcing a body of 50 GB, of which a few bytes come
+        Body200,        // 200 with the JSON body given to rispondi(), not the server's
     };
     // What an endless reply sends at most before it gives up: far past any bound a test sets.
     static constexpr std::size_t kEndlessCap = std::size_t(64) << 20;
@@ -40,6 +41,9 @@ public:
     // Requests whose target contains `fragment` (and whose method is `method`, when given)
     // get `fault` from now on; the first matching rule wins.
     void inject(Fault fault, const std::string& fragment, const std::string& method = {});
+    // Requests as for inject() get a 200 JSON reply holding `body` instead of the server's.
+    void rispondi(const std::string& body, const std::string& fragment,
+                  const std::string& method = {});
     // Removes every rule.
     void clear();
     // Stops listening: from now on connections to port() are refused.
@@ -61,6 +65,7 @@ private:
         Fault fault;
         std::string fragment;
         std::string method;
+        std::string body; // Body200
     };
     struct Before {
         std::string method;
@@ -70,7 +75,7 @@ private:
 
     void acceptLoop();
     void serve(int client);
-    bool findRule(const std::string& method, const std::string& target, Fault& fault) const;
+    bool findRule(const std::string& method, const std::string& target, Rule& rule) const;
     // Sends the request primaDi() set for this one, if any, and waits for its reply.
     void runBefore(const std::string& method, const std::string& target);
     std::string forward(const std::string& request) const;

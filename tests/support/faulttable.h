@@ -58,6 +58,8 @@ inline QString faultText(std::optional<TFaultProxy::Fault> fault) {
     case F::EndlessHeaders:
     case F::HugeLength:
         return QStringLiteral("Risposta del server troppo grande");
+    case F::Body200:
+        break; // a well-formed reply, not a fault of the transfer
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,7 +28,12 @@ public:
     // The answer for the next message box; without one, the first of Ok/Yes offered.
     void queueAnswer(int button) { answers.append(button); }
 
+    // Something that happens while the next message box or choice is open (a colleague
+    // saves meanwhile); it runs once, before the box is answered.
+    void queueIntanto(std::function<void()> f) { intanto.append(std::move(f)); }
+
     int messageBox(Kind kind, const QString& text, int buttons) override {
+        eseguiIntanto();
         shown.append({kind, text, buttons, waitDepth});
         if (!answers.isEmpty())
             return answers.takeFirst();
@@ -36,12 +42,17 @@ public:
     // The answer to the next choice between versions; without one, the default (one message
     // box, answered from the queue above).
     void queueScelta(std::optional<std::vector<bool>> scelta) { scelte.append(std::move(scelta)); }
+    // The next choice takes the first version of every item (`primo`) or the second.
+    void queueSceltaTutte(bool primo) { tutte.append(primo); }
 
     std::optional<std::vector<bool>> sceltaVersioni(const QString& text,
                                                     const std::vector<TVoceScelta>& voci,
                                                     const QString& primo,
                                                     const QString& secondo) override {
+        eseguiIntanto();
         sceltePoste.append({text, voci});
+        if (!tutte.isEmpty())
+            return std::vector<bool>(voci.size(), tutte.takeFirst());
         if (!scelte.isEmpty())
             return scelte.takeFirst();
         return TUserInterface::sceltaVersioni(text, voci, primo, secondo);
@@ -78,7 +89,13 @@ public:
         return out;
     }
 
+    void eseguiIntanto() {
+        if (!intanto.isEmpty())
+            intanto.takeFirst()();
+    }
+
     QList<Shown> shown;
+    QList<std::function<void()>> intanto;
     QList<int> answers;
     struct SceltaPosta {
         QString text;
@@ -86,6 +103,7 @@ public:
     };
     QList<SceltaPosta> sceltePoste;
     QList<std::optional<std::vector<bool>>> scelte;
+    QList<bool> tutte;
     QStringList nomiFile;
     QStringList sceltiFile;
     QStringList opened;

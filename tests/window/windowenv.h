@@ -12,7 +12,8 @@
 // private traffic trace and the demo server on a copy of the seed data. Check ok() first.
 class TWindowEnv {
 public:
-    TWindowEnv() {
+    // `serverArgs`: options of the demo server (--no-etag, ...).
+    explicit TWindowEnv(const QStringList& serverArgs = {}) : server(serverArgs) {
         if (home.isValid()) {
             qputenv("LOCALAPPDATA", home.path().toLocal8Bit());
             TTrace::setFilePath(home.filePath("presenze.slog"));
