@@ -274,7 +274,7 @@ void BM_Fusione(benchmark::State& state, int n, TServer server) {
         if (f.esito() == TFusioneMese::Esito::NonValido)
             throw std::runtime_error("server month refused");
         if (f.esito() == TFusioneMese::Esito::DaFondere) {
-            documento->fondi(std::move(f.server()), f.elenco());
+            documento->fondi(std::move(f.server()), f.risultato());
             fusi = int(f.aggiornati().size());
         }
         state.PauseTiming();

@@ -9,7 +9,6 @@
 #include "presenze/RegistroEventi.h"
 #include "presenze/StatusBar.h"
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/fusionemese.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonapi.h"
@@ -20,7 +19,6 @@
 
 #include <QComboBox>
 
-#include <limits>
 #include <optional>
 
 namespace {
@@ -141,6 +139,7 @@ bool TFormPresenze::caricaDipendenti() {
         return false;
     }
     log(QStringLiteral("< ok ") + elapsedText(FCliser->lTime()));
+    const QByteArray etag = FCliser->ETag();
     TMeseRicevuto letto = TMeseRicevuto::leggi(FCliser->Corpo());
     if (!letto.isJson()) {
         FCliser->MostraNonJSON(path);
@@ -171,72 +170,15 @@ bool TFormPresenze::caricaDipendenti() {
     // The window's owner takes the document: the grids read it there, the save sends
     // untouched employees as they came.
     FDocumento->carica(std::move(letto), mese);
+    FEtagBase = etag;
     // What the bar told of the last month does not concern this one.
     FStatusBar->setPanelText(0, QString());
     mostraGrigliaPerCausale();
     return true;
 }
 
-bool TFormPresenze::fondiConServer() {
-    // The month as the server holds it now, read again: what others saved since the load is
-    // taken in, never overwritten unasked.
-    const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
-    QString motivo;
-    std::optional<TFusioneMese> fusione;
-    if (FCliser->Rileggi(path, motivo)) {
-        log(QStringLiteral("< riletto ") + elapsedText(FCliser->lTime()));
-        fusione = TFusioneMese::confronta(*FDocumento, FCliser->Corpo());
-        if (fusione->esito() == TFusioneMese::Esito::NonValido)
-            motivo = fusione->problema();
-    }
-    if (!fusione || fusione->esito() == TFusioneMese::Esito::NonValido) {
-        log(QStringLiteral("< rilettura Ko: ") +
-            QString(motivo).replace(QStringLiteral("\r\r"), QStringLiteral(" / ")));
-        return TUserInterface::current().messageBox(
-                   TUserInterface::Kind::Warning,
-                   QStringLiteral("Impossibile rileggere le presenze dal server per controllare "
-                                  "le modifiche di altri utenti.\r\r%1\r\rSalvo comunque le "
-                                  "presenze? Le modifiche salvate nel frattempo da altri utenti "
-                                  "andrebbero perse.")
-                       .arg(motivo),
-                   TUserInterface::Yes | TUserInterface::No) == TUserInterface::Yes;
-    }
-    if (fusione->esito() == TFusioneMese::Esito::Invariato)
-        return true;
-    std::vector<TConflitto>& conflitti = fusione->conflitti();
-    if (!conflitti.empty()) {
-        std::vector<TUserInterface::TVoceScelta> voci;
-        voci.reserve(conflitti.size());
-        for (const TConflitto& c : conflitti) {
-            const TDescrizioneConflitto d =
-                descriviConflitto(*fusione, c, *FDocumento, FPannelloVerifica->nomi());
-            voci.push_back({c.chi, d.mio, d.server});
-        }
-        const std::optional<std::vector<bool>> scelta = TUserInterface::current().sceltaVersioni(
-            QStringLiteral("Un altro utente ha salvato modifiche agli stessi dipendenti. "
-                           "Scegli, per ciascuno, quale versione salvare."),
-            voci, QStringLiteral("Le mie modifiche"), QStringLiteral("Quelle del server"));
-        if (!scelta || scelta->size() != conflitti.size()) {
-            log(QStringLiteral("Salvataggio annullato: dipendenti modificati anche da un altro "
-                               "utente"));
-            return false;
-        }
-        for (std::size_t i = 0; i < conflitti.size(); ++i)
-            conflitti[i].tieniMio = (*scelta)[i];
-    }
-    const QString avviso = fusione->testoAggiornati(5);
-    const QString dettaglio = fusione->testoAggiornati(std::numeric_limits<int>::max());
-    FDocumento->fondi(std::move(fusione->server()), fusione->elenco());
-    // One undo step takes the merge back.
-    pushStato();
-    log(QStringLiteral("Presenze fuse con la copia del server. ") + dettaglio);
-    FStatusBar->setPanelText(0, avviso);
-    return true;
-}
-
 bool TFormPresenze::salvaMese() {
-    // Merged first: the review before the save and the PUT see the month as it is sent.
-    if (!fondiConServer() || !FPannelloVerifica->confermaSalvataggio() || !SalvaPresenze())
+    if (!inviaFuso())
         return false;
     // The register keeps what the review says of the month as sent.
     FVerifica->aggiorna();
@@ -251,13 +193,20 @@ bool TFormPresenze::salvaMese() {
 }
 
 bool TFormPresenze::SalvaPresenze() {
+    bool modificato = false;
+    return SalvaPresenze(modificato);
+}
+
+bool TFormPresenze::SalvaPresenze(bool& modificatoNelFrattempo) {
     // Notes still being typed (the toolbar takes no focus) are part of what is saved.
     FPanelDip->lbCOMUNICAZIONIExit();
-    // Saved where it was loaded from, whatever the selector shows now.
+    // Saved where it was loaded from, whatever the selector shows now; on condition that the
+    // server still holds the month merged with, where it tells its version.
     const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
-    const bool ok = FCliser->Put(path, FDocumento->daInviare());
-    log(ok ? QStringLiteral("> put ok ") + elapsedText(FCliser->lTime())
-           : QStringLiteral("> put Ko"));
+    const bool ok = FCliser->Put(path, FDocumento->daInviare(), FEtagBase, modificatoNelFrattempo);
+    log(ok                       ? QStringLiteral("> put ok ") + elapsedText(FCliser->lTime())
+        : modificatoNelFrattempo ? QStringLiteral("> put Ko: mese modificato nel frattempo")
+                                 : QStringLiteral("> put Ko"));
     return ok;
 }
 

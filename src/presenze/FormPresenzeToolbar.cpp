@@ -366,10 +366,13 @@ void TFormPresenze::installaPuntiRipristino() {
     FPunti = new TPuntiRipristino(
         *FDocumento, [this](const QString& s) { log(s); }, this);
     connect(FPunti, &TPuntiRipristino::letturaCambiata, this, &TFormPresenze::aggiornaAzioni);
+    FPunti->setMettiAlPosto([this](const TJson& documento, const std::optional<QByteArray>& base) {
+        return fondiPuntoRipristino(documento, base);
+    });
     connect(FPunti, &TPuntiRipristino::ripristinato, this, [this] {
         mostraGrigliaPerCausale();
-        // The restored document differs from the server's: it is saved or asked about like
-        // an edit, and one undo step takes it back.
+        // The restored month differs from the one loaded: it is saved or asked about like an
+        // edit, and one undo step takes it back.
         setPresenzeModificate(true);
         pushStato();
     });

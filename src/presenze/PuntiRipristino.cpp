@@ -142,7 +142,12 @@ void TPuntiRipristino::puntoLetto(TLetturaRipristino::Esito esito) {
                                              TUserInterface::Ok);
         return;
     }
-    FDocumento.sostituisci(std::move(*esito.documento));
+    if (FMettiAlPosto) {
+        if (!FMettiAlPosto(*esito.documento, esito.base))
+            return;
+    } else {
+        FDocumento.sostituisci(std::move(*esito.documento));
+    }
     FLog(QStringLiteral("Undo file %1 ").arg(esito.percorso));
     Q_EMIT ripristinato(esito.percorso);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class TDocumentoPresenze;
@@ -44,6 +45,12 @@ public:
     // Asks, then reads the restore point on a worker with the wait cursor on; the document is
     // replaced when the reading is done, the window answering meanwhile.
     void ripristina(const QString& punto);
+    // What puts a restore point read (its document, and the month it was edited against when
+    // the file keeps it) in place of the document; false: nothing was changed. Without it the
+    // document is replaced as it is.
+    using TMettiAlPosto =
+        std::function<bool(const TJson& documento, const std::optional<QByteArray>& base)>;
+    void setMettiAlPosto(TMettiAlPosto f) { FMettiAlPosto = std::move(f); }
     bool lettura() const { return FAttesa != nullptr; }
     // "Salva Stato": the document to krv584100PresenzeDATI.json.
     void salvaDati();
@@ -70,4 +77,5 @@ private:
     TLetturaRipristino* FLettura = nullptr;
     QTimer* FTimer = nullptr;
     std::unique_ptr<TWaitCursor> FAttesa;
+    TMettiAlPosto FMettiAlPosto;
 };

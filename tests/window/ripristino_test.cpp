@@ -99,12 +99,21 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_EQ(cella(), "2,00");
     EXPECT_FALSE(window->isDatiModificati());
 
+    // The point changed the 7th against the month it was loaded from, the month saved since
+    // has another value there: which one to keep is asked.
+    ui.queueSceltaTutte(true);
     premiCarica();
     // Read on the worker: the window answers meanwhile, with the wait cursor on.
     EXPECT_EQ(cella(), "2,00");
     EXPECT_EQ(ui.waitDepth, 1);
     window->puntiRipristino().attendiRipristino();
     EXPECT_EQ(ui.waitDepth, 0);
+    ASSERT_EQ(ui.sceltePoste.size(), 1);
+    ASSERT_EQ(ui.sceltePoste[0].voci.size(), 1u);
+    EXPECT_TRUE(ui.sceltePoste[0].voci[0].titolo.endsWith(": giorno 7, 1 Ore ordinarie"))
+        << ui.sceltePoste[0].voci[0].titolo.toStdString();
+    EXPECT_EQ(ui.sceltePoste[0].voci[0].primo, "1,00");
+    EXPECT_EQ(ui.sceltePoste[0].voci[0].secondo, "2,00");
     EXPECT_EQ(cella(), "1,00");
     EXPECT_TRUE(log.contains("Undo file " + punto + " "));
     EXPECT_EQ(window->documento().documento(), documentoDi(punto));
@@ -293,6 +302,9 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
         }
         ui.shown.clear();
         lista().setEditText(c.percorso);
+        // A plain document: every value it holds otherwise than the month loaded is asked.
+        if (*c.causa == '\0')
+            ui.queueSceltaTutte(true);
         premiCarica();
         EXPECT_FALSE(bottone->isEnabled()); // one reading at a time
         window->puntiRipristino().attendiRipristino();

@@ -11,6 +11,13 @@ TStatoPresenze TListaCircolare::corrente() const {
     return items.empty() ? TStatoPresenze() : items[std::size_t(fitemIndex)];
 }
 
+void TListaCircolare::sostituisciTutti(
+    const std::function<TStatoPresenze(const TStatoPresenze&)>& f) {
+    for (TStatoPresenze& item : items)
+        item = f(item);
+    Q_EMIT cambiata();
+}
+
 void TListaCircolare::add(const TStatoPresenze& item) {
     if (items.empty() || fitemIndex < fmaxItems - 1) {
         const int i = std::max(fitemIndex + 1, 0);

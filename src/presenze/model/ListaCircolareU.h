@@ -3,6 +3,7 @@
 #include "presenze/model/statopresenze.h"
 
 #include <QObject>
+#include <functional>
 #include <vector>
 
 // The undo list: a bounded history of copies of the document with a cursor. A new entry
@@ -25,8 +26,13 @@ public:
     bool puoAvanti() const { return fitemIndex >= 0 && fitemIndex < count() - 1; }
     // The entry at the cursor (a cheap copy); an empty one when the list is empty.
     TStatoPresenze corrente() const;
+    // Entry `i`, oldest first.
+    const TStatoPresenze& voce(int i) const { return items.at(std::size_t(i)); }
 
     void add(const TStatoPresenze& item);
+    // Every entry replaced by `f` of it (a merge brings the history onto the server's month);
+    // the cursor stays.
+    void sostituisciTutti(const std::function<TStatoPresenze(const TStatoPresenze&)>& f);
     void next();
     void prior();
     void clear();

@@ -180,43 +180,39 @@ template <class G> void TDocumentoPresenze::installaRicevuto(TMeseRicevuto letto
         caricato);
 }
 
-void TDocumentoPresenze::fondi(TMeseRicevuto server,
-                               const std::vector<TOrigineDipendente>& elenco) {
-    // This document's employees that stay, copied before it goes.
-    struct TMio {
-        TJson albero;
-        std::optional<TDipendenteCompatto> compatto;
-    };
-    std::vector<std::optional<TMio>> miei(elenco.size());
+void TDocumentoPresenze::fondi(TMeseRicevuto server, std::vector<TDipendenteFuso> elenco) {
+    // This document's employees that stay are copied before it goes, with their compact form.
+    std::vector<std::optional<TDipendenteCompatto>> compatti(elenco.size());
     for (std::size_t k = 0; k < elenco.size(); ++k) {
-        if (elenco[k].server)
+        TDipendenteFuso& e = elenco[k];
+        if (e.da != TDipendenteFuso::Da::Mio)
             continue;
-        const int i = int(elenco[k].posizione);
+        const int i = int(e.posizione);
         const TJson* dip = jsonDipendente(i);
-        TMio m{dip != nullptr ? *dip : TJson::object(), std::nullopt};
+        e.albero = dip != nullptr ? *dip : TJson::object();
         if (std::size_t(i) < FCompattoValido.size() && FCompattoValido[std::size_t(i)] != 0)
-            m.compatto = FCompatti[std::size_t(i)];
-        miei[k] = std::move(m);
+            compatti[k] = FCompatti[std::size_t(i)];
+        e.da = TDipendenteFuso::Da::Albero;
     }
     // Each of the server's employees in his own place: the server's text stays the base of
-    // what is sent, and this side's employees are the changed ones.
+    // what is sent, and the others are the changed ones.
     bool alPosto = server.numeroDipendenti() == elenco.size();
     for (std::size_t k = 0; alPosto && k < elenco.size(); ++k)
-        alPosto = !elenco[k].server || elenco[k].posizione == k;
+        alPosto = elenco[k].da != TDipendenteFuso::Da::Server || elenco[k].posizione == k;
     installaRicevuto(std::move(server), [&] {
         TJson& lista = FDoc[std::string(K_Dipendenti)];
         bool cambiato = false;
         if (alPosto) {
             for (std::size_t k = 0; k < elenco.size(); ++k) {
-                if (!miei[k])
+                if (elenco[k].da == TDipendenteFuso::Da::Server)
                     continue;
-                lista[k] = std::move(miei[k]->albero);
+                lista[k] = std::move(elenco[k].albero);
                 if (k < FAperto.size())
                     FAperto[k] = 1;
                 FCambiati[k] = true;
                 FCompattoValido[k] = 0;
-                if (miei[k]->compatto) {
-                    FCompatti[k] = std::move(*miei[k]->compatto);
+                if (compatti[k]) {
+                    FCompatti[k] = std::move(*compatti[k]);
                     FCompattoValido[k] = 1;
                 }
                 cambiato = true;
@@ -225,9 +221,9 @@ void TDocumentoPresenze::fondi(TMeseRicevuto server,
             // Employees added or gone: the merged list is sent whole.
             apriTutti();
             TJson nuova = TJson::array();
-            for (std::size_t k = 0; k < elenco.size(); ++k)
-                nuova.push_back(miei[k] ? std::move(miei[k]->albero)
-                                        : std::move(lista[elenco[k].posizione]));
+            for (TDipendenteFuso& e : elenco)
+                nuova.push_back(e.da == TDipendenteFuso::Da::Server ? std::move(lista[e.posizione])
+                                                                    : std::move(e.albero));
             lista = std::move(nuova);
             FRicevuto = TDocumentoRicevuto();
             FCambiati.clear();

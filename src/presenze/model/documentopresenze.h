@@ -60,14 +60,6 @@ private:
     QByteArray FBytes;
 };
 
-// Where an employee of a merged month comes from: the month open now (`server` false) or the
-// server's month, and his position there.
-struct TOrigineDipendente {
-    bool server = true;
-    std::size_t posizione = 0;
-    bool operator==(const TOrigineDipendente&) const = default;
-};
-
 // The month's attendance document and its one owner. Every change goes through the owner or
 // through the accessors it hands out, and it announces each one after it is made: one
 // employee's day, causali or particulars, or the whole document replaced. The change
@@ -91,9 +83,9 @@ public:
     // A new month read from received bytes (its check passed).
     void carica(TMeseRicevuto letto, const TMesePresenze& mese);
     // The same month merged with the server's copy `server` (its check passed): that copy
-    // becomes the month as loaded, and the document holds, in the order of `elenco`, its
-    // employees and copies of this document's, which count as changed since that load.
-    void fondi(TMeseRicevuto server, const std::vector<TOrigineDipendente>& elenco);
+    // becomes the month as loaded (the base), and the document holds the employees of
+    // `elenco` in its order; those not taken from the server count as changed since.
+    void fondi(TMeseRicevuto server, std::vector<TDipendenteFuso> elenco);
     // The same month gets another document (a restore point); the month stays.
     void sostituisci(TJson documento);
     // No document any more.

@@ -119,25 +119,150 @@ std::string scrivi(const TJson& j) {
     return j.dump(-1, ' ', false, TJson::error_handler_t::replace);
 }
 
-// Each employee's key: his "codice", and which of the employees with that code he is.
-std::vector<QString> chiavi(std::size_t n, const std::function<QString(std::size_t)>& codice) {
-    std::vector<QString> out;
-    out.reserve(n);
-    std::unordered_map<QString, int> visti;
-    for (std::size_t i = 0; i < n; ++i) {
-        QString c = codice(i);
-        const int volta = visti[c]++;
-        out.push_back(volta == 0 ? std::move(c) : c + QChar(0x1F) + QString::number(volta));
+// `obj` without member `chiave`.
+TJson radiceSenzaChiave(const TJson& obj, std::string_view chiave) {
+    TJson r = TJson::object();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (it.key() != chiave)
+            r[it.key()] = it.value();
     }
-    return out;
+    return r;
 }
 
-std::unordered_map<QString, std::size_t> posizioni(const std::vector<QString>& chiavi) {
-    std::unordered_map<QString, std::size_t> out;
-    out.reserve(chiavi.size());
-    for (std::size_t i = 0; i < chiavi.size(); ++i)
-        out.emplace(chiavi[i], i);
-    return out;
+// The root members of two months other than their employees are the same.
+bool stessaRadice(const TJson& a, const TJson& b) {
+    if (!a.is_object() || !b.is_object())
+        return a.is_object() == b.is_object();
+    return stessoJson(radiceSenzaChiave(a, K_Dipendenti), radiceSenzaChiave(b, K_Dipendenti));
+}
+
+class TCopiaStato final : public TCopiaMese {
+public:
+    explicit TCopiaStato(const TStatoPresenze& s) : FStato(s), FRadice(s.radice()) {}
+    std::size_t numeroDipendenti() const override { return FStato.numeroDipendenti(); }
+    TDipendenteCompatto compatto(std::size_t i) const override { return FStato.compatto(i); }
+    std::string_view testoDipendente(std::size_t i, std::string& appoggio) const override {
+        return FStato.testoDipendente(i, appoggio);
+    }
+    TJson dipendente(std::size_t i) const override { return FStato.dipendente(i); }
+    const TJson& radice() const override { return FRadice; }
+    const TStatoPresenze& stato() const { return FStato; }
+
+private:
+    TStatoPresenze FStato;
+    TJson FRadice;
+};
+
+class TCopiaJson final : public TCopiaMese {
+public:
+    explicit TCopiaJson(const TJson& doc) : FDoc(doc), FLista(jArray(doc, K_Dipendenti)) {}
+    std::size_t numeroDipendenti() const override { return FLista ? FLista->size() : 0; }
+    TDipendenteCompatto compatto(std::size_t i) const override {
+        return TDipendenteCompatto::da((*FLista)[i]);
+    }
+    std::string_view testoDipendente(std::size_t i, std::string& appoggio) const override {
+        appoggio = scrivi((*FLista)[i]);
+        return appoggio;
+    }
+    TJson dipendente(std::size_t i) const override { return (*FLista)[i]; }
+    const TJson& radice() const override { return FDoc; }
+
+private:
+    const TJson& FDoc;
+    const TJson* FLista;
+};
+
+class TCopiaRicevuta final : public TCopiaMese {
+public:
+    explicit TCopiaRicevuta(const TMeseRicevuto& m) : FMese(m) {}
+    std::size_t numeroDipendenti() const override { return FMese.numeroDipendenti(); }
+    TDipendenteCompatto compatto(std::size_t i) const override { return FMese.compatto(i); }
+    std::string_view testoDipendente(std::size_t i, std::string& appoggio) const override {
+        return FMese.testoDipendente(i, appoggio);
+    }
+    TJson dipendente(std::size_t i) const override {
+        std::string appoggio;
+        const std::string_view t = FMese.testoDipendente(i, appoggio);
+        TJson d = TJson::parse(t, nullptr, false);
+        return d.is_discarded() ? TJson() : d;
+    }
+    const TJson& radice() const override { return FMese.radice(); }
+
+private:
+    const TMeseRicevuto& FMese;
+};
+
+class TCopiaDocumento final : public TCopiaMese {
+public:
+    explicit TCopiaDocumento(const TDocumentoPresenze& d) : FDocumento(d) {}
+    std::size_t numeroDipendenti() const override {
+        return std::size_t(FDocumento.numeroDipendenti());
+    }
+    TDipendenteCompatto compatto(std::size_t i) const override {
+        const TDipendenteCompatto* c = FDocumento.compatto(int(i));
+        return c != nullptr ? *c : TDipendenteCompatto();
+    }
+    std::string_view testoDipendente(std::size_t i, std::string& appoggio) const override {
+        const TJson* d = FDocumento.jsonDipendente(int(i));
+        appoggio = d != nullptr ? scrivi(*d) : std::string("null");
+        return appoggio;
+    }
+    TJson dipendente(std::size_t i) const override {
+        const TJson* d = FDocumento.jsonDipendente(int(i));
+        return d != nullptr ? *d : TJson();
+    }
+    const TJson& radice() const override { return FDocumento.radice(); }
+
+private:
+    const TDocumentoPresenze& FDocumento;
+};
+
+// What makes the server's month another month than the one open here; empty when nothing.
+QString altroMese(const TJson& mio, const TJson& server) {
+    QStringList diversi;
+    const auto testo = [](const TJson& doc, std::string_view k) {
+        return codiceCanonico(jText(jMember(doc, k)));
+    };
+    const auto confronta = [&](std::string_view k, const QString& nome) {
+        const QString a = testo(mio, k);
+        const QString b = testo(server, k);
+        if (a != b)
+            diversi << QStringLiteral("%1 %2 invece di %3").arg(nome, b, a);
+    };
+    confronta(K_CodiceAzienda, QStringLiteral("azienda"));
+    confronta(K_CodiceUnitaProduttiva, QStringLiteral("unità produttiva"));
+    const auto data = [](const TJson& doc, std::string_view k) {
+        return jDate(jMember(doc, k)).toString(QStringLiteral("dd/MM/yyyy"));
+    };
+    for (const auto& [k, nome] :
+         {std::pair{K_Dal, QStringLiteral("dal")}, std::pair{K_Al, QStringLiteral("al")}}) {
+        if (data(mio, k) != data(server, k))
+            diversi
+                << QStringLiteral("%1 %2 invece di %3").arg(nome, data(server, k), data(mio, k));
+    }
+    if (diversi.isEmpty())
+        return {};
+    return QStringLiteral("Il server ha risposto con un altro mese (%1): nulla è stato fuso né "
+                          "salvato e il mese resta aperto con le tue modifiche.")
+        .arg(diversi.join(QStringLiteral(", ")));
+}
+
+QString ore(const TJson* split) {
+    return oreVerifica(split != nullptr ? jDouble(jMember(*split, K_H)) : 0);
+}
+
+// A member's value for the clerk: a text between quotes, anything else as JSON (shortened).
+QString testoValore(const TJson* v) {
+    if (v == nullptr || v->is_null())
+        return QStringLiteral("(nessun valore)");
+    if (v->is_string()) {
+        const QString t = QString::fromStdString(v->get_ref<const std::string&>());
+        return t.isEmpty() ? QStringLiteral("(vuoto)") : QStringLiteral("\"%1\"").arg(t);
+    }
+    QString t = QString::fromStdString(scrivi(*v));
+    if (t.size() > 80)
+        t = t.left(79) + QChar(0x2026);
+    return t;
 }
 
 } // namespace
@@ -147,171 +272,505 @@ bool stessoValoreJson(std::string_view a, std::string_view b) {
     return c.stesso(a, b);
 }
 
+std::unique_ptr<TCopiaMese> copiaDi(const TStatoPresenze& stato) {
+    return std::make_unique<TCopiaStato>(stato);
+}
+std::unique_ptr<TCopiaMese> copiaDi(const TJson& documento) {
+    return std::make_unique<TCopiaJson>(documento);
+}
+std::unique_ptr<TCopiaMese> copiaDi(const TMeseRicevuto& mese) {
+    return std::make_unique<TCopiaRicevuta>(mese);
+}
+std::unique_ptr<TCopiaMese> copiaDi(const TDocumentoPresenze& documento) {
+    return std::make_unique<TCopiaDocumento>(documento);
+}
+
+// The merge of one copy of this side. Its base and the server's month are shared with the
+// merges of other copies of this side (riporta), which take this merge's decisions.
+struct TFusioneMese::TContesto {
+    std::shared_ptr<const TCopiaMese> base; // null: no base
+    std::shared_ptr<TMeseRicevuto> server;
+    std::unique_ptr<TCopiaMese> copiaServer;
+    std::vector<TIdentitaDipendente> identitaBase;
+    std::vector<TIdentitaDipendente> identitaServer;
+    TAbbinamento baseServer;
+    // Per employee of the base with a partner on the server: the server changed him.
+    std::vector<char> cambiatoSulServer;
+    bool radiceAggiornata = false;
+    // Employees of the base that both this side and the server no longer have, and other
+    // changes of the server that no employee of this side shows.
+    bool altroSulServer = false;
+};
+
 TFusioneMese TFusioneMese::confronta(const TDocumentoPresenze& documento,
                                      const QByteArray& server) {
-    TFusioneMese f;
     // The usual case: the server sends the very bytes the month was loaded from.
     if (!documento.bytesCaricati().isEmpty() && server == documento.bytesCaricati())
+        return {};
+    TFusioneMese f;
+    auto letto = std::make_shared<TMeseRicevuto>(TMeseRicevuto::leggi(server));
+    if (!f.leggibile(*letto))
         return f;
-    f.FServer = TMeseRicevuto::leggi(server);
-    if (!f.FServer.isJson()) {
-        f.FEsito = Esito::NonValido;
-        f.FProblema = QStringLiteral("Il contenuto ricevuto non è JSON.");
-        return f;
-    }
-    if (!f.FServer.problema().isEmpty() || !periodoModificabile(f.FServer.radice())) {
-        f.FEsito = Esito::NonValido;
-        f.FProblema = f.FServer.problema().isEmpty()
-                          ? QStringLiteral("Periodo del documento non valido.")
-                          : f.FServer.problema();
-        return f;
-    }
-
-    const TStatoPresenze& caricato = documento.statoCaricato();
-    const TMeseRicevuto& srv = f.FServer;
-    const std::size_t nMio = std::size_t(documento.numeroDipendenti());
-    const auto codiceMio = [&](std::size_t i) {
-        const TDipendenteCompatto* c = documento.compatto(int(i));
-        return c != nullptr ? c->codice : QString();
+    const TCopiaDocumento mio(documento);
+    const TComeBase comeBase = [&](std::size_t m) -> std::optional<std::size_t> {
+        if (documento.comeCaricato(int(m)))
+            return m;
+        return std::nullopt;
     };
-    const std::vector<QString> kCaricato = chiavi(caricato.numeroDipendenti(), [&](std::size_t i) {
-        return i < nMio && documento.comeCaricato(int(i)) ? codiceMio(i)
-                                                          : caricato.compatto(i).codice;
-    });
-    const std::vector<QString> kMio = chiavi(nMio, codiceMio);
-    const std::vector<QString> kServer =
-        chiavi(srv.numeroDipendenti(), [&](std::size_t k) { return srv.compatto(k).codice; });
-    const auto pCaricato = posizioni(kCaricato);
-    const auto pMio = posizioni(kMio);
+    f.esegui(std::make_shared<TCopiaStato>(documento.statoCaricato()), mio, std::move(letto),
+             comeBase, nullptr);
+    return f;
+}
+
+TFusioneMese TFusioneMese::confronta(std::shared_ptr<const TCopiaMese> base, const TCopiaMese& mio,
+                                     TMeseRicevuto server) {
+    TFusioneMese f;
+    auto letto = std::make_shared<TMeseRicevuto>(std::move(server));
+    if (!f.leggibile(*letto))
+        return f;
+    f.esegui(std::move(base), mio, std::move(letto), {}, nullptr);
+    return f;
+}
+
+bool TFusioneMese::leggibile(const TMeseRicevuto& server) {
+    if (!server.isJson()) {
+        FEsito = Esito::NonValido;
+        FProblema = QStringLiteral("Il contenuto ricevuto non è JSON.");
+        return false;
+    }
+    if (!server.problema().isEmpty() || !periodoModificabile(server.radice())) {
+        FEsito = Esito::NonValido;
+        FProblema = server.problema().isEmpty()
+                        ? QStringLiteral("Periodo del documento non valido.")
+                        : server.problema();
+        return false;
+    }
+    return true;
+}
+
+void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMese& mio,
+                          std::shared_ptr<TMeseRicevuto> server, const TComeBase& comeBase,
+                          const TFusioneMese* decisioni) {
+    if (decisioni == nullptr) {
+        FProblema = altroMese(mio.radice(), server->radice());
+        if (!FProblema.isEmpty()) {
+            FEsito = Esito::AltroMese;
+            return;
+        }
+    }
+    const std::size_t nMio = mio.numeroDipendenti();
+    std::vector<std::optional<std::size_t>> mioComeBase(nMio);
+    if (comeBase) {
+        for (std::size_t m = 0; m < nMio; ++m)
+            mioComeBase[m] = comeBase(m);
+    }
+    // Identities of this side: an employee the base has unchanged is read once.
+    std::vector<TIdentitaDipendente> identitaMio(nMio);
+    std::vector<char> identitaNota(nMio, 0);
+    if (decisioni != nullptr) {
+        for (std::size_t m = 0; m < nMio; ++m) {
+            if (mioComeBase[m] && *mioComeBase[m] < decisioni->FContesto->identitaBase.size()) {
+                identitaMio[m] = decisioni->FContesto->identitaBase[*mioComeBase[m]];
+                identitaNota[m] = 1;
+            }
+        }
+    }
+    for (std::size_t m = 0; m < nMio; ++m) {
+        if (identitaNota[m] == 0)
+            identitaMio[m] = identitaDipendente(mio.compatto(m));
+    }
 
     TConfrontoJson confronto;
     std::string appoggioA;
     std::string appoggioB;
-    const auto testoMio = [&](std::size_t m, std::string& appoggio) -> std::string_view {
-        const TJson* dip = documento.jsonDipendente(int(m));
-        appoggio = dip != nullptr ? scrivi(*dip) : std::string("null");
-        return appoggio;
-    };
-    const auto mioCambiato = [&](std::size_t m, std::size_t b) {
-        if (m == b && documento.comeCaricato(int(m)))
-            return false;
-        // An employee whose text never opened was never written.
-        if (documento.jsonDipendente(int(m)) == nullptr)
-            return false;
-        return !confronto.stesso(testoMio(m, appoggioA), caricato.testoDipendente(b, appoggioB));
-    };
-    const auto serverCambiato = [&](std::size_t b, std::size_t t) {
-        return !confronto.stesso(caricato.testoDipendente(b, appoggioA),
-                                 srv.testoDipendente(t, appoggioB));
-    };
-    const auto mioComeServer = [&](std::size_t m, std::size_t t) {
-        return confronto.stesso(testoMio(m, appoggioA), srv.testoDipendente(t, appoggioB));
-    };
-    const auto trova = [](const std::unordered_map<QString, std::size_t>& p,
-                          const QString& k) -> std::optional<std::size_t> {
-        const auto it = p.find(k);
-        return it != p.end() ? std::optional(it->second) : std::nullopt;
-    };
-
-    bool cambiatoSulServer = false;
-    const auto decidi = [&](std::optional<std::size_t> b, std::optional<std::size_t> m,
-                            std::optional<std::size_t> t) {
-        TDecisione d;
-        d.mio = m;
-        d.server = t;
-        const bool suServer = b && t ? serverCambiato(*b, *t) : b.has_value() != t.has_value();
-        const bool qui = b && m ? mioCambiato(*m, *b) : b.has_value() != m.has_value();
-        if (!suServer) {
-            // Unchanged on both sides, the server's text is the same value and stays the
-            // base of what is sent.
-            d.da = qui ? TDecisione::Da::Mio : TDecisione::Da::Server;
-            return d;
-        }
-        cambiatoSulServer = true;
-        const auto chi = [&] {
-            return nomeDipendente(t ? srv.compatto(*t) : caricato.compatto(*b));
-        };
-        if (!qui) {
-            d.da = TDecisione::Da::Server;
-            using C = TAggiornatoDalServer::Come;
-            f.FAggiornati.push_back({chi(), !b ? C::Aggiunto : !t ? C::Rimosso : C::Modificato});
-        } else if ((m && t && mioComeServer(*m, *t)) || (!m && !t)) {
-            d.da = TDecisione::Da::Server; // the same change on both sides
+    if (decisioni != nullptr) {
+        FContesto = decisioni->FContesto;
+    } else {
+        auto c = std::make_shared<TContesto>();
+        c->base = std::move(base);
+        c->server = std::move(server);
+        c->copiaServer = copiaDi(*c->server);
+        const std::size_t nServer = c->server->numeroDipendenti();
+        c->identitaServer.reserve(nServer);
+        for (std::size_t s = 0; s < nServer; ++s)
+            c->identitaServer.push_back(identitaDipendente(c->server->compatto(s)));
+        if (c->base) {
+            const std::size_t nBase = c->base->numeroDipendenti();
+            c->identitaBase.resize(nBase);
+            std::vector<char> nota(nBase, 0);
+            for (std::size_t m = 0; m < nMio; ++m) {
+                if (mioComeBase[m] && *mioComeBase[m] < nBase) {
+                    c->identitaBase[*mioComeBase[m]] = identitaMio[m];
+                    nota[*mioComeBase[m]] = 1;
+                }
+            }
+            for (std::size_t b = 0; b < nBase; ++b) {
+                if (nota[b] == 0)
+                    c->identitaBase[b] = identitaDipendente(c->base->compatto(b));
+            }
+            c->baseServer = abbina(c->identitaBase, c->identitaServer, false);
+            c->cambiatoSulServer.assign(nBase, 0);
+            for (std::size_t b = 0; b < nBase; ++b) {
+                if (const auto s = c->baseServer.primo[b])
+                    c->cambiatoSulServer[b] =
+                        confronto.stesso(c->base->testoDipendente(b, appoggioA),
+                                         c->server->testoDipendente(*s, appoggioB))
+                            ? 0
+                            : 1;
+                else
+                    c->altroSulServer = true; // gone from the server (or not told apart)
+            }
+            c->radiceAggiornata = !stessaRadice(c->base->radice(), c->server->radice());
         } else {
-            d.da = TDecisione::Da::Conflitto;
-            d.conflitto = f.FConflitti.size();
-            f.FConflitti.push_back({chi(), b, m, t, true});
+            c->baseServer = abbina({}, c->identitaServer, false);
         }
-        return d;
-    };
+        FContesto = std::move(c);
+    }
+    const TContesto& ctx = *FContesto;
+    const TCopiaMese* copiaBase = ctx.base.get();
+    const TMeseRicevuto& srv = *ctx.server;
+    FServer = ctx.server;
+    FRadiceAggiornata = ctx.radiceAggiornata;
 
-    f.FDelServer.reserve(kServer.size());
-    for (std::size_t t = 0; t < kServer.size(); ++t)
-        f.FDelServer.push_back(
-            decidi(trova(pCaricato, kServer[t]), trova(pMio, kServer[t]), std::optional(t)));
-    const auto pServer = posizioni(kServer);
-    for (std::size_t m = 0; m < kMio.size(); ++m) {
-        if (!pServer.contains(kMio[m]))
-            f.FSoloMiei.push_back(decidi(trova(pCaricato, kMio[m]), m, std::nullopt));
+    // This side with the base (both copies kept here, in one order), then this side's
+    // employees the base lacks with the server's the base lacks.
+    std::vector<std::pair<std::size_t, std::size_t>> note;
+    for (std::size_t m = 0; m < nMio; ++m) {
+        if (mioComeBase[m])
+            note.emplace_back(*mioComeBase[m], m);
     }
-    // Removed on the server and here: nothing to send, but the server changed.
-    for (std::size_t b = 0; b < kCaricato.size(); ++b) {
-        if (!pServer.contains(kCaricato[b]) && !pMio.contains(kCaricato[b]))
-            cambiatoSulServer = true;
+    const TAbbinamento baseMio = abbina(ctx.identitaBase, identitaMio, true, note);
+    std::vector<std::size_t> mieiSenzaBase;
+    std::vector<TIdentitaDipendente> idMieiSenzaBase;
+    for (std::size_t m = 0; m < nMio; ++m) {
+        if (!baseMio.secondo[m]) {
+            mieiSenzaBase.push_back(m);
+            idMieiSenzaBase.push_back(identitaMio[m]);
+        }
     }
-    // The root's members other than the employees (the month's own data).
-    TJson radiceServer = srv.radice();
-    radiceServer[std::string(K_Dipendenti)] = TJson::array();
-    if (!confronto.stesso(scrivi(radiceServer), scrivi(caricato.radice()))) {
-        f.FRadiceAggiornata = true;
-        cambiatoSulServer = true;
+    std::vector<std::size_t> serverSenzaBase;
+    std::vector<TIdentitaDipendente> idServerSenzaBase;
+    for (std::size_t s = 0; s < ctx.identitaServer.size(); ++s) {
+        if (!ctx.baseServer.secondo[s]) {
+            serverSenzaBase.push_back(s);
+            idServerSenzaBase.push_back(ctx.identitaServer[s]);
+        }
     }
-    f.FEsito = cambiatoSulServer ? Esito::DaFondere : Esito::Invariato;
-    return f;
+    const TAbbinamento nuovi = abbina(idMieiSenzaBase, idServerSenzaBase, false);
+    std::vector<std::optional<std::size_t>> mioDelServer(ctx.identitaServer.size());
+    std::vector<std::optional<std::size_t>> serverDelMio(nMio);
+    std::vector<bool> mioIncerto(nMio, false);
+    for (std::size_t k = 0; k < mieiSenzaBase.size(); ++k) {
+        if (const auto j = nuovi.primo[k]) {
+            mioDelServer[serverSenzaBase[*j]] = mieiSenzaBase[k];
+            serverDelMio[mieiSenzaBase[k]] = serverSenzaBase[*j];
+        }
+        mioIncerto[mieiSenzaBase[k]] = nuovi.incertoPrimo[k];
+    }
+
+    for (std::size_t s = 0; s < ctx.identitaServer.size(); ++s) {
+        TTerna t;
+        t.server = s;
+        t.base = ctx.baseServer.secondo[s];
+        t.mio = t.base ? baseMio.primo[*t.base] : mioDelServer[s];
+        FTerne.push_back(std::move(t));
+    }
+    for (std::size_t m = 0; m < nMio; ++m) {
+        if (serverDelMio[m])
+            continue;
+        const std::optional<std::size_t> b = baseMio.secondo[m];
+        if (b && ctx.baseServer.primo[*b])
+            continue; // with his server partner above
+        TTerna t;
+        t.mio = m;
+        t.base = b;
+        t.incerto = (b && ctx.baseServer.incertoPrimo[*b]) || mioIncerto[m];
+        FTerne.push_back(std::move(t));
+    }
+
+    bool cambiatoSulServer = ctx.radiceAggiornata || ctx.altroSulServer;
+    // Names for the clerk; the merges of other copies tell nothing.
+    const auto chiDi = [&](const TTerna& t) -> QString {
+        if (decisioni != nullptr)
+            return {};
+        if (t.server)
+            return nomeDipendente(srv.compatto(*t.server));
+        return nomeDipendente(mio.compatto(*t.mio));
+    };
+    const auto mioCambiato = [&](const TTerna& t) {
+        if (!t.base || !t.mio)
+            return t.base.has_value() != t.mio.has_value();
+        if (mioComeBase[*t.mio] == t.base)
+            return false;
+        return !confronto.stesso(mio.testoDipendente(*t.mio, appoggioA),
+                                 copiaBase->testoDipendente(*t.base, appoggioB));
+    };
+    const auto conflittoIntero = [&](TTerna& t) {
+        t.da = TTerna::Da::Intero;
+        t.conflitto = FConflitti.size();
+        const std::optional<bool> d = decisioni ? decisioni->decisione(t, nullptr) : std::nullopt;
+        FConflitti.push_back({chiDi(t), d.value_or(true), std::size_t(&t - FTerne.data()), {}});
+    };
+    using C = TAggiornatoDalServer::Come;
+    const auto aggiornato = [&](const TTerna& t, C come, bool fuso = false) {
+        if (decisioni == nullptr)
+            FAggiornati.push_back(
+                {{chiDi(t), come},
+                 fuso ? std::optional(std::size_t(&t - FTerne.data())) : std::nullopt});
+    };
+    for (TTerna& t : FTerne) {
+        const bool qui = copiaBase != nullptr ? mioCambiato(t) : t.mio.has_value();
+        const bool suServer = t.base && t.server ? ctx.cambiatoSulServer[*t.base] != 0
+                                                 : t.base.has_value() != t.server.has_value();
+        cambiatoSulServer = cambiatoSulServer || suServer;
+        if (t.mio && t.server) {
+            if (!suServer) {
+                t.da = qui ? TTerna::Da::Mio : TTerna::Da::Server;
+                continue;
+            }
+            if (!qui) {
+                t.da = TTerna::Da::Server;
+                aggiornato(t, t.base ? C::Modificato : C::Aggiunto);
+                continue;
+            }
+            if (confronto.stesso(mio.testoDipendente(*t.mio, appoggioA),
+                                 srv.testoDipendente(*t.server, appoggioB))) {
+                t.da = TTerna::Da::Server; // the same change on both sides
+                continue;
+            }
+            auto fusione = std::make_shared<TFusioneDipendente>(
+                t.base ? std::optional(copiaBase->dipendente(*t.base)) : std::nullopt,
+                mio.dipendente(*t.mio), ctx.copiaServer->dipendente(*t.server));
+            t.da = TTerna::Da::Fuso;
+            t.conflitto = FConflitti.size();
+            const std::size_t terna = std::size_t(&t - FTerne.data());
+            for (std::size_t v = 0; v < fusione->conflitti().size(); ++v) {
+                const std::optional<bool> d =
+                    decisioni ? decisioni->decisione(t, &fusione->conflitti()[v].chiave)
+                              : std::nullopt;
+                FConflitti.push_back({chiDi(t), d.value_or(true), terna, v});
+            }
+            t.fusione = std::move(fusione);
+            aggiornato(t, C::Modificato, true);
+        } else if (t.mio) {
+            // The server does not have him (any more, or not for certain).
+            if (copiaBase == nullptr || (qui && t.base) || t.incerto)
+                conflittoIntero(t);
+            else if (!t.base)
+                t.da = TTerna::Da::Mio; // kept here against a merge before
+            else {
+                t.da = TTerna::Da::Nessuno;
+                aggiornato(t, C::Rimosso);
+            }
+        } else if (t.server) {
+            if (!t.base) {
+                t.da = TTerna::Da::Server;
+                aggiornato(t, C::Aggiunto);
+            } else if (suServer) {
+                conflittoIntero(t); // gone from here, changed there
+            } else {
+                t.da = TTerna::Da::Nessuno;
+            }
+        }
+    }
+    FEsito = cambiatoSulServer ? Esito::DaFondere : Esito::Invariato;
 }
 
-std::optional<TOrigineDipendente> TFusioneMese::origine(const TDecisione& d) const {
-    const auto mio = [&]() -> std::optional<TOrigineDipendente> {
-        if (!d.mio)
+std::optional<bool> TFusioneMese::decisione(const TTerna& t, const TChiaveValore* chiave) const {
+    // The same employee in this merge: by his base, else by his server position.
+    const TTerna* qui = nullptr;
+    for (const TTerna& x : FTerne) {
+        if ((t.base && x.base == t.base) || (!t.base && t.server && x.server == t.server)) {
+            qui = &x;
+            break;
+        }
+    }
+    if (qui == nullptr)
+        return std::nullopt;
+    if (chiave == nullptr) {
+        if (qui->da != TTerna::Da::Intero)
             return std::nullopt;
-        return TOrigineDipendente{false, *d.mio};
-    };
-    const auto delServer = [&]() -> std::optional<TOrigineDipendente> {
-        if (!d.server)
-            return std::nullopt;
-        return TOrigineDipendente{true, *d.server};
-    };
-    switch (d.da) {
-    case TDecisione::Da::Mio:
-        return mio();
-    case TDecisione::Da::Server:
-        return delServer();
-    case TDecisione::Da::Conflitto:
-        return FConflitti[d.conflitto].tieniMio ? mio() : delServer();
+        return FConflitti[qui->conflitto].tieniMio;
+    }
+    if (qui->da != TTerna::Da::Fuso)
+        return std::nullopt;
+    const auto& valori = qui->fusione->conflitti();
+    for (std::size_t v = 0; v < valori.size(); ++v) {
+        if (valori[v].chiave == *chiave)
+            return FConflitti[qui->conflitto + v].tieniMio;
     }
     return std::nullopt;
 }
 
-std::vector<TOrigineDipendente> TFusioneMese::elenco() const {
-    std::vector<TOrigineDipendente> out;
-    out.reserve(FDelServer.size() + FSoloMiei.size());
-    for (const auto* parte : {&FDelServer, &FSoloMiei}) {
-        for (const TDecisione& d : *parte) {
-            if (const auto o = origine(d))
-                out.push_back(*o);
+std::vector<TDipendenteFuso> TFusioneMese::risultato(const TCopiaMese* mio) const {
+    std::vector<TDipendenteFuso> out;
+    out.reserve(FTerne.size());
+    const auto daServer = [&](const TTerna& t) {
+        if (t.server)
+            out.push_back({TDipendenteFuso::Da::Server, *t.server, {}});
+    };
+    const auto daMio = [&](const TTerna& t) {
+        if (!t.mio)
+            return;
+        if (mio != nullptr)
+            out.push_back({TDipendenteFuso::Da::Albero, 0, mio->dipendente(*t.mio)});
+        else
+            out.push_back({TDipendenteFuso::Da::Mio, *t.mio, {}});
+    };
+    for (const TTerna& t : FTerne) {
+        switch (t.da) {
+        case TTerna::Da::Server:
+            daServer(t);
+            break;
+        case TTerna::Da::Mio:
+            daMio(t);
+            break;
+        case TTerna::Da::Intero:
+            if (FConflitti[t.conflitto].tieniMio)
+                daMio(t);
+            else
+                daServer(t);
+            break;
+        case TTerna::Da::Fuso: {
+            if (auto albero = t.fusione->fuso(
+                    [&](std::size_t v) { return FConflitti[t.conflitto + v].tieniMio; }))
+                out.push_back({TDipendenteFuso::Da::Albero, 0, std::move(*albero)});
+            else
+                daServer(t);
+            break;
+        }
+        case TTerna::Da::Nessuno:
+            break;
         }
     }
     return out;
 }
 
+std::vector<TDipendenteFuso> TFusioneMese::riporta(const TStatoPresenze& copia) const {
+    if (FEsito != Esito::DaFondere || !FContesto)
+        return {};
+    const TCopiaStato mia(copia);
+    const auto* base = dynamic_cast<const TCopiaStato*>(FContesto->base.get());
+    const TComeBase comeBase = [&](std::size_t m) -> std::optional<std::size_t> {
+        if (base != nullptr && copia.stessoDipendente(base->stato(), m))
+            return m;
+        return std::nullopt;
+    };
+    TFusioneMese altra;
+    altra.esegui(nullptr, mia, nullptr, comeBase, this);
+    return altra.risultato();
+}
+
+std::optional<TChiaveValore> TFusioneMese::chiave(const TConflitto& c) const {
+    if (!c.valore)
+        return std::nullopt;
+    return FTerne[c.terna].fusione->conflitti()[*c.valore].chiave;
+}
+
+TDescrizioneConflitto TFusioneMese::descrivi(const TConflitto& c, const TNomiVerifica& nomi) const {
+    const TTerna& t = FTerne[c.terna];
+    TDescrizioneConflitto d;
+    if (!c.valore) {
+        if (t.incerto) {
+            d.cosa = QStringLiteral("non si può dire con certezza quale dei dipendenti del server "
+                                    "con lo stesso codice sia");
+            d.mio = QStringLiteral("Dipendente tenuto con le mie modifiche.");
+            d.server = QStringLiteral("Solo i dipendenti del server con quel codice.");
+        } else if (t.mio && !t.server) {
+            d.cosa = QStringLiteral("dipendente assente sul server");
+            d.mio = QStringLiteral("Dipendente tenuto con le mie modifiche.");
+            d.server = QStringLiteral("Dipendente tolto dal mese.");
+        } else {
+            d.cosa = QStringLiteral("dipendente assente nel mio mese");
+            d.mio = QStringLiteral("Dipendente tolto dal mese.");
+            d.server = QStringLiteral("Dipendente con le modifiche del server.");
+        }
+        return d;
+    }
+    const TConflittoValore& v = t.fusione->conflitti()[*c.valore];
+    const TChiaveValore& k = v.chiave;
+    using Tipo = TChiaveValore::Tipo;
+    switch (k.tipo) {
+    case Tipo::Ore: {
+        d.cosa =
+            QStringLiteral("giorno %1, %2").arg(k.giorno).arg(nomeCausale(nomi, int(k.causale)));
+        // The cost centre where the day is split.
+        const auto diviso = [&](const TJson& dip) {
+            for (const TJson& cau : jArray(dip, K_Cau) ? *jArray(dip, K_Cau) : TJson::array()) {
+                if (jInt(jMember(cau, K_Cod)) != k.causale)
+                    continue;
+                const TJson* gg = jArray(cau, K_Gg);
+                for (const TJson& g : gg ? *gg : TJson::array()) {
+                    const TJson* cdc = jArray(g, K_CdC);
+                    if (jInt(jMember(g, K_G)) == k.giorno && cdc && cdc->size() > 1)
+                        return true;
+                }
+            }
+            return false;
+        };
+        if (diviso(t.fusione->mio()) || diviso(t.fusione->server()))
+            d.cosa += QStringLiteral(", centro di costo %1").arg(k.cdc);
+        d.mio = ore(v.mio);
+        d.server = ore(v.server);
+        break;
+    }
+    case Tipo::Piano: {
+        const bool soloOre =
+            v.mio && v.server && v.mio->is_object() && v.server->is_object() &&
+            stessoJson(radiceSenzaChiave(*v.mio, K_H), radiceSenzaChiave(*v.server, K_H));
+        d.cosa = QStringLiteral("giorno %1, %2")
+                     .arg(k.giorno)
+                     .arg(soloOre ? QStringLiteral("ore lavorabili")
+                                  : QStringLiteral("piano del giorno"));
+        d.mio = soloOre ? ore(v.mio) : testoValore(v.mio);
+        d.server = soloOre ? ore(v.server) : testoValore(v.server);
+        break;
+    }
+    case Tipo::Causale: {
+        d.cosa = QStringLiteral("causale %1").arg(nomeCausale(nomi, int(k.causale)));
+        const auto stato = [&](const TJson* x) {
+            if (x == nullptr)
+                return QStringLiteral("Causale eliminata.");
+            if (v.base == nullptr)
+                return QStringLiteral("Causale aggiunta.");
+            return QStringLiteral("Dati della causale modificati.");
+        };
+        d.mio = stato(v.mio);
+        d.server = stato(v.server);
+        break;
+    }
+    case Tipo::Membro:
+        d.cosa = QString::fromStdString(k.membro);
+        d.mio = testoValore(v.mio);
+        d.server = testoValore(v.server);
+        break;
+    }
+    return d;
+}
+
+std::vector<TAggiornatoDalServer> TFusioneMese::aggiornati() const {
+    std::vector<TAggiornatoDalServer> out;
+    for (const TAggiornamento& a : FAggiornati) {
+        if (a.fuso) {
+            const TTerna& t = FTerne[*a.fuso];
+            if (!t.fusione->prendeDalServer(
+                    [&](std::size_t v) { return FConflitti[t.conflitto + v].tieniMio; }))
+                continue;
+        }
+        out.push_back(a.aggiornato);
+    }
+    return out;
+}
+
 QString TFusioneMese::testoAggiornati(int nomi) const {
-    const int n = int(FAggiornati.size());
+    const std::vector<TAggiornatoDalServer> aggiornati = this->aggiornati();
+    const int n = int(aggiornati.size());
     if (n == 0)
         return FRadiceAggiornata ? QStringLiteral("Dati del mese aggiornati da un altro utente.")
                                  : QString();
     QStringList elenco;
     for (int i = 0; i < n && i < nomi; ++i) {
-        const TAggiornatoDalServer& a = FAggiornati[std::size_t(i)];
+        const TAggiornatoDalServer& a = aggiornati[std::size_t(i)];
         using C = TAggiornatoDalServer::Come;
         elenco << (a.come == C::Aggiunto  ? a.chi + QStringLiteral(" (aggiunto)")
                    : a.come == C::Rimosso ? a.chi + QStringLiteral(" (rimosso)")
@@ -323,33 +782,4 @@ QString TFusioneMese::testoAggiornati(int nomi) const {
     if (n > nomi)
         testo += QStringLiteral(" e altri %1").arg(n - nomi);
     return testo;
-}
-
-TDescrizioneConflitto descriviConflitto(const TFusioneMese& fusione, const TConflitto& c,
-                                        const TDocumentoPresenze& documento,
-                                        const TNomiVerifica& nomi) {
-    const TDipendenteCompatto prima =
-        c.caricato ? documento.statoCaricato().compatto(*c.caricato) : TDipendenteCompatto();
-    const auto descrivi = [&](const std::optional<TDipendenteCompatto>& dopo) {
-        if (!dopo)
-            return QStringLiteral("Dipendente tolto dal mese.");
-        QStringList righe;
-        if (!c.caricato)
-            righe << QStringLiteral("Dipendente aggiunto al mese.");
-        for (const TRigaVerifica& r :
-             righeModifiche(-1, *dopo, confrontaDipendente(prima, *dopo), nomi))
-            righe << r.testo;
-        if (righe.isEmpty())
-            righe << QStringLiteral("Altri dati del dipendente modificati; ore invariate.");
-        return righe.join(QLatin1Char('\n'));
-    };
-    std::optional<TDipendenteCompatto> mio;
-    if (c.mio) {
-        if (const TDipendenteCompatto* d = documento.compatto(int(*c.mio)))
-            mio = *d;
-    }
-    std::optional<TDipendenteCompatto> server;
-    if (c.server)
-        server = fusione.server().compatto(*c.server);
-    return {descrivi(mio), descrivi(server)};
 }

@@ -94,6 +94,28 @@ bool TStatoPresenze::isTestoRicevuto(std::size_t i, const QByteArray& bytes,
            c.inizio == intervallo.first && c.lunghezza == intervallo.second;
 }
 
+TStatoPresenze TStatoPresenze::componi(const TStatoPresenze& server, const TStatoPresenze& mia,
+                                       const std::vector<TDipendenteFuso>& elenco) {
+    TStatoPresenze stato;
+    stato.FRadice = server.FRadice;
+    stato.FConDipendenti = true;
+    stato.FDipendenti.reserve(elenco.size());
+    for (const TDipendenteFuso& e : elenco) {
+        switch (e.da) {
+        case TDipendenteFuso::Da::Server:
+            stato.FDipendenti.push_back(server.FDipendenti.at(e.posizione));
+            break;
+        case TDipendenteFuso::Da::Mio:
+            stato.FDipendenti.push_back(mia.FDipendenti.at(e.posizione));
+            break;
+        case TDipendenteFuso::Da::Albero:
+            stato.FDipendenti.push_back(codifica(e.albero));
+            break;
+        }
+    }
+    return stato;
+}
+
 std::size_t TStatoPresenze::dimensione() const {
     std::size_t n = FRadice != nullptr ? FRadice->dimensione() : 0;
     for (const auto& d : FDipendenti)

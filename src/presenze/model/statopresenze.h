@@ -44,6 +44,15 @@ private:
     bool FTutto = false;
 };
 
+// One employee of a merged month: the server's employee at `posizione`, this side's employee
+// at `posizione` as he is, or `albero`, made of both.
+struct TDipendenteFuso {
+    enum class Da { Server, Mio, Albero };
+    Da da = Da::Server;
+    std::size_t posizione = 0;
+    TJson albero;
+};
+
 // One copy of the document. Copies of a TStatoPresenze share everything.
 class TStatoPresenze {
 public:
@@ -70,6 +79,12 @@ public:
     // bytes elsewhere): he is as received.
     bool isTestoRicevuto(std::size_t i, const QByteArray& bytes,
                          std::pair<qsizetype, qsizetype> intervallo) const;
+
+    // A copy made of two others: the root of `server` (a copy of the server's month), then the
+    // employees of `elenco`: the server's from `server`, this side's from `mia`, the others
+    // encoded from their trees. Nothing shared is copied.
+    static TStatoPresenze componi(const TStatoPresenze& server, const TStatoPresenze& mia,
+                                  const std::vector<TDipendenteFuso>& elenco);
 
     // One employee's encoding: CBOR, or a range of the received bytes (shared, not copied).
     struct TCodifica {

@@ -13,9 +13,9 @@ QString nomeTipo(const TNomiVerifica& nomi, int tipo) {
     return d.isEmpty() ? QStringLiteral("Tipologia %1").arg(tipo) : d;
 }
 
-// "20 Ferie"; without a description known, the code and its type ("1 (Ore ordinarie)"),
-// or the code alone when the type is not known either.
-QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo = 0) {
+} // namespace
+
+QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo) {
     const QString d = nomi.causale ? nomi.causale(cod).trimmed() : QString();
     if (!d.isEmpty())
         return QStringLiteral("%1 %2").arg(cod).arg(d);
@@ -23,8 +23,6 @@ QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo = 0) {
         return QStringLiteral("%1 (%2)").arg(cod).arg(nomeTipo(nomi, tipo));
     return QString::number(cod);
 }
-
-} // namespace
 
 QString nomeDipendente(const TDipendenteCompatto& dip) {
     const QString nome = QString(dip.cognome + QLatin1Char(' ') + dip.nome).trimmed();

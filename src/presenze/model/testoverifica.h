@@ -30,6 +30,9 @@ struct TNomiVerifica {
 
 // "Rossi Mario (1001)", from the employee's "cognome", "nome" and "codice".
 QString nomeDipendente(const TDipendenteCompatto& dip);
+// "20 Ferie"; without a description known, the code and its type ("1 (Ore ordinarie)"),
+// or the code alone when the type is not known either.
+QString nomeCausale(const TNomiVerifica& nomi, int cod, int tipo = 0);
 
 // The lines of one employee's changes, of one employee's anomalies, of the summary.
 std::vector<TRigaVerifica> righeModifiche(int dipendente, const TDipendenteCompatto& dip,
