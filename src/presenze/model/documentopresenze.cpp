@@ -15,9 +15,14 @@ QString percorsoMese(const TMesePresenze& mese, const QString& risorsa) {
 }
 
 TMeseRicevuto TMeseRicevuto::leggi(const QByteArray& bytes) {
+    return leggi(bytes, {});
+}
+
+TMeseRicevuto TMeseRicevuto::leggi(const QByteArray& bytes,
+                                   const TDocumentoRicevuto::TCompattoNoto& noto) {
     TMeseRicevuto m;
     TDocumentoRicevuto ricevuto = TDocumentoRicevuto::indicizza(bytes);
-    std::optional<std::vector<TDipendenteCompatto>> compatti = ricevuto.compatti();
+    std::optional<std::vector<TDipendenteCompatto>> compatti = ricevuto.compatti(noto);
     TJson radice;
     if (compatti) {
         const QByteArray testo = ricevuto.testoRadice();

@@ -33,6 +33,9 @@ QString percorsoMese(const TMesePresenze& mese, const QString& risorsa);
 class TMeseRicevuto {
 public:
     static TMeseRicevuto leggi(const QByteArray& bytes);
+    // The same, with the compact forms `noto` knows for employees of exactly those texts.
+    static TMeseRicevuto leggi(const QByteArray& bytes,
+                               const TDocumentoRicevuto::TCompattoNoto& noto);
 
     // The bytes are one JSON document.
     bool isJson() const { return FJson; }

@@ -538,14 +538,26 @@ std::optional<TDipendenteCompatto> compattoDalTesto(std::string_view testo) {
 }
 
 std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti() const {
+    return compatti({});
+}
+
+std::optional<std::vector<TDipendenteCompatto>>
+TDocumentoRicevuto::compatti(const TCompattoNoto& noto) const {
     if (isEmpty())
         return std::nullopt;
     std::vector<TDipendenteCompatto> out;
     out.reserve(FIntervalli.size());
     od::parser parser;
     std::vector<char> copia;
-    for (const TIntervallo& t : FIntervalli) {
+    for (std::size_t i = 0; i < FIntervalli.size(); ++i) {
+        const TIntervallo& t = FIntervalli[i];
         const std::string_view testo(FBytes.constData() + t.inizio, std::size_t(t.lunghezza));
+        if (noto) {
+            if (const TDipendenteCompatto* c = noto(i, testo)) {
+                out.push_back(*c);
+                continue;
+            }
+        }
         if (!leggiTesto(parser, copia, testo, out.emplace_back()))
             return std::nullopt;
     }

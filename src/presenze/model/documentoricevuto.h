@@ -46,6 +46,10 @@ public:
     // a number no 64-bit type holds say, is read from his tree); none when there are no bytes
     // or an employee's text is not JSON.
     std::optional<std::vector<TDipendenteCompatto>> compatti() const;
+    // The same, taking the compact form `noto(i, text)` gives for employee `i` (one known for
+    // an employee of exactly that text) instead of reading it.
+    using TCompattoNoto = std::function<const TDipendenteCompatto*(std::size_t, std::string_view)>;
+    std::optional<std::vector<TDipendenteCompatto>> compatti(const TCompattoNoto& noto) const;
 
     // The received bytes with the object of each employee `i` for which `cambiato(i)` holds
     // replaced by `testo(i)`.

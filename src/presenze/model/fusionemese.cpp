@@ -308,7 +308,17 @@ TFusioneMese TFusioneMese::confronta(const TDocumentoPresenze& documento,
     if (!documento.bytesCaricati().isEmpty() && server == documento.bytesCaricati())
         return {};
     TFusioneMese f;
-    auto letto = std::make_shared<TMeseRicevuto>(TMeseRicevuto::leggi(server));
+    // An employee the server sends as he was loaded, and nobody changed here, is read as he
+    // was then.
+    const TStatoPresenze& caricato = documento.statoCaricato();
+    std::string appoggio;
+    const auto noto = [&](std::size_t k, std::string_view testo) -> const TDipendenteCompatto* {
+        if (k >= caricato.numeroDipendenti() || !documento.comeCaricato(int(k)) ||
+            caricato.testoDipendente(k, appoggio) != testo)
+            return nullptr;
+        return documento.compatto(int(k));
+    };
+    auto letto = std::make_shared<TMeseRicevuto>(TMeseRicevuto::leggi(server, noto));
     if (!f.leggibile(*letto))
         return f;
     const TCopiaDocumento mio(documento);
