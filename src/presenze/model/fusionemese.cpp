@@ -146,6 +146,9 @@ public:
     }
     TJson dipendente(std::size_t i) const override { return FStato.dipendente(i); }
     const TJson& radice() const override { return FRadice; }
+    const void* identitaCodifica(std::size_t i) const override {
+        return FStato.identitaCodifica(i);
+    }
     const TStatoPresenze& stato() const { return FStato; }
 
 private:
@@ -528,8 +531,22 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
                 {{chiDi(t), come},
                  fuso ? std::optional(std::size_t(&t - FTerne.data())) : std::nullopt});
     };
+    // An undo copy's employee merged before in another copy is not merged again.
+    const auto ricordo = [&](const TTerna& t) -> TRicordo* {
+        if (decisioni == nullptr || !t.mio)
+            return nullptr;
+        const void* c = mio.identitaCodifica(*t.mio);
+        if (c == nullptr)
+            return nullptr;
+        return &decisioni->FRicordi[{c, t.base.value_or(SIZE_MAX), t.server.value_or(SIZE_MAX)}];
+    };
     for (TTerna& t : FTerne) {
-        const bool qui = copiaBase != nullptr ? mioCambiato(t) : t.mio.has_value();
+        TRicordo* r = ricordo(t);
+        if (r != nullptr && !r->cambiato)
+            r->cambiato = copiaBase != nullptr ? mioCambiato(t) : t.mio.has_value();
+        const bool qui = r != nullptr           ? *r->cambiato
+                         : copiaBase != nullptr ? mioCambiato(t)
+                                                : t.mio.has_value();
         const bool suServer = t.base && t.server ? ctx.cambiatoSulServer[*t.base] != 0
                                                  : t.base.has_value() != t.server.has_value();
         cambiatoSulServer = cambiatoSulServer || suServer;
@@ -543,14 +560,23 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
                 aggiornato(t, t.base ? C::Modificato : C::Aggiunto);
                 continue;
             }
-            if (confronto.stesso(mio.testoDipendente(*t.mio, appoggioA),
-                                 srv.testoDipendente(*t.server, appoggioB))) {
+            const auto comeServer = [&] {
+                return confronto.stesso(mio.testoDipendente(*t.mio, appoggioA),
+                                        srv.testoDipendente(*t.server, appoggioB));
+            };
+            if (r != nullptr && !r->comeServer)
+                r->comeServer = comeServer();
+            if (r != nullptr ? *r->comeServer : comeServer()) {
                 t.da = TTerna::Da::Server; // the same change on both sides
                 continue;
             }
-            auto fusione = std::make_shared<TFusioneDipendente>(
-                t.base ? std::optional(copiaBase->dipendente(*t.base)) : std::nullopt,
-                mio.dipendente(*t.mio), ctx.copiaServer->dipendente(*t.server));
+            std::shared_ptr<const TFusioneDipendente> fusione = r != nullptr ? r->fusione : nullptr;
+            if (fusione == nullptr)
+                fusione = std::make_shared<const TFusioneDipendente>(
+                    t.base ? std::optional(copiaBase->dipendente(*t.base)) : std::nullopt,
+                    mio.dipendente(*t.mio), ctx.copiaServer->dipendente(*t.server));
+            if (r != nullptr)
+                r->fusione = fusione;
             t.da = TTerna::Da::Fuso;
             t.conflitto = FConflitti.size();
             const std::size_t terna = std::size_t(&t - FTerne.data());

@@ -9,9 +9,11 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 // A month merged from three copies: the base (the month as this clerk loaded it, or as last
@@ -35,6 +37,9 @@ public:
     virtual TJson dipendente(std::size_t i) const = 0;
     // The root's members; "dipendenti" is left out or empty.
     virtual const TJson& radice() const = 0;
+    // What identifies employee `i`'s encoding, shared by the copies that hold him unchanged
+    // (undo copies); null where the copy cannot tell.
+    virtual const void* identitaCodifica(std::size_t) const { return nullptr; }
 };
 
 // The copies the merge reads: an undo copy, a document as a JSON tree, a month read from bytes,
@@ -145,6 +150,14 @@ private:
     bool FRadiceAggiornata = false;
     std::shared_ptr<const TContesto> FContesto;
     std::shared_ptr<TMeseRicevuto> FServer;
+    // What merging one employee's encoding of an undo copy came to, for the other copies that
+    // share it: by the encoding and his base and server positions.
+    struct TRicordo {
+        std::optional<bool> cambiato;
+        std::optional<bool> comeServer;
+        std::shared_ptr<const TFusioneDipendente> fusione;
+    };
+    mutable std::map<std::tuple<const void*, std::size_t, std::size_t>, TRicordo> FRicordi;
     std::vector<TTerna> FTerne;
     // With the merged employee they are about: told only when he takes something from the
     // server.

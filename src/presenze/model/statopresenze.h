@@ -72,6 +72,10 @@ public:
     // Employee `i`'s text: a view of his received text (valid while this copy lives), or his
     // encoding written out as JSON into `appoggio`; empty outside the list.
     std::string_view testoDipendente(std::size_t i, std::string& appoggio) const;
+    // What identifies employee `i`'s encoding: the same for every copy that shares it.
+    const void* identitaCodifica(std::size_t i) const {
+        return i < FDipendenti.size() ? FDipendenti[i].get() : nullptr;
+    }
     // Employee `i` is in both copies with the same encoding (shared or equal bytes): the
     // same value without decoding either.
     bool stessoDipendente(const TStatoPresenze& altro, std::size_t i) const;
