@@ -5,6 +5,7 @@
 // employee and day of the month.
 
 #include "devserverprocess.h"
+#include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/documentoricevuto.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -247,9 +249,20 @@ enum class TServer {
                // contract server stores it
 };
 
+// An hour of employee `i` on day 5 edited here, as the write path does it (through the owner).
+void modificaQui(TDocumentoPresenze& documento, int i) {
+    TObjDipendente dip = *documento.dipendente(i);
+    if (const TJson* ordinarie = dip.getjCauByTipoCausale(1))
+        dip.causale(*ordinarie).setOreDelGiorno(5, 2.5);
+    else
+        dip.setComunicazioni(QStringLiteral("mia"));
+}
+
 // A save's comparison with the server's month and the merge, from the re-read's bytes on:
-// this clerk changed one employee; the month is loaded afresh (not timed) for each round.
-void BM_Fusione(benchmark::State& state, int n, TServer server) {
+// this clerk changed one employee, and with `stessi` also one in ten of those the colleague
+// changed (other values of theirs: merged value by value); the month is loaded afresh (not
+// timed) for each round.
+void BM_Fusione(benchmark::State& state, int n, TServer server, bool stessi = false) {
     const QByteArray bytes = QByteArray::fromStdString(aziende()[n].bytes);
     QByteArray daServer;
     if (server == TServer::Stesso) {
@@ -269,10 +282,14 @@ void BM_Fusione(benchmark::State& state, int n, TServer server) {
         auto documento = std::make_unique<TDocumentoPresenze>();
         documento->carica(TMeseRicevuto::leggi(bytes), {900, 0, kMese, kMese});
         documento->dipendente(0)->setComunicazioni(QStringLiteral("mia"));
+        for (int i = 1; stessi && i < documento->numeroDipendenti() && i <= 500 * 10; i += 100)
+            modificaQui(*documento, i);
         state.ResumeTiming();
         TFusioneMese f = TFusioneMese::confronta(*documento, daServer);
         if (f.esito() == TFusioneMese::Esito::NonValido)
             throw std::runtime_error("server month refused");
+        if (!f.conflitti().empty())
+            throw std::runtime_error("conflicts where there are none");
         if (f.esito() == TFusioneMese::Esito::DaFondere) {
             documento->fondi(std::move(f.server()), f.risultato());
             fusi = int(f.aggiornati().size());
@@ -282,6 +299,50 @@ void BM_Fusione(benchmark::State& state, int n, TServer server) {
         state.ResumeTiming();
     }
     state.counters["aggiornati"] = fusi;
+}
+
+// A save's merge with 500 employees changed by a colleague (as Fusione500Cambiati, one in ten
+// of them changed here too) and the undo history of 20 copies, one per edit here, brought onto
+// the server's month: confronta, riporta of every copy, fondi, componi.
+void BM_FusioneConStoria(benchmark::State& state, int n) {
+    const QByteArray bytes = QByteArray::fromStdString(aziende()[n].bytes);
+    TJson doc = TJson::parse(aziende()[n].bytes);
+    TJson& lista = dipendenti(doc);
+    for (std::size_t i = 1; i < lista.size() && i <= 500 * 10; i += 10)
+        lista[i]["comunicazioni"] = "dal collega";
+    const QByteArray daServer = QByteArray::fromStdString(doc.dump());
+    double riporta = 0;
+    int giri = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto documento = std::make_unique<TDocumentoPresenze>();
+        documento->carica(TMeseRicevuto::leggi(bytes), {900, 0, kMese, kMese});
+        TListaCircolare storia(kStati);
+        storia.add(documento->scattaStato());
+        for (int k = 0; k < kStati - 1; ++k) {
+            modificaQui(*documento, (1 + 100 * k) % documento->numeroDipendenti());
+            storia.add(documento->scattaStato());
+        }
+        state.ResumeTiming();
+        TFusioneMese f = TFusioneMese::confronta(*documento, daServer);
+        QElapsedTimer t;
+        t.start();
+        std::vector<std::vector<TDipendenteFuso>> copie;
+        for (int k = 0; k < storia.count(); ++k)
+            copie.push_back(f.riporta(storia.voce(k)));
+        riporta += double(t.nsecsElapsed()) / 1e6;
+        documento->fondi(std::move(f.server()), f.risultato());
+        std::size_t k = 0;
+        storia.sostituisciTutti([&](const TStatoPresenze& c) {
+            return TStatoPresenze::componi(documento->statoCaricato(), c, copie[k++]);
+        });
+        ++giri;
+        state.PauseTiming();
+        documento.reset();
+        state.ResumeTiming();
+    }
+    // The share of bringing the 20 copies onto the server's month.
+    state.counters["ms_riporta"] = giri > 0 ? riporta / giri : 0;
 }
 
 // The part of an auto-save that runs on the user-interface thread after an edit: the copy,
@@ -407,6 +468,10 @@ int main(int argc, char** argv) {
         reg("Fusione500Cambiati", [](benchmark::State& s, int k) {
             BM_Fusione(s, k, TServer::Cambiati);
         })->Unit(benchmark::kMillisecond);
+        reg("Fusione500CambiatiAncheQui", [](benchmark::State& s, int k) {
+            BM_Fusione(s, k, TServer::Cambiati, true);
+        })->Unit(benchmark::kMillisecond);
+        reg("FusioneConStoria", BM_FusioneConStoria)->Unit(benchmark::kMillisecond);
         reg("CaricaConBytes", [](benchmark::State& s, int k) {
             BM_Carica(s, k, true);
         })->Unit(benchmark::kMillisecond);
