@@ -103,7 +103,9 @@ TAbbinamento abbina(const std::vector<TIdentitaDipendente>& primo,
     raccogli(secondo, a.secondo, false);
 
     for (const QString& codice : ordineCodici) {
-        auto& [p, s] = perCodice[codice];
+        // Named, not bound: lambdas below take them.
+        std::vector<std::size_t>& p = perCodice[codice].first;
+        std::vector<std::size_t>& s = perCodice[codice].second;
         if (p.empty() || s.empty())
             continue;
         if (p.size() == 1 && s.size() == 1) {
