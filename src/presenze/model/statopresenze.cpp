@@ -42,6 +42,9 @@ TJson TStatoPresenze::documento() const {
     TJson doc = FRadice->decodifica();
     if (FConDipendenti) {
         TJson& lista = doc[std::string(K_Dipendenti)];
+        // A copy made of others (componi) on a root that had no list of employees.
+        if (!lista.is_array())
+            lista = TJson::array();
         lista.get_ref<TJson::array_t&>().reserve(FDipendenti.size());
         for (const auto& d : FDipendenti)
             lista.push_back(d->decodifica());

@@ -533,4 +533,27 @@ TEST(FusioneMese, AColleaguesEmployeeWithARepeatedCodeIsNeverTakenForAnother) {
     EXPECT_TRUE(g.descrivi(g.conflitti()[0], {}).cosa.contains("con certezza"));
 }
 
+TEST(FusioneMese, AServerMonthWithoutItsListOfEmployeesLosesNothingUnasked) {
+    TDocumentoPresenze doc;
+    const TJson base = fixture::documento({persona(1), persona(2)});
+    doc.carica(TMeseRicevuto::leggi(bytesDi(base)), kMarzo);
+    const TStatoPresenze caricato = doc.scattaStato();
+    doc.dipendente(1)->setComunicazioni(QStringLiteral("mia"));
+    TJson server = base;
+    server.erase("dipendenti");
+    TFusioneMese f = TFusioneMese::confronta(doc, bytesDi(server));
+    ASSERT_EQ(f.esito(), TFusioneMese::Esito::DaFondere);
+    // The employee changed here is asked about; the other goes with the server's month.
+    ASSERT_EQ(f.conflitti().size(), 1u);
+    EXPECT_EQ(f.conflitti()[0].chi, "C2 Anna (2)");
+    const std::vector<TDipendenteFuso> copia = f.riporta(caricato);
+    doc.fondi(std::move(f.server()), f.risultato());
+    ASSERT_EQ(doc.numeroDipendenti(), 1);
+    EXPECT_EQ(doc.jsonDipendente(0)->at("comunicazioni"), "mia");
+    // The month as loaded, brought onto a server's month without employees, has none.
+    const TJson riportato =
+        TStatoPresenze::componi(doc.statoCaricato(), caricato, copia).documento();
+    EXPECT_TRUE(riportato["dipendenti"].empty());
+}
+
 } // namespace
