@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +72,28 @@ protected:
     }
 };
 
+// The window and the control that had the keyboard before a dialog get it back when the
+// dialog goes: the clerk's next key (Ctrl+Z, a digit) lands where he was, not nowhere.
+class TFuocoRestituito {
+public:
+    TFuocoRestituito()
+        : FFinestra(QApplication::activeWindow()), FControllo(QApplication::focusWidget()) {}
+    ~TFuocoRestituito() {
+        if (FFinestra) {
+            FFinestra->activateWindow();
+            FFinestra->raise();
+        }
+        if (FControllo && FControllo->isVisible() && FControllo->isEnabled())
+            FControllo->setFocus(Qt::OtherFocusReason);
+    }
+    TFuocoRestituito(const TFuocoRestituito&) = delete;
+    TFuocoRestituito& operator=(const TFuocoRestituito&) = delete;
+
+private:
+    QPointer<QWidget> FFinestra;
+    QPointer<QWidget> FControllo;
+};
+
 } // namespace
 
 TWidgetsUserInterface::TWidgetsUserInterface() {
@@ -82,6 +105,7 @@ TWidgetsUserInterface::~TWidgetsUserInterface() {
 }
 
 int TWidgetsUserInterface::messageBox(Kind kind, const QString& text, int buttons) {
+    const TFuocoRestituito fuoco;
     TCentredMessageBox box(iconFor(kind), MsgDlgCaption(kind), text);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setAccessibleName(MsgDlgCaption(kind));
@@ -107,6 +131,7 @@ int TWidgetsUserInterface::messageBox(Kind kind, const QString& text, int button
 
 int TWidgetsUserInterface::domanda(const QString& text, const QString& dettagli, const QString& si,
                                    const QString& no) {
+    const TFuocoRestituito fuoco;
     QDialog dialogo;
     dialogo.setWindowTitle(MsgDlgCaption(Kind::Confirmation));
     dialogo.setAccessibleName(MsgDlgCaption(Kind::Confirmation));
@@ -151,6 +176,7 @@ int TWidgetsUserInterface::domanda(const QString& text, const QString& dettagli,
 std::optional<std::vector<bool>>
 TWidgetsUserInterface::sceltaVersioni(const QString& text, const std::vector<TVoceScelta>& voci,
                                       const QString& primo, const QString& secondo) {
+    const TFuocoRestituito fuoco;
     TDialogoVersioni dialogo(text, voci, primo, secondo);
     if (dialogo.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -187,9 +213,11 @@ bool TWidgetsUserInterface::pdfViewerRegistered() {
 
 QString TWidgetsUserInterface::nomeFileDaSalvare(const QString& titolo, const QString& proposto,
                                                  const QString& filtri) {
+    const TFuocoRestituito fuoco;
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), titolo, proposto, filtri);
 }
 
 QString TWidgetsUserInterface::nomeFileDaAprire(const QString& titolo, const QString& filtri) {
+    const TFuocoRestituito fuoco;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), titolo, QString(), filtri);
 }

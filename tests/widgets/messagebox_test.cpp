@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -232,6 +236,37 @@ TEST(FileProgramma, BesideTheProgramFirstThenTheDataFolder) {
     EXPECT_EQ(cartelleProgramma().size(), 2);
     EXPECT_EQ(cartelleProgramma().last(),
               QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/presenze") + "/");
+}
+
+// In the program a window lies inside the main window's area: once a box closes, nothing had
+// the keyboard there (Ctrl+Z, a digit typed went nowhere) until the grid was clicked.
+TEST(MessageBoxes, TheControlThatHadTheKeyboardHasItBackAfterwards) {
+    TWidgetsUserInterface ui;
+    QMainWindow principale;
+    auto* area = new QMdiArea(&principale);
+    principale.setCentralWidget(area);
+    auto* campo = new QLineEdit;
+    area->addSubWindow(campo)->showMaximized();
+    principale.show();
+    principale.activateWindow();
+    campo->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), campo);
+    const auto rispondi = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+    };
+    rispondi();
+    ui.messageBox(TUserInterface::Kind::Error, QStringLiteral("errore"), TUserInterface::Ok);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), campo);
+    rispondi();
+    ui.domanda(QStringLiteral("domanda"), QStringLiteral("dettagli"), QStringLiteral("Sì"),
+               QStringLiteral("No"));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), campo);
 }
 
 } // namespace
