@@ -25,16 +25,23 @@ void TFormPresenze::mostraGrigliaPerCausale() {
         FGrModel->clear();
         return;
     }
+    // The same month shown again (another type, an undo step): the cursor keeps its employee
+    // and day. A month just loaded starts on its first employee.
+    const QModelIndex prima = gr->currentIndex();
+    const bool stessoMese = prima.isValid() && FGrModel->hasDocumento();
+    int riga = stessoMese ? prima.row() : TGrigliaPresenzeModel::rigaDipendente(0);
+    const int colonna = stessoMese ? prima.column() : TGrigliaPresenzeModel::colonnaGiorno(1);
     {
         // Moving the current cell while the grid is rebuilt is not a change of employee.
         const QScopedValueRollback ricostruzione(FRicostruzione, true);
         FGrModel->mostra(tipoCausaleSel);
     }
     if (FGrModel->numeroDipendenti() > 0) {
-        SelDipendente(TGrigliaPresenzeModel::rigaDipendente(0));
+        if (riga < TGrigliaPresenzeModel::rigaDipendente(0) || riga >= FGrModel->rowCount())
+            riga = TGrigliaPresenzeModel::rigaDipendente(0);
+        SelDipendente(riga);
         const QScopedValueRollback ricostruzione(FRicostruzione, true);
-        gr->setCurrentIndex(FGrModel->index(TGrigliaPresenzeModel::rigaDipendente(0),
-                                            TGrigliaPresenzeModel::colonnaGiorno(1)));
+        gr->setCurrentIndex(FGrModel->index(riga, colonna));
     }
 }
 

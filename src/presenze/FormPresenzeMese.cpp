@@ -110,6 +110,8 @@ void TFormPresenze::btApriClick() {
     pushStato();
     caricaPuntiDiRipristino();
     setPresenzeModificate(false);
+    // The clerk types into the grid right away, not into a field the toolbar's focus left.
+    vaiAllaPrimaCellaModificabile();
 }
 
 void TFormPresenze::caricaCoDatori() {

@@ -15,7 +15,10 @@
 #include "JSON/LocalOptionU.h"
 #include "JSON/userinterface.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 using M = TGrigliaPresenzeModel;
@@ -193,17 +196,84 @@ void TFormPresenze::RipristinaDaListaUndo() {
 
 void TFormPresenze::passoUndo(bool indietro) {
     gr->setFocus();
+    // Where the step changes the month: the cursor goes there, not back to the first row.
+    const QModelIndex qui = gr->currentIndex();
+    std::optional<std::pair<int, int>> cella;
     if (jListaUndo != nullptr) {
+        const TStatoPresenze prima = jListaUndo->corrente();
         if (indietro)
             jListaUndo->prior();
         else
             jListaUndo->next();
+        cella = primaCellaDiversa(prima, jListaUndo->corrente());
     }
     RipristinaDaListaUndo();
     log(QStringLiteral("%1 %2 ")
             .arg(indietro ? QStringLiteral("Undo") : QStringLiteral("Redo"))
             .arg(jListaUndo != nullptr ? jListaUndo->itemIndex() : -1));
     mostraGrigliaPerCausale();
+    int riga = qui.row();
+    int colonna = qui.column();
+    if (cella) {
+        riga = TGrigliaPresenzeModel::rigaDipendente(cella->first);
+        colonna = cella->second > 0 ? TGrigliaPresenzeModel::colonnaGiorno(cella->second)
+                                    : std::max(colonna, TGrigliaPresenzeModel::colonnaGiorno(1));
+    }
+    vaiACella(riga, colonna);
+}
+
+void TFormPresenze::vaiACella(int riga, int colonna) {
+    if (riga < TGrigliaPresenzeModel::rigaDipendente(0) || riga >= FGrModel->rowCount() ||
+        colonna < 0 || colonna >= FGrModel->columnCount())
+        return;
+    const QModelIndex indice = FGrModel->index(riga, colonna);
+    gr->setCurrentIndex(indice);
+    gr->scrollTo(indice);
+}
+
+void TFormPresenze::vaiAllaPrimaCellaModificabile() {
+    gr->setFocus();
+    for (int r = TGrigliaPresenzeModel::rigaDipendente(0); r < FGrModel->rowCount(); ++r) {
+        for (int g = 1; g <= FGrModel->giorni(); ++g) {
+            // Whatever the grid lets type now (the type shown): a cell that takes hours.
+            const int c = TGrigliaPresenzeModel::colonnaGiorno(g);
+            if (FGrModel->motivoRifiuto(r, c, 1).isEmpty()) {
+                vaiACella(r, c);
+                return;
+            }
+        }
+    }
+}
+
+std::optional<std::pair<int, int>> TFormPresenze::primaCellaDiversa(const TStatoPresenze& a,
+                                                                    const TStatoPresenze& b) {
+    const std::size_t n = std::min(a.numeroDipendenti(), b.numeroDipendenti());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a.stessoDipendente(b, i))
+            continue;
+        // The first day whose hours (of any causale, or workable) differ; 0 when only other
+        // members of the employee do.
+        const TDipendenteCompatto x = a.compatto(i);
+        const TDipendenteCompatto y = b.compatto(i);
+        const auto ore = [](const TDipendenteCompatto& d, long long cod, int g) {
+            for (const TDipendenteCompatto::TCausale& c : d.causali)
+                if (c.cod == cod)
+                    return c.ore[std::size_t(g)];
+            return 0.0;
+        };
+        for (int g = 1; g <= TDipendenteCompatto::kGiorni; ++g) {
+            if (x.lavorabili[std::size_t(g)] != y.lavorabili[std::size_t(g)])
+                return std::pair{int(i), g};
+            for (const auto* d : {&x, &y})
+                for (const TDipendenteCompatto::TCausale& c : d->causali)
+                    if (c.cod && ore(x, *c.cod, g) != ore(y, *c.cod, g))
+                        return std::pair{int(i), g};
+        }
+        return std::pair{int(i), 0};
+    }
+    if (a.numeroDipendenti() != b.numeroDipendenti())
+        return std::pair{int(n), 0};
+    return std::nullopt;
 }
 
 void TFormPresenze::btUndoClick() {

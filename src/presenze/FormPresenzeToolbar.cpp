@@ -310,7 +310,7 @@ void TFormPresenze::buildBody() {
                       QLatin1Char(')'));
         auto* s = new QShortcut(k, this);
         connect(s, &QShortcut::activated, b, [this, b] {
-            if (FPannelloOre->isEnabled())
+            if (FPannelloOre->oreAttive())
                 b->premi();
         });
     };
@@ -460,8 +460,9 @@ void TFormPresenze::aggiornaAzioni() {
     btIncollaColonna->setEnabled(digitabile);
     // Any causale of the month may be imported, whatever the grid shows.
     btImportaFile->setEnabled(aperto && !FPunti->lettura());
-    // The hour buttons serve the per-employee grid whenever it has the focus.
-    FPannelloOre->setEnabled(FPanelDip->isGrDipWithFocus() || digitabile);
+    // The hour buttons serve the per-employee grid whenever it has the focus; the other
+    // controls of their strip (causali, undo and redo) are set by their own state.
+    FPannelloOre->setOreAttive(FPanelDip->isGrDipWithFocus() || digitabile);
     // Both by state alone: the panel that holds them may be disabled meanwhile.
     const bool causali = FStato != sfSelezioneTipologia;
     btInsCau->setEnabled(causali);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -49,6 +50,7 @@ class TPannelloOre;
 class TPannelloVerifica;
 class TVerificaPresenze;
 class TStatusBar;
+class TStatoPresenze;
 
 // States of the attendance window, in this order.
 enum TStatoForm {
@@ -298,8 +300,17 @@ private:
     void pushStato();
     void svuotaListaUndo();
     void RipristinaDaListaUndo();
-    // One step back (undo) or forward (redo) in the list, then the grid shown again.
+    // One step back (undo) or forward (redo) in the list, then the grid shown again with the
+    // cursor on the first cell the step changed.
     void passoUndo(bool indietro);
+    // Employee and day (0: none in particular) of the first value that differs between two
+    // copies of the month; none when they are the same.
+    static std::optional<std::pair<int, int>> primaCellaDiversa(const TStatoPresenze& a,
+                                                                const TStatoPresenze& b);
+    // The per-causale grid's cursor on a cell, shown.
+    void vaiACella(int riga, int colonna);
+    // The focus on the per-causale grid, its cursor on the first cell that may be typed into.
+    void vaiAllaPrimaCellaModificabile();
 
     // The restore points of the part shown in the toolbar.
     void installaPuntiRipristino();

@@ -456,8 +456,14 @@ QString TGrigliaPresenzeModel::descrizioneCella(int ARow, int ACol) const {
         return {};
     const int giorno = giornoColonna(ACol);
     const TColoriDipendente& c = coloriRiga(ARow);
-    return descrizioneGiorno(giorno, c.bloccato, IsFestivita(giorno, ARow),
-                             (c.sbilanciati & bitGiorno(giorno)) != 0);
+    QString d = descrizioneGiorno(giorno, c.bloccato, IsFestivita(giorno, ARow),
+                                  (c.sbilanciati & bitGiorno(giorno)) != 0);
+    // Why hours cannot be typed there, as its muted colour shows.
+    const QString motivo = c.bloccato ? QString() : motivoRifiuto(ARow, ACol, 1);
+    if (!motivo.isEmpty())
+        d += (d.isEmpty() ? QString() : QStringLiteral("; ")) +
+             QStringLiteral("non modificabile: ") + motivo;
+    return d;
 }
 
 TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
@@ -493,6 +499,13 @@ TColoreCella TGrigliaPresenzeModel::grGetCellColor(int ARow, int ACol) const {
         } else {
             c.sfondo = kBianco;
             c.testo = kNero;
+        }
+        // A day that takes no hours (out of the period, of the plan or of the contract) is
+        // muted like a locked employee's.
+        if (rigaDip && !coloriRiga(ARow).bloccato && !motivoRifiuto(ARow, ACol, 1).isEmpty()) {
+            c.sfondo = coloriSistema().menu;
+            if (c.testo == kNero)
+                c.testo = kGrigio;
         }
     }
     if (rigaDip && IsFixedCol(ACol)) {

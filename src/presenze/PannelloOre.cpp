@@ -56,6 +56,12 @@ double TPannelloOre::OreSelezionate() const {
     return -1;
 }
 
+void TPannelloOre::setOreAttive(bool attive) {
+    FAttive = attive;
+    for (TCausalButton* b : FButtons)
+        b->setEnabled(attive);
+}
+
 void TPannelloOre::SetUpBtCausali() {
     for (TCausalButton* b : FButtons)
         b->SetDown(false);

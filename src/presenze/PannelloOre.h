@@ -21,6 +21,9 @@ public:
     void SetUpBtCausali();
     // Gives button `cod` the server's default hours; false when there is no such button.
     bool setOrePredefinite(int cod, double ore);
+    // The hour buttons take clicks (the other controls of the strip are the window's to set).
+    void setOreAttive(bool attive);
+    bool oreAttive() const { return FAttive; }
 
 Q_SIGNALS:
     // A button configured with the server's default hours was clicked.
@@ -28,4 +31,5 @@ Q_SIGNALS:
 
 private:
     QList<TCausalButton*> FButtons;
+    bool FAttive = true;
 };

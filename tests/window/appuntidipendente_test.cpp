@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QToolButton>
 
 namespace {
 
@@ -184,10 +185,11 @@ TEST_F(AppuntiDipendenteTest, InEmployeeSelectionTheKeyboardUndoesAndRedoesWhere
     EXPECT_EQ(testo(Straordinario, 7), "2,00");
 
     // "Annulla" puts the focus on the upper grid, which in this mode switches off the hour
-    // panel holding the undo and redo buttons; the keys still follow the undo list.
+    // buttons; the undo and redo buttons beside them and the keys still follow the undo list.
     EXPECT_TRUE(premi(*window, "btUndo"));
     EXPECT_EQ(testo(Straordinario, 7), "");
-    ASSERT_FALSE(window->PannelloOre().isEnabled());
+    ASSERT_FALSE(window->PannelloOre().oreAttive());
+    EXPECT_TRUE(window->findChild<QToolButton*>("btRedo")->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(testo(Straordinario, 6), "2,00");
     EXPECT_EQ(testo(Straordinario, 7), "2,00");

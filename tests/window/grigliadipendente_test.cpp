@@ -259,6 +259,7 @@ TEST_F(GrigliaDipendenteTest, CellColoursInRuleOrder) {
     EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     carica(20, "1", "Giugno");
     d().setColoriSistema(s);
+    scegli(2); // the load put the cursor on the first employee who takes hours
     ASSERT_EQ(campo("lbCOGNOME"), "Greco");
     for (int g : {2, 3, 4}) {
         const TColoreCella colore = d().grDipGetCellColor(Ordinarie, col(g));
@@ -430,7 +431,7 @@ TEST_F(GrigliaDipendenteTest, BooksHoursInEmployeeSelectionMode) {
     QTest::mouseMove(grDip().viewport(), grDip().visualRect(d().index(Ferie, col(4))).center());
     window->gestiGrigliaDipendente().mouseMove();
     EXPECT_TRUE(window->pannelloDipendente().isGrDipWithFocus());
-    EXPECT_TRUE(window->PannelloOre().isEnabled());
+    EXPECT_TRUE(window->PannelloOre().oreAttive());
     window->PannelloOre().button(4)->SetDown(true);
     trascina(Ordinarie, 5, Ordinarie, 6);
     EXPECT_EQ(split(Esposito, 1, 5), std::vector<double>{2});
@@ -493,6 +494,7 @@ TEST_F(GrigliaDipendenteTest, NotesBox) {
     window->setPresenzeModificate(false);
     EXPECT_TRUE(premi(*window, "btAnnullaModifiche"));
     carica(20, "1");
+    scegli(2);
     ASSERT_EQ(campo("lbCOGNOME"), "Greco");
     EXPECT_TRUE(note->isReadOnly());
     note->setFocus();

@@ -91,7 +91,7 @@ protected:
         d().setData(d().index(riga, col(giorno)), t);
     }
     void premiOre(int cod) {
-        window->PannelloOre().setEnabled(true);
+        window->PannelloOre().setOreAttive(true);
         window->PannelloOre().button(cod)->SetDown(true);
     }
     // A press on one cell and a release on another, through the grid's own views.

@@ -341,7 +341,7 @@ TEST_F(ScritturaTest, MouseFillsARectangleOfNonFixedCells) {
     // In employee-selection mode a button left down fills nothing in this grid.
     auto* filtro = window->findChild<QComboBox*>("TipoCausale");
     filtro->setCurrentIndex(filtro->findData("0"));
-    window->PannelloOre().setEnabled(true);
+    window->PannelloOre().setOreAttive(true);
     premiOre(4);
     window->gestiGriglia().mouseDown(col(10), Rossi);
     window->gestiGriglia().mouseUp(col(10), Rossi);

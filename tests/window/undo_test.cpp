@@ -4,12 +4,15 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/GrigliaPresenzeView.h"
 #include "presenze/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "testui.h"
 #include "JSON/memtable.h"
 
+#include <QApplication>
+#include <QBrush>
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
@@ -97,6 +100,68 @@ TEST_F(UndoTest, WithNoMonthUndoChangesNothing) {
     EXPECT_FALSE(log.contains("Redo -1 "));
     EXPECT_FALSE(undoAttivo());
     EXPECT_FALSE(window->documento().isCaricato());
+}
+
+// Where the clerk's keys go: into the grid after a load; back to the cell a step changed after
+// undo and redo, wherever the cursor was; undo and redo on while the hour buttons are used.
+TEST_F(UndoTest, TheCursorStaysWhereTheClerkWorks) {
+    // The clerk chose the month last: the load disables that field, which held the keyboard.
+    window->activateWindow();
+    window->findChild<QWidget*>(QStringLiteral("cbMese"))->setFocus();
+    QApplication::processEvents();
+    // Company 20 in June 2024: its first employee is locked.
+    ASSERT_TRUE(apriMese(*window, 20, QStringLiteral("Giugno"), 2024, "1"));
+    // The load gives the grid the keyboard on the first cell that takes hours: a digit typed
+    // goes there, not into the notes, nor into a locked employee's row.
+    EXPECT_TRUE(window->griglia().hasFocus());
+    const QModelIndex primo = window->griglia().currentIndex();
+    ASSERT_TRUE(primo.isValid());
+    EXPECT_TRUE(window->grigliaModel().flags(primo) & Qt::ItemIsEditable);
+    EXPECT_GT(primo.row(), 2);
+    window->setPresenzeModificate(false);
+    carica();
+
+    // Edits on two rows; the cursor elsewhere; undo puts it on the cell it changed.
+    using M = TGrigliaPresenzeModel;
+    M& m = window->grigliaModel();
+    ASSERT_TRUE(m.setData(m.index(4, M::colonnaGiorno(11)), QStringLiteral("3")));
+    ASSERT_TRUE(m.setData(m.index(2, M::colonnaGiorno(12)), QStringLiteral("5")));
+    window->griglia().setCurrentIndex(m.index(5, M::colonnaGiorno(20)));
+    EXPECT_TRUE(premi(*window, "acUndo"));
+    EXPECT_EQ(window->griglia().currentIndex(), m.index(2, M::colonnaGiorno(12)));
+    EXPECT_TRUE(premi(*window, "acUndo"));
+    EXPECT_EQ(window->griglia().currentIndex(), m.index(4, M::colonnaGiorno(11)));
+    EXPECT_TRUE(premi(*window, "acRedo"));
+    EXPECT_EQ(window->griglia().currentIndex(), m.index(4, M::colonnaGiorno(11)));
+    EXPECT_EQ(m.testoCella(4, M::colonnaGiorno(11)), "3,00");
+
+    // An hour button pressed takes the focus from the grids: undo and redo stay on.
+    window->PannelloOre().button(4)->premi();
+    EXPECT_TRUE(undoAttivo());
+    EXPECT_TRUE(redoAttivo());
+}
+
+// A day that takes no hours (outside the contract: a cleared cell is still written there)
+// looks so, and says why.
+TEST_F(UndoTest, CellsThatCannotBeWrittenLookMutedAndSayWhy) {
+    using M = TGrigliaPresenzeModel;
+    // Company 12 in March 2024: Bianchi is hired on the 16th, Esposito leaves on the 12th.
+    carica();
+    M& m = window->grigliaModel();
+    const TColoriSistema colori = m.coloriSistema();
+    int bianchi = -1;
+    for (int r = 2; r < m.rowCount(); ++r)
+        if (m.testoCella(r, 3) == "Bianchi")
+            bianchi = r;
+    ASSERT_GT(bianchi, 0);
+    const QModelIndex fuori = m.index(bianchi, M::colonnaGiorno(5));
+    const QModelIndex dentro = m.index(bianchi, M::colonnaGiorno(20));
+    EXPECT_EQ(m.data(fuori, Qt::BackgroundRole).value<QBrush>().color(), colori.menu);
+    EXPECT_TRUE(m.data(fuori, Qt::ToolTipRole).toString().contains("non modificabile: "))
+        << m.data(fuori, Qt::ToolTipRole).toString().toStdString();
+    EXPECT_EQ(m.data(fuori, Qt::AccessibleDescriptionRole), m.data(fuori, Qt::ToolTipRole));
+    EXPECT_NE(m.data(dentro, Qt::BackgroundRole).value<QBrush>().color(), colori.menu);
+    EXPECT_FALSE(m.data(dentro, Qt::ToolTipRole).toString().contains("non modificabile"));
 }
 
 } // namespace
