@@ -6,6 +6,7 @@
 #include "presenze/FormPresenzeU.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/StatusBar.h"
 #include "presenze/model/documentopresenze.h"
 #include "testui.h"
 #include "windowenv.h"
@@ -447,12 +448,16 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     setPeriod("Gennaio", 2024);
     selectRow(12, 1);
 
+    // The question names what is closed, as the selector and the period show it.
     ui.queueAnswer(TUserInterface::No);
     EXPECT_TRUE(premi(w, "btChiusuraLavori"));
     ASSERT_EQ(ui.shown.size(), 1);
-    EXPECT_EQ(ui.shown[0].text, "Confermi chiusura lavori ? ");
+    EXPECT_EQ(ui.shown[0].text,
+              "Confermi chiusura lavori di 12/1 - Sede di Milano, gennaio 2024 ? ");
     EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Confirmation);
+    EXPECT_EQ(ui.shown[0].buttons, TUserInterface::Yes | TUserInterface::No);
     EXPECT_EQ(requests("GET", "presenze.pdf"), 0);
+    EXPECT_TRUE(w.statusBar().panelText(0).isEmpty());
 
     const int logged = logLines.size();
     EXPECT_TRUE(premi(w, "btStampaPresenze"));
@@ -465,10 +470,30 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     pdf.close();
     QFile::remove(ui.opened[0]);
 
+    // Sent: told in the status bar and the log.
     ui.queueAnswer(TUserInterface::Yes);
     EXPECT_TRUE(premi(w, "btChiusuraLavori"));
-    EXPECT_TRUE(logLines.last().startsWith("< ok email ")) << logLines.last().toStdString();
     EXPECT_EQ(requests("GET", "email=true", 1), 1);
+    ASSERT_GE(logLines.size(), 2);
+    EXPECT_TRUE(logLines[logLines.size() - 2].startsWith("< ok email "))
+        << logLines[logLines.size() - 2].toStdString();
+    const QString inviata =
+        QStringLiteral("Chiusura lavori inviata: 12/1 - Sede di Milano, gennaio 2024");
+    EXPECT_EQ(logLines.last(), inviata);
+    EXPECT_EQ(w.statusBar().panelText(0), inviata);
+
+    // Not sent (nothing listens): told by the client service; the bar no longer claims a
+    // close, the log says it failed.
+    const int port = conn.Port;
+    conn.Port = 1;
+    ui.shown.clear();
+    ui.queueAnswer(TUserInterface::Yes);
+    EXPECT_TRUE(premi(w, "btChiusuraLavori"));
+    conn.Port = port;
+    ASSERT_EQ(ui.shown.size(), 2) << ui.texts().join("|").toStdString();
+    EXPECT_TRUE(ui.shown[1].text.startsWith("Errore")) << ui.shown[1].text.toStdString();
+    EXPECT_EQ(logLines.last(), "< Ko email");
+    EXPECT_TRUE(w.statusBar().panelText(0).isEmpty());
 }
 
 TEST_F(FormPresenzeTest, CompanyPopupAcceptsOnClickAndKeepsTextOnEscape) {
