@@ -9,6 +9,9 @@
 #include <QLineEdit>
 
 bool TMDIForm::Login() {
+    // A new session never inherits a window, and no window outlives its session.
+    if (!CloseAllChildForm())
+        return exiting;
     setLoginStatus();
     bool noSession = true;
     // A dialog that cannot be created (no per-user folder) counts as a login not done.
@@ -31,6 +34,8 @@ bool TMDIForm::Login() {
 }
 
 bool TMDIForm::Logout() {
+    if (!CloseAllChildForm())
+        return false;
     setLoginStatus();
     exiting = true;
     log(QStringLiteral("logout"));
@@ -48,7 +53,6 @@ void TMDIForm::btLogoutClick() {
 }
 
 void TMDIForm::setLoginStatus() {
-    CloseAllChildForm();
     btLogin->setVisible(true);
     btLogin->setEnabled(true);
     btLogout->setVisible(false);
