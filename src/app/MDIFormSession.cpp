@@ -13,6 +13,8 @@ bool TMDIForm::Login() {
     if (!CloseAllChildForm())
         return exiting;
     setLoginStatus();
+    // What the ended session held opens nothing any more.
+    svcParms.Password.clear();
     bool noSession = true;
     // A dialog that cannot be created (no per-user folder) counts as a login not done.
     runCommand([this, &noSession] {
@@ -38,6 +40,8 @@ bool TMDIForm::Logout() {
         return false;
     setLoginStatus();
     exiting = true;
+    // A window opened without a session may not work with the ended one.
+    svcParms.Password.clear();
     log(QStringLiteral("logout"));
     log(QString());
     return true;

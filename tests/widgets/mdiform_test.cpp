@@ -198,6 +198,7 @@ TEST_F(MainWindow, SessionLooks) {
         EXPECT_FALSE(action("lbGroup")->isVisible());
         EXPECT_FALSE(action("lbUser")->isVisible());
         EXPECT_EQ(form->svcParms.User, "demo") << "logout keeps the connection record";
+        EXPECT_TRUE(form->svcParms.Password.isEmpty()) << "but not the ended session's password";
     }
 }
 
@@ -298,14 +299,17 @@ TEST_F(MainWindow, LogoutStopsAtAChildThatStaysOpenAndTheSessionGoesOn) {
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_TRUE(action("btLogout")->isVisible());
     EXPECT_FALSE(action("btLogin")->isVisible());
+    EXPECT_EQ(form->svcParms.Password, "demo");
     EXPECT_EQ(logLines().size(), logged) << "no logout was done";
 
-    // Let go, the window closes and the session ends.
+    // Let go, the window closes and the session ends with its password.
     refusing.clear();
     action("btLogout")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(openChildren(), 0);
     EXPECT_TRUE(form->exiting);
+    EXPECT_TRUE(form->svcParms.Password.isEmpty());
+    EXPECT_EQ(form->svcParms.User, "demo");
     EXPECT_TRUE(logLines()[logged].endsWith(" - logout"));
 }
 

@@ -208,6 +208,7 @@ void verifica(Comando comando, const Caso& caso) {
             break;
         case Comando::Logout:
             EXPECT_TRUE(p.form->exiting);
+            EXPECT_TRUE(p.form->svcParms.Password.isEmpty());
             break;
         case Comando::Login:
             EXPECT_EQ(p.dialoghi, 2);
@@ -251,7 +252,7 @@ TEST(Uscita, ANewLoginWithEachAnswer) {
         verifica(Comando::Login, c);
 }
 
-TEST(Uscita, TheRegisterClosesWithoutAsking) {
+TEST(Uscita, TheRegisterClosesWithoutAskingAndAWindowAfterTheLogoutHasNoSession) {
     TProgramma p;
     ASSERT_TRUE(p.pronto()) << p.env.server.error().toStdString();
     TFormPresenze* lavoro = p.apri(12);
@@ -271,7 +272,17 @@ TEST(Uscita, TheRegisterClosesWithoutAsking) {
     p.ui.queueAnswer(TUserInterface::No);
     p.action("btLogout")->trigger();
     EXPECT_TRUE(p.finestre().isEmpty());
-    EXPECT_TRUE(p.form->exiting);
+    ASSERT_TRUE(p.form->exiting);
+
+    // Opened without a session, a window reaches nothing with the ended one's credentials.
+    p.ui.shown.clear();
+    p.action("btPresenze")->trigger();
+    const QList<TFormPresenze*> nuova = p.finestre();
+    ASSERT_EQ(nuova.size(), 1);
+    EXPECT_EQ(nuova[0]->TBAziende().RecordCount(), 0);
+    ASSERT_FALSE(p.ui.shown.isEmpty());
+    EXPECT_TRUE(p.ui.shown[0].text.contains("Utente o password non validi"))
+        << p.ui.texts().join("|").toStdString();
 }
 
 } // namespace
