@@ -178,6 +178,9 @@ QString TcliService::testoErrore(const TJsonReply& obj, int code) {
     QString text;
     if (code == 404)
         text = QStringLiteral("Dati non trovati");
+    else if (code == 409)
+        // The service refuses to change a month whose work is closed.
+        text = QStringLiteral("Lavori chiusi");
     else if (code >= 500 && code <= 599)
         text = QStringLiteral("Errore");
     else if (code >= 400 && code <= 499)

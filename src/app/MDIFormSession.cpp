@@ -9,7 +9,12 @@
 #include <QLineEdit>
 
 bool TMDIForm::Login() {
+    // A new session never inherits a window, and no window outlives its session.
+    if (!CloseAllChildForm())
+        return exiting;
     setLoginStatus();
+    // What the ended session held opens nothing any more.
+    svcParms.Password.clear();
     bool noSession = true;
     // A dialog that cannot be created (no per-user folder) counts as a login not done.
     runCommand([this, &noSession] {
@@ -31,8 +36,12 @@ bool TMDIForm::Login() {
 }
 
 bool TMDIForm::Logout() {
+    if (!CloseAllChildForm())
+        return false;
     setLoginStatus();
     exiting = true;
+    // A window opened without a session may not work with the ended one.
+    svcParms.Password.clear();
     log(QStringLiteral("logout"));
     log(QString());
     return true;
@@ -48,7 +57,6 @@ void TMDIForm::btLogoutClick() {
 }
 
 void TMDIForm::setLoginStatus() {
-    CloseAllChildForm();
     btLogin->setVisible(true);
     btLogin->setEnabled(true);
     btLogout->setVisible(false);

@@ -222,9 +222,11 @@ void TMDIForm::FormShow() {
 }
 
 void TMDIForm::closeEvent(QCloseEvent* event) {
-    // Children that keep themselves open go down with the main window.
-    CloseAllChildForm();
-    event->accept();
+    // A window that keeps its unsaved work keeps the program open.
+    if (CloseAllChildForm())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TMDIForm::btUscitaClick() {
@@ -266,10 +268,19 @@ void TMDIForm::btRegistroClick() {
         aggiungiFiglio(FRegistroMese);
 }
 
-void TMDIForm::CloseAllChildForm() {
+bool TMDIForm::CloseAllChildForm() {
     const QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = children.crbegin(); it != children.crend(); ++it)
-        (*it)->close();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        QMdiSubWindow* window = *it;
+        // Closed already, waiting to be deleted.
+        if (window->isHidden())
+            continue;
+        // The question about unsaved work is asked over the window it concerns.
+        FMdiArea->setActiveSubWindow(window);
+        if (!window->close())
+            return false;
+    }
+    return true;
 }
 
 void TMDIForm::mnCalcClick() {

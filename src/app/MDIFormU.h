@@ -57,10 +57,14 @@ public:
 
     // Appends a time-stamped line to the log panel while "Finestra di Log" is down.
     void log(const QString& s);
-    // Asks every child window to close, newest first; a child may refuse.
-    void CloseAllChildForm();
+    // Asks every child window to close, newest first, each shown while it is asked; stops at
+    // the first that stays open (its work kept): false then, and the rest stay as they are.
+    bool CloseAllChildForm();
 
+    // True when no session is open afterwards. A window that stays open stops it before the
+    // dialog: the session, if one is open, goes on.
     bool Login();
+    // False when a window stayed open: the session goes on.
     bool Logout();
 
     QMdiArea* mdiArea() const { return FMdiArea; }

@@ -254,14 +254,26 @@ void TFormPresenze::btAnnullaModificheClick() {
 }
 
 void TFormPresenze::ChiusuraLavori() {
+    // What is closed, as the selector and the period show it: "12 - Ferramenta Bianchi S.r.l.,
+    // marzo 2024".
+    const QString cosa =
+        QStringLiteral("%1, %2 %3")
+            .arg(FTBAziende->FieldByName(QStringLiteral("DESCRIZIONE")).AsString(),
+                 nomiMesi().value(Mese_presenze() - 1).toLower(), QString::number(Anno_presenze()));
     const int answer = TUserInterface::current().messageBox(
-        TUserInterface::Kind::Confirmation, QStringLiteral("Confermi chiusura lavori ? "),
+        TUserInterface::Kind::Confirmation,
+        QStringLiteral("Confermi chiusura lavori di %1 ? ").arg(cosa),
         TUserInterface::Yes | TUserInterface::No);
     if (answer != TUserInterface::Yes)
         return;
+    // A confirmation of an earlier close does not stand for this one.
+    FStatusBar->setPanelText(0, QString());
     const QString path = urlGetPresenzePDF(true);
     if (FPdfser->Get(path)) {
         log(QStringLiteral("< ok email ") + elapsedText(FPdfser->lTime()));
+        const QString fatto = QStringLiteral("Chiusura lavori inviata: %1").arg(cosa);
+        log(fatto);
+        FStatusBar->setPanelText(0, fatto);
         FRegistroEventi->registra(TTipoEvento::ChiusuraLavori, meseSelezionato());
     } else
         log(QStringLiteral("< Ko email"));

@@ -198,6 +198,7 @@ TEST_F(MainWindow, SessionLooks) {
         EXPECT_FALSE(action("lbGroup")->isVisible());
         EXPECT_FALSE(action("lbUser")->isVisible());
         EXPECT_EQ(form->svcParms.User, "demo") << "logout keeps the connection record";
+        EXPECT_TRUE(form->svcParms.Password.isEmpty()) << "but not the ended session's password";
     }
 }
 
@@ -250,26 +251,66 @@ TEST_F(MainWindow, LogoutClosesChildrenNewestFirst) {
     EXPECT_EQ(openChildren(), 0);
 }
 
-TEST_F(MainWindow, AChildMayRefuseToClose) {
+TEST_F(MainWindow, AChildThatStaysOpenStopsTheClosingAndTheRestStaysAsItWas) {
     refusing = {2};
     for (int i = 0; i < 3; ++i)
         action("btPresenze")->trigger();
     EXPECT_EQ(openChildren(), 3) << "Presenze opens a window also without a session";
-    form->CloseAllChildForm();
-    EXPECT_EQ(closes, QStringList({"3", "2", "1"}));
+    EXPECT_FALSE(form->CloseAllChildForm());
+    EXPECT_EQ(closes, QStringList({"3", "2"})) << "the older window is not asked";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(openChildren(), 1);
-    EXPECT_EQ(form->mdiArea()->subWindowList()[0]->widget()->windowTitle(), "Presenze 2");
+    ASSERT_EQ(openChildren(), 2);
+    EXPECT_EQ(form->mdiArea()->activeSubWindow()->widget()->windowTitle(), "Presenze 2")
+        << "the window asked is the one shown";
 
-    // A new login starts by asking the children again.
+    // A new login stops there too, before its dialog.
     closes.clear();
-    willCancel();
-    form->Login();
+    bool dialogo = false;
+    onLogin = [&dialogo](TFormLogin&) { dialogo = true; };
+    EXPECT_TRUE(form->Login());
     EXPECT_EQ(closes, QStringList({"2"}));
+    EXPECT_FALSE(dialogo);
 
-    // The program ends even so.
+    // So does the program's end, until the window lets itself close.
     form->show();
+    closes.clear();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(closes, QStringList({"2"}));
+    refusing.clear();
+    closes.clear();
     EXPECT_TRUE(form->close());
+    EXPECT_EQ(closes, QStringList({"2", "1"}));
+}
+
+TEST_F(MainWindow, LogoutStopsAtAChildThatStaysOpenAndTheSessionGoesOn) {
+    setLog(true);
+    willLogin("studio", "demo", "demo");
+    ASSERT_FALSE(form->Login());
+    const QString title = form->windowTitle();
+    refusing = {1};
+    action("btPresenze")->trigger();
+    action("btPresenze")->trigger();
+    const int logged = logLines().size();
+
+    action("btLogout")->trigger();
+    EXPECT_EQ(closes, QStringList({"2", "1"}));
+    EXPECT_FALSE(form->exiting);
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_TRUE(action("btLogout")->isVisible());
+    EXPECT_FALSE(action("btLogin")->isVisible());
+    EXPECT_EQ(form->svcParms.Password, "demo");
+    EXPECT_EQ(logLines().size(), logged) << "no logout was done";
+
+    // Let go, the window closes and the session ends with its password.
+    refusing.clear();
+    action("btLogout")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openChildren(), 0);
+    EXPECT_TRUE(form->exiting);
+    EXPECT_TRUE(form->svcParms.Password.isEmpty());
+    EXPECT_EQ(form->svcParms.User, "demo");
+    EXPECT_TRUE(logLines()[logged].endsWith(" - logout"));
 }
 
 TEST_F(MainWindow, UpdateNeedsASession) {

@@ -4,11 +4,15 @@
 #include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GestiGriglia.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/PannelloOre.h"
+#include "presenze/PuntiRipristino.h"
+#include "presenze/StatusBar.h"
 #include "presenze/model/documentopresenze.h"
 #include "testui.h"
 #include "windowenv.h"
+#include "JSON/LocalOptionU.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/memtable.h"
 
@@ -447,12 +451,16 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     setPeriod("Gennaio", 2024);
     selectRow(12, 1);
 
+    // The question names what is closed, as the selector and the period show it.
     ui.queueAnswer(TUserInterface::No);
     EXPECT_TRUE(premi(w, "btChiusuraLavori"));
     ASSERT_EQ(ui.shown.size(), 1);
-    EXPECT_EQ(ui.shown[0].text, "Confermi chiusura lavori ? ");
+    EXPECT_EQ(ui.shown[0].text,
+              "Confermi chiusura lavori di 12/1 - Sede di Milano, gennaio 2024 ? ");
     EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Confirmation);
+    EXPECT_EQ(ui.shown[0].buttons, TUserInterface::Yes | TUserInterface::No);
     EXPECT_EQ(requests("GET", "presenze.pdf"), 0);
+    EXPECT_TRUE(w.statusBar().panelText(0).isEmpty());
 
     const int logged = logLines.size();
     EXPECT_TRUE(premi(w, "btStampaPresenze"));
@@ -465,10 +473,67 @@ TEST_F(FormPresenzeTest, CloseOfWorkAndPrintOut) {
     pdf.close();
     QFile::remove(ui.opened[0]);
 
+    // Sent: told in the status bar and the log.
     ui.queueAnswer(TUserInterface::Yes);
     EXPECT_TRUE(premi(w, "btChiusuraLavori"));
-    EXPECT_TRUE(logLines.last().startsWith("< ok email ")) << logLines.last().toStdString();
     EXPECT_EQ(requests("GET", "email=true", 1), 1);
+    ASSERT_GE(logLines.size(), 2);
+    EXPECT_TRUE(logLines[logLines.size() - 2].startsWith("< ok email "))
+        << logLines[logLines.size() - 2].toStdString();
+    const QString inviata =
+        QStringLiteral("Chiusura lavori inviata: 12/1 - Sede di Milano, gennaio 2024");
+    EXPECT_EQ(logLines.last(), inviata);
+    EXPECT_EQ(w.statusBar().panelText(0), inviata);
+
+    // Not sent (nothing listens): told by the client service; the bar no longer claims a
+    // close, the log says it failed.
+    const int port = conn.Port;
+    conn.Port = 1;
+    ui.shown.clear();
+    ui.queueAnswer(TUserInterface::Yes);
+    EXPECT_TRUE(premi(w, "btChiusuraLavori"));
+    conn.Port = port;
+    ASSERT_EQ(ui.shown.size(), 2) << ui.texts().join("|").toStdString();
+    EXPECT_TRUE(ui.shown[1].text.startsWith("Errore")) << ui.shown[1].text.toStdString();
+    EXPECT_EQ(logLines.last(), "< Ko email");
+    EXPECT_TRUE(w.statusBar().panelText(0).isEmpty());
+}
+
+TEST_F(FormPresenzeTest, AClosedMonthRefusedAtTheSaveKeepsItsWork) {
+    TFormPresenze& w = open();
+    ASSERT_TRUE(scegliMese(w, 12, "Marzo", 2024));
+    ui.queueAnswer(TUserInterface::Yes);
+    EXPECT_TRUE(premi(w, "btChiusuraLavori"));
+    EXPECT_EQ(w.statusBar().panelText(0),
+              "Chiusura lavori inviata: 12 - Ferramenta Bianchi S.r.l., marzo 2024");
+
+    // Loaded and edited as any month, auto-saved.
+    ASSERT_TRUE(apriMese(w, 12, "Marzo", 2024, "1"));
+    w.gestiGriglia().mouseMove();
+    EXPECT_TRUE(w.statusBar().panelText(0).isEmpty());
+    TGrigliaPresenzeModel& m = w.grigliaModel();
+    ASSERT_TRUE(m.setData(m.index(2, TGrigliaPresenzeModel::colonnaGiorno(7)), "5"));
+    w.puntiRipristino().salvaOra();
+    w.puntiRipristino().attendiSalvataggi();
+    const QDir cartella(TLocalOption::getInitialDir());
+    const QString stato = cartella.filePath(w.puntiRipristino().fileStato());
+    ASSERT_TRUE(QFile::exists(stato));
+
+    // The server refuses the save: told as such, with its text; the month stays open with
+    // the edit and its state file, and no restore point is made of it.
+    ui.shown.clear();
+    EXPECT_TRUE(premi(w, "btSalva"));
+    EXPECT_EQ(requests("PUT", "/aziende/12/presenze", 1), 1);
+    EXPECT_EQ(ui.texts(), QStringList{"Lavori chiusi\r\rLavori di Marzo 2024 già chiusi: le "
+                                      "presenze non sono più modificabili"});
+    EXPECT_EQ(logLines.last(), "> put Ko");
+    EXPECT_TRUE(w.isDatiModificati());
+    EXPECT_TRUE(w.documento().isCaricato());
+    EXPECT_FALSE(child<QAction>("btApri")->isEnabled());
+    EXPECT_EQ(m.testoCella(2, TGrigliaPresenzeModel::colonnaGiorno(7)), "5,00");
+    EXPECT_TRUE(QFile::exists(stato));
+    EXPECT_TRUE(cartella.entryList({"K58Pres_az*.~json"}, QDir::Files).isEmpty());
+    w.setPresenzeModificate(false);
 }
 
 TEST_F(FormPresenzeTest, CompanyPopupAcceptsOnClickAndKeepsTextOnEscape) {

@@ -68,7 +68,8 @@ TEST_F(RegistroEventiTest, LoadSaveDiscardAndCloseOfWorkAreRecorded) {
     EXPECT_TRUE(QFileInfo(TRegistroEventi::percorso()).absolutePath().startsWith(env.home.path()));
     // Only the window's own questions: the register had nothing to say.
     EXPECT_EQ(ui.texts(), (QStringList{"Presenze non salvate. Salvo le modifiche ? ",
-                                       "Confermi chiusura lavori ? "}));
+                                       "Confermi chiusura lavori di 12 - Ferramenta "
+                                       "Bianchi S.r.l., marzo 2024 ? "}));
 }
 
 } // namespace

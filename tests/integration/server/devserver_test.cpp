@@ -656,7 +656,7 @@ TEST_F(DevServer, ClosedMonthStillAnswersButRefusesPut) {
     (*cli.Data())["dipendenti"][1]["comunicazioni"] = "troppo tardi";
     EXPECT_FALSE(cli.Put(path));
     ASSERT_EQ(ui.shown.size(), 1);
-    EXPECT_TRUE(ui.shown[0].text.startsWith("Connessione non riuscita\r\rLavori di Maggio 2024"))
+    EXPECT_TRUE(ui.shown[0].text.startsWith("Lavori chiusi\r\rLavori di Maggio 2024"))
         << ui.shown[0].text.toStdString();
     ASSERT_TRUE(cli.Get(path));
     EXPECT_NE((*cli.Data())["dipendenti"][1]["comunicazioni"], "troppo tardi");

@@ -169,7 +169,7 @@ TEST_F(ClientService, PutFailureLeavesTheDocument) {
     TcliService cli(conn);
     ASSERT_TRUE(cli.Get("doc"));
     EXPECT_FALSE(cli.Put("doc"));
-    EXPECT_EQ(ui.texts(), QStringList{"Connessione non riuscita\r\rMese chiuso"});
+    EXPECT_EQ(ui.texts(), QStringList{"Lavori chiusi\r\rMese chiuso"});
     EXPECT_EQ(cli.Data()->dump(), R"({"a":1})");
 }
 
@@ -280,7 +280,7 @@ TEST_F(ClientService, ConditionalPutKeepsAStaleMonthFromTheUser) {
         {R"(W/"v1")", 200, true, false, ""},
         {R"("v1")", 412, false, true, ""},
         {R"("v1")", 500, false, false, "Errore\r\rGuasto"},
-        {"", 409, false, false, "Connessione non riuscita\r\rMese chiuso"},
+        {"", 409, false, false, "Lavori chiusi\r\rMese chiuso"},
     };
     TcliService cli(conn);
     const QByteArray body = R"({"a":1})";
