@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
 
     TFormPresenze w(conn, {});
     w.resize(1280, 720);
+    // PRESENZE_DIMENSIONE=LxA: another size of the window (the smallest it is made for, say).
+    if (const QStringList d = QString::fromLocal8Bit(qgetenv("PRESENZE_DIMENSIONE")).split('x');
+        d.size() == 2)
+        w.resize(d[0].toInt(), d[1].toInt());
     w.show();
     QCoreApplication::processEvents();
     w.findChild<QComboBox*>(QStringLiteral("cbMese"))->setCurrentText(QStringLiteral("Aprile"));
@@ -102,7 +106,8 @@ int main(int argc, char** argv) {
         using M = TGrigliaPresenzeModel;
         w.PannelloOre().SetUpBtCausali();
         w.grigliaModel().grCellValidate(2, M::colonnaGiorno(11), QStringLiteral("5"));
-        w.resize(1400, 860);
+        if (qEnvironmentVariableIsEmpty("PRESENZE_DIMENSIONE"))
+            w.resize(1400, 860);
         w.findChild<QAction*>(QStringLiteral("btVerifica"))->trigger();
         for (QTreeWidget* t :
              {&w.pannelloVerifica().listaModifiche(), &w.pannelloVerifica().listaAnomalie()})

@@ -2,6 +2,7 @@
 #include "presenze/CausalButton.h"
 #include "presenze/CompanySelector.h"
 #include "presenze/FormPresenzeU.h"
+#include "presenze/GeometriaGriglie.h"
 #include "presenze/GrigliaDipendenteModel.h"
 #include "presenze/GrigliaPresenzeModel.h"
 #include "presenze/GrigliaPresenzeView.h"
@@ -26,8 +27,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -156,10 +159,20 @@ void TFormPresenze::buildToolbar() {
     TipoCausale = new QComboBox(row3);
     TipoCausale->setObjectName(QStringLiteral("TipoCausale"));
     TipoCausale->setAccessibleName(QStringLiteral("Filtro Tipologia Causale"));
-    TipoCausale->setMinimumWidth(200);
+    TipoCausale->setMinimumWidth(170);
     row3->addWidget(TipoCausale);
     btCauNext =
         addButton(row3, QStringLiteral("btCauNext"), QStringLiteral("Causale Successiva"), false);
+    // The steps through the types as arrows beside the list (their names in the hint and for
+    // screen readers): the row's commands fit a window of 1024 points.
+    for (const auto& [a, icona] : {std::pair{btCauPrior, QStyle::SP_ArrowLeft},
+                                   std::pair{btCauNext, QStyle::SP_ArrowRight}}) {
+        a->setIcon(style()->standardIcon(icona));
+        if (auto* w = qobject_cast<QToolButton*>(row3->widgetForAction(a))) {
+            w->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            w->setAccessibleName(a->text());
+        }
+    }
     btMostraTipoCausale = addButton(row3, QStringLiteral("btMostraTipoCausale"),
                                     QStringLiteral("Mostra Orari Tipologia Causale"), true);
     btAnnullaModifiche =
@@ -239,6 +252,14 @@ void TFormPresenze::buildBody() {
     // Typed hours as typed; filled ones by the rules of fills.
     FGrModel->setScrittore(FScrittura.get());
     FSplitter->addWidget(gr);
+    // However small the window, the grid keeps its header rows and three employees in sight:
+    // the panel below gives way first (its grid scrolls).
+    {
+        namespace g = geometriagriglie::percausale;
+        const int righe = g::altezzaRiga(0) + g::altezzaRiga(1) + 3 * g::kAltezzaRiga;
+        gr->setMinimumHeight(righe + 2 * gr->frameWidth() +
+                             gr->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
     // The panel, made before the toolbar that shows its buttons, is reached with Tab after
     // the upper grid: out of the window and back in, its controls join the end of the
     // window's focus chain.

@@ -265,6 +265,13 @@ void TFormRegistroMese::aggiorna() {
     FModello->imposta(std::move(righe));
     FFiltro->sort(FVista->horizontalHeader()->sortIndicatorSection(),
                   FVista->horizontalHeader()->sortIndicatorOrder());
+    // Names longer than the samples the columns were sized by widen them; never narrower.
+    for (const int c : {TRegistroMeseModel::cAzienda, TRegistroMeseModel::cUtente,
+                        TRegistroMeseModel::cUltimaOperazione}) {
+        const int prima = FVista->columnWidth(c);
+        FVista->resizeColumnToContents(c);
+        FVista->setColumnWidth(c, qMax(prima, FVista->columnWidth(c)));
+    }
     lbRiepilogo->setText(FModello->riepilogo());
     lbRiepilogo->setAccessibleName(lbRiepilogo->text());
 }

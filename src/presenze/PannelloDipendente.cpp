@@ -89,7 +89,14 @@ TPannelloDipendente::TPannelloDipendente(TDocumentoPresenze& documento, QWidget*
     lbCODICE->setFixedWidth(60);
     lbDAL->setFixedWidth(80);
     lbAL->setFixedWidth(80);
-    lbCF->setFixedWidth(170);
+    // In a narrow window (the review beside it) the names keep enough room to be read; the
+    // tax code and the grade give way first, and every field tells its whole text as hint.
+    lbCF->setMinimumWidth(60);
+    lbCF->setMaximumWidth(170);
+    for (QLineEdit* e : {lbCOGNOME, lbNOME})
+        e->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Mmmmmm")));
+    lbINQUADRAMENTO->setMinimumWidth(40);
+    lbCOMUNICAZIONI->setMinimumWidth(60);
     griglia->addWidget(didascalia(PnlAna, QStringLiteral("Dipendente")), 0, 0, 1, 4);
     griglia->addWidget(didascalia(PnlAna, QStringLiteral("In forza Dal")), 0, 4);
     griglia->addWidget(didascalia(PnlAna, QStringLiteral("Al")), 0, 5);
@@ -151,13 +158,18 @@ bool TPannelloDipendente::isGrDipWithFocus() const {
 void TPannelloDipendente::mostraIntestazioneDipendente(const TObjDipendente* o) {
     const TJson empty;
     const TJson& dip = o != nullptr ? o->dipendente() : empty;
-    lbCOGNOME->setText(jText(jMember(dip, K_Cognome)));
-    lbNOME->setText(jText(jMember(dip, K_Nome)));
-    lbCODICE->setText(jText(jMember(dip, K_Codice)));
-    lbCF->setText(jText(jMember(dip, K_CodiceFiscale)));
-    lbINQUADRAMENTO->setText(jText(jMember(dip, K_Inquadramento)));
-    lbDAL->setText(testoData(dip, K_Assunzione));
-    lbAL->setText(testoData(dip, K_Licenziamento));
+    const auto mostra = [](QLineEdit* e, const QString& testo) {
+        e->setText(testo);
+        e->setCursorPosition(0);
+        e->setToolTip(testo);
+    };
+    mostra(lbCOGNOME, jText(jMember(dip, K_Cognome)));
+    mostra(lbNOME, jText(jMember(dip, K_Nome)));
+    mostra(lbCODICE, jText(jMember(dip, K_Codice)));
+    mostra(lbCF, jText(jMember(dip, K_CodiceFiscale)));
+    mostra(lbINQUADRAMENTO, jText(jMember(dip, K_Inquadramento)));
+    mostra(lbDAL, testoData(dip, K_Assunzione));
+    mostra(lbAL, testoData(dip, K_Licenziamento));
     // A text longer than its field shows from its beginning, not from its end.
     for (QLineEdit* e : {lbCOGNOME, lbNOME, lbCODICE, lbCF, lbDAL, lbAL, lbINQUADRAMENTO})
         e->setCursorPosition(0);

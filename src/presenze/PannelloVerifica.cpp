@@ -8,10 +8,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +25,34 @@ constexpr int kGiorno = Qt::UserRole + 1;
 constexpr int kCausale = Qt::UserRole + 2;
 constexpr int kRiempita = Qt::UserRole + 3;
 
+// A line of the review cut by the dock's width shows whole as the hint under the pointer.
+class TSuggerimentoRiga final : public QObject {
+public:
+    explicit TSuggerimentoRiga(QTreeWidget* lista) : QObject(lista), FLista(lista) {
+        lista->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (evento->type() != QEvent::ToolTip || oggetto != FLista->viewport())
+            return false;
+        const QPoint punto = static_cast<QHelpEvent*>(evento)->pos();
+        const QTreeWidgetItem* voce = FLista->itemAt(punto);
+        if (voce == nullptr || !voce->toolTip(0).isEmpty())
+            return false;
+        const QRect riga = FLista->visualItemRect(voce);
+        if (FLista->fontMetrics().horizontalAdvance(voce->text(0)) + riga.left() <=
+            FLista->viewport()->width())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(evento)->globalPos(), voce->text(0),
+                           FLista->viewport(), riga);
+        return true;
+    }
+
+private:
+    QTreeWidget* FLista;
+};
+
 QTreeWidget* nuovaLista(QWidget* parent, const QString& nome) {
     auto* t = new QTreeWidget(parent);
     t->setObjectName(nome);
@@ -32,6 +61,7 @@ QTreeWidget* nuovaLista(QWidget* parent, const QString& nome) {
     t->setColumnCount(1);
     t->setUniformRowHeights(true);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
+    new TSuggerimentoRiga(t);
     return t;
 }
 
