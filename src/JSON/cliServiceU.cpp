@@ -202,7 +202,7 @@ QString TcliService::testoErrore(const TJsonReply& obj, int code) {
 }
 
 QString TcliService::DocumentsFolder() {
-    return localpaths::programOrUserFolder() + QStringLiteral("Documenti/");
+    return localpaths::programOrUserSubfolder(QStringLiteral("Documenti"));
 }
 
 bool TcliService::ViewPDF(const QString& request) {
@@ -222,7 +222,7 @@ bool TcliService::ViewPDF(const QString& request) {
         return false;
     }
     const QString folder = DocumentsFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!localpaths::makePrivateFolder(folder)) {
         showMessage(QStringLiteral("Impossibile creare la cartella %1").arg(folder));
         return false;
     }

@@ -52,7 +52,9 @@ public:
     const QByteArray& Corpo() const { return lCorpo; }
     // Duration of the last request in days (0 while one runs).
     double lTime() const { return FTime; }
-    // Where print-outs are stored: "Documenti/" beside the program or in the per-user folder.
+    // Where print-outs are stored: "Documenti/" beside the program when the user may write
+    // there (a portable installation), otherwise in the per-user folder. ViewPDF makes it
+    // when missing, for the user only.
     static QString DocumentsFolder();
 
 private:

@@ -1,5 +1,6 @@
 #include "JSON/jsonhttp.h"
 
+#include "JSON/conteggio.h"
 #include "JSON/installation.h"
 #include "JSON/trace.h"
 
@@ -48,10 +49,8 @@ QString TransportErrorText(int curlCode, long osErrno, int timeoutSeconds) {
     case CURLE_COULDNT_RESOLVE_PROXY:
         return QStringLiteral("Proxy non trovato: nome dell'host sconosciuto");
     case CURLE_OPERATION_TIMEDOUT:
-        return timeoutSeconds == 1
-                   ? QStringLiteral("Tempo scaduto: il server non ha risposto entro 1 secondo")
-                   : QStringLiteral("Tempo scaduto: il server non ha risposto entro %1 secondi")
-                         .arg(timeoutSeconds);
+        return QStringLiteral("Tempo scaduto: il server non ha risposto entro ") +
+               conteggio(timeoutSeconds, QStringLiteral("secondo"), QStringLiteral("secondi"));
     case CURLE_PEER_FAILED_VERIFICATION:
         return QStringLiteral("Certificato del server non attendibile");
     case CURLE_SSL_CACERT_BADFILE:

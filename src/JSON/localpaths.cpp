@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -15,12 +16,28 @@ QString withSeparator(QString dir) {
         dir += QLatin1Char('/');
     return dir;
 }
+
+QString& overrideProgramFolder() {
+    static QString path;
+    return path;
+}
+
+bool isWritableFolder(const QString& dir) {
+    const QFileInfo info(dir);
+    return info.isDir() && info.isWritable();
+}
 } // namespace
 
 QString programFolder() {
+    if (!overrideProgramFolder().isEmpty())
+        return withSeparator(overrideProgramFolder());
     QString dir =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     return withSeparator(dir);
+}
+
+void setProgramFolder(const QString& path) {
+    overrideProgramFolder() = path;
 }
 
 QString perUserFolder() {
@@ -36,10 +53,23 @@ QString perUserFolder() {
 
 QString programOrUserFolder() {
     const QString dir = programFolder();
-    const QFileInfo info(dir);
-    if (info.isDir() && info.isWritable())
+    if (isWritableFolder(dir))
         return dir;
     return perUserFolder();
+}
+
+QString programOrUserSubfolder(const QString& name) {
+    const QString beside = programFolder() + name;
+    if (QFileInfo::exists(beside) ? isWritableFolder(beside) : isWritableFolder(programFolder()))
+        return withSeparator(beside);
+    return withSeparator(perUserFolder() + name);
+}
+
+bool makePrivateFolder(const QString& dir) {
+    if (QFileInfo(dir).isDir())
+        return true;
+    return QDir().mkdir(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+           QFileInfo(dir).isDir();
 }
 
 bool setPrivate(QFileDevice& file) {

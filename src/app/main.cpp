@@ -2,6 +2,7 @@
 #include "app/ErrorReport.h"
 #include "app/KeychainSecretStore.h"
 #include "app/MDIFormU.h"
+#include "app/TraduzioniQt.h"
 #include "app/VerInfo.h"
 #include "app/WidgetsUserInterface.h"
 #include "presenze/FormPresenzeU.h"
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     }
     TPresenzeApplication app(argc, argv);
     opzioni(app);
+    // Qt's own dialogs and menus in Italian, as the rest of the program.
+    caricaTraduzioniQt(app);
     // The menu entry of the installation, and its icon for the windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("krv58-presenze"));
     QApplication::setWindowIcon(

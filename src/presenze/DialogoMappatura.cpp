@@ -1,5 +1,7 @@
 #include "presenze/DialogoMappatura.h"
 
+#include "JSON/conteggio.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -54,9 +56,10 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     for (const TRigaFoglio& r : foglio.righe)
         colonne = std::max(colonne, int(r.size()));
 
-    auto* file = new QLabel(QStringLiteral("File: %1 (%2, %3 righe)")
-                                .arg(nomeFile, foglio.formato)
-                                .arg(foglio.righe.size()),
+    auto* file = new QLabel(QStringLiteral("File: %1 (%2, %3)")
+                                .arg(nomeFile, foglio.formato,
+                                     conteggio(qint64(foglio.righe.size()), QStringLiteral("riga"),
+                                               QStringLiteral("righe"))),
                             this);
     file->setAccessibleName(file->text());
     rbPerGiorno =
@@ -183,10 +186,13 @@ void TDialogoMappatura::aggiorna() {
         lbGiorni->setText(QStringLiteral("nessuna colonna della riga di intestazione nomina un "
                                          "giorno del mese"));
     } else {
-        lbGiorni->setText(QStringLiteral("%1 giorni, colonne %2 – %3")
-                              .arg(m.colonneGiorni.size())
-                              .arg(nomeColonna(m.colonneGiorni.begin()->first),
-                                   nomeColonna(m.colonneGiorni.rbegin()->first)));
+        const qint64 giorni = qint64(m.colonneGiorni.size());
+        const QString prima = nomeColonna(m.colonneGiorni.begin()->first);
+        lbGiorni->setText(conteggio(giorni, QStringLiteral("giorno"), QStringLiteral("giorni")) +
+                          (isSingolare(giorni)
+                               ? QStringLiteral(", colonna ") + prima
+                               : QStringLiteral(", colonne %1 – %2")
+                                     .arg(prima, nomeColonna(m.colonneGiorni.rbegin()->first))));
     }
     // The headers say what each column was taken for.
     for (int c = 0; c < FRighe->columnCount(); ++c) {

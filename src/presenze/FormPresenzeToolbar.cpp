@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,8 +217,11 @@ void TFormPresenze::buildToolbar() {
     lsOldJson = new QComboBox(row4);
     lsOldJson->setObjectName(QStringLiteral("lsOldJson"));
     lsOldJson->setAccessibleName(QStringLiteral("Punti di ripristino"));
-    lsOldJson->setEditable(true);
+    // As wide as the longest description; the file of the point chosen in the tooltip.
+    lsOldJson->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lsOldJson->setMinimumWidth(220);
+    connect(lsOldJson, &QComboBox::currentIndexChanged, this,
+            [this] { lsOldJson->setToolTip(lsOldJson->currentData(Qt::ToolTipRole).toString()); });
     acOldJson = row4->addWidget(lsOldJson);
     btCaricaRipristino = addButton(row4, QStringLiteral("btCaricaRipristino"),
                                    QStringLiteral("Carica punto di ripristino"), false);
@@ -398,15 +402,20 @@ void TFormPresenze::installaPuntiRipristino() {
         pushStato();
     });
     connect(btCaricaRipristino, &QAction::triggered, this, [this] {
-        if (lsOldJson->count() > 0)
-            FPunti->ripristina(lsOldJson->currentText());
+        if (lsOldJson->currentIndex() >= 0)
+            FPunti->ripristina(lsOldJson->currentData().toString());
     });
     connect(btSalvaStato, &QAction::triggered, FPunti, &TPuntiRipristino::salvaDati);
 }
 
 void TFormPresenze::caricaPuntiDiRipristino() {
     lsOldJson->clear();
-    lsOldJson->addItems(FPunti->punti());
+    // Each point by what it is; its file behind it and in its tooltip.
+    for (const QString& punto : FPunti->punti()) {
+        lsOldJson->addItem(statisalvati::descrizionePunto(punto), punto);
+        lsOldJson->setItemData(lsOldJson->count() - 1, QDir::toNativeSeparators(punto),
+                               Qt::ToolTipRole);
+    }
     if (lsOldJson->count() > 0)
         lsOldJson->setCurrentIndex(0);
 }
@@ -469,8 +478,9 @@ void TFormPresenze::aggiornaAzioni() {
         a->setEnabled(aperto);
     TipoCausale->setEnabled(aperto);
     btSalva->setEnabled(aperto && FStato != sfSalvato);
-    // A restore point is not asked for again while one is being read.
-    btCaricaRipristino->setEnabled(!FPunti->lettura());
+    // The restore points are the open month's; one is not asked for again while one is read.
+    lsOldJson->setEnabled(aperto);
+    btCaricaRipristino->setEnabled(aperto && !FPunti->lettura());
 
     gr->setEditTriggers(digitabile
                             ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

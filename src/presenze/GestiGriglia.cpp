@@ -6,6 +6,7 @@
 #include "presenze/model/appunti.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
+#include "JSON/conteggio.h"
 #include "JSON/userinterface.h"
 
 #include <QApplication>
@@ -94,6 +95,12 @@ void smista(const TGrigliaModel& m, const QList<QStringList>& righe, const QMode
     }
 }
 
+// "1 cella non può essere incollata", "3 celle non possono essere incollate".
+QString scartate(std::size_t n) {
+    return perNumero(qint64(n), QStringLiteral("1 cella non può essere incollata"),
+                     QStringLiteral("%1 celle non possono essere incollate"));
+}
+
 // The cells that cannot be taken, each named with its text and why, then the question
 // whether the others go in: a dialog with the whole list (at most kScartiNelDialogo
 // lines), or a warning with the first kScartiElencati when none can go in. True: paste the
@@ -110,20 +117,20 @@ bool confermaIncolla(const TGrigliaModel& m, const std::vector<TScarto>& scarti,
                       .arg(m.nomeCella(scarti[k].riga, scarti[k].colonna), scarti[k].testo,
                            scarti[k].motivo);
     if (scarti.size() > elencati)
-        elenco << QStringLiteral("… e altre %1").arg(scarti.size() - elencati);
+        elenco << perNumero(qint64(scarti.size() - elencati), QStringLiteral("… e un'altra"),
+                            QStringLiteral("… e altre %1"));
     TUserInterface& ui = TUserInterface::current();
     if (daIncollare == 0) {
-        ui.messageBox(
-            TUserInterface::Kind::Warning,
-            QStringLiteral("%1 celle non possono essere incollate:\n").arg(scarti.size()) +
-                elenco.join(QLatin1Char('\n')) + QStringLiteral("\n\nNessuna cella da incollare."),
-            TUserInterface::Ok);
+        ui.messageBox(TUserInterface::Kind::Warning,
+                      scartate(scarti.size()) + QStringLiteral(":\n") +
+                          elenco.join(QLatin1Char('\n')) +
+                          QStringLiteral("\n\nNessuna cella da incollare."),
+                      TUserInterface::Ok);
         return false;
     }
-    return ui.domanda(QStringLiteral("%1 celle non possono essere incollate. Incollo le altre %2 "
-                                     "celle?")
-                          .arg(scarti.size())
-                          .arg(daIncollare),
+    return ui.domanda(scartate(scarti.size()) + QStringLiteral(". ") +
+                          perNumero(qint64(daIncollare), QStringLiteral("Incollo l'altra cella?"),
+                                    QStringLiteral("Incollo le altre %1 celle?")),
                       elenco.join(QLatin1Char('\n')), QStringLiteral("Incolla le altre"),
                       QStringLiteral("Non incollare")) == TUserInterface::Yes;
 }
@@ -298,7 +305,8 @@ void TGestiGriglia::copiaSelezione() {
     dati->setText(appunti::scriviTsv(righe));
     dati->setHtml(appunti::scriviHtml(righe));
     QGuiApplication::clipboard()->setMimeData(dati);
-    Q_EMIT messaggio(QStringLiteral("%1 celle copiate").arg((r1 - r0 + 1) * (c1 - c0 + 1)));
+    Q_EMIT messaggio(conteggio((r1 - r0 + 1) * (c1 - c0 + 1), QStringLiteral("cella copiata"),
+                               QStringLiteral("celle copiate")));
 }
 
 void TGestiGriglia::incollaAppunti() {
@@ -332,7 +340,10 @@ void TGestiGriglia::incollaTesto(const QString& testo) {
         }
     }
     Q_EMIT messaggio(
-        QStringLiteral("%1 celle incollate, %2 scartate").arg(celle.size()).arg(scarti.size()));
+        conteggio(qint64(celle.size()), QStringLiteral("cella incollata"),
+                  QStringLiteral("celle incollate")) +
+        QStringLiteral(", ") +
+        conteggio(qint64(scarti.size()), QStringLiteral("scartata"), QStringLiteral("scartate")));
 }
 
 void TGestiGriglia::cancellaSelezione() {
@@ -355,7 +366,8 @@ void TGestiGriglia::cancellaSelezione() {
         }
     }
     if (svuotate > 0)
-        Q_EMIT messaggio(QStringLiteral("%1 celle svuotate").arg(svuotate));
+        Q_EMIT messaggio(conteggio(svuotate, QStringLiteral("cella svuotata"),
+                                   QStringLiteral("celle svuotate")));
 }
 
 bool TGestiGriglia::riempiSelezione() {

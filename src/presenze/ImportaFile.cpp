@@ -3,6 +3,7 @@
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
+#include "JSON/conteggio.h"
 #include "JSON/letturafile.h"
 #include "JSON/userinterface.h"
 
@@ -99,10 +100,11 @@ int TImportaFile::importa(const QString& percorso) {
         const TWaitCursor attesa;
         scritte = ::importa(anteprima, FScrittura);
     }
-    Q_EMIT messaggio(QStringLiteral("%1 celle importate da %2, %3 rifiutate")
-                         .arg(scritte)
-                         .arg(nome)
-                         .arg(anteprima.rifiuti.size()));
+    Q_EMIT messaggio(
+        conteggio(scritte, QStringLiteral("cella importata"), QStringLiteral("celle importate")) +
+        QStringLiteral(" da ") + nome + QStringLiteral(", ") +
+        conteggio(qint64(anteprima.rifiuti.size()), QStringLiteral("rifiutata"),
+                  QStringLiteral("rifiutate")));
     return scritte;
 }
 
@@ -114,16 +116,22 @@ QString TImportaFile::nomeDipendente(int dipendente) const {
 }
 
 QString TImportaFile::testoAnteprima(const TAnteprimaImport& a) const {
-    QString testo =
-        a.modifiche.empty()
-            ? QStringLiteral("Il file non cambia nessuna ora del mese.")
-            : QStringLiteral("Il file cambia %1 celle del mese.").arg(a.modifiche.size());
+    QString testo = a.modifiche.empty()
+                        ? QStringLiteral("Il file non cambia nessuna ora del mese.")
+                        : QStringLiteral("Il file cambia ") +
+                              conteggio(qint64(a.modifiche.size()), QStringLiteral("cella"),
+                                        QStringLiteral("celle")) +
+                              QStringLiteral(" del mese.");
     if (a.invariate > 0)
-        testo += QStringLiteral(" %1 celle hanno già quelle ore.").arg(a.invariate);
+        testo += perNumero(a.invariate, QStringLiteral(" 1 cella ha già quelle ore."),
+                           QStringLiteral(" %1 celle hanno già quelle ore."));
     if (!a.rifiuti.empty())
-        testo += QStringLiteral(" %1 righe o celle non si possono importare: sono elencate sotto "
-                                "e si possono copiare in un foglio di calcolo.")
-                     .arg(a.rifiuti.size());
+        testo += perNumero(qint64(a.rifiuti.size()),
+                           QStringLiteral(" 1 riga o cella non si può importare: è elencata sotto "
+                                          "e si può copiare in un foglio di calcolo."),
+                           QStringLiteral(" %1 righe o celle non si possono importare: sono "
+                                          "elencate sotto e si possono copiare in un foglio di "
+                                          "calcolo."));
     if (!a.modifiche.empty())
         testo += QStringLiteral(" Importo le ore? Nulla viene inviato finché non si salva.");
     return testo;
@@ -144,8 +152,9 @@ QString TImportaFile::dettagliAnteprima(const TAnteprimaImport& a) const {
                                                 : QString());
         }
         if (a.modifiche.size() > kRigheAnteprima)
-            righe << QStringLiteral("… e altre %1 modifiche")
-                         .arg(a.modifiche.size() - kRigheAnteprima);
+            righe << perNumero(qint64(a.modifiche.size() - kRigheAnteprima),
+                               QStringLiteral("… e un'altra modifica"),
+                               QStringLiteral("… e altre %1 modifiche"));
     }
     if (!a.rifiuti.empty()) {
         if (!righe.isEmpty())
@@ -157,7 +166,8 @@ QString TImportaFile::dettagliAnteprima(const TAnteprimaImport& a) const {
                                  std::ptrdiff_t(std::min(a.rifiuti.size(), kRigheAnteprima)));
         righe << primi.rifiutiComeTesto().trimmed();
         if (a.rifiuti.size() > kRigheAnteprima)
-            righe << QStringLiteral("… e altre %1").arg(a.rifiuti.size() - kRigheAnteprima);
+            righe << perNumero(qint64(a.rifiuti.size() - kRigheAnteprima),
+                               QStringLiteral("… e un'altra"), QStringLiteral("… e altre %1"));
     }
     return righe.join(QLatin1Char('\n'));
 }

@@ -2,6 +2,7 @@
 
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/verificapresenze.h"
+#include "JSON/conteggio.h"
 #include "JSON/userinterface.h"
 
 #include <QCheckBox>
@@ -221,8 +222,11 @@ void TPannelloVerifica::aggiornaDipendente(Lista lista, int dipendente) {
     }
     const TDipendenteCompatto* dip = FDocumento.compatto(dipendente);
     const QString chi = dip != nullptr ? nomeDipendente(*dip) : QString();
-    voce->setText(0, lista == Modifiche ? QStringLiteral("%1: %2 modifiche").arg(chi).arg(quante)
-                                        : QStringLiteral("%1: %2 anomalie").arg(chi).arg(quante));
+    voce->setText(0, chi + QStringLiteral(": ") +
+                         (lista == Modifiche ? conteggio(qint64(quante), QStringLiteral("modifica"),
+                                                         QStringLiteral("modifiche"))
+                                             : conteggio(qint64(quante), QStringLiteral("anomalia"),
+                                                         QStringLiteral("anomalie"))));
     voce->setData(0, kRiempita, false);
     if (voce->isExpanded())
         riempi(voce);
@@ -261,10 +265,11 @@ void TPannelloVerifica::aggiornaRiepilogo() {
     std::size_t anomalie = 0;
     for (const auto& [i, a] : FVerifica.anomalie())
         anomalie += a.size();
-    FTitoloModifiche->setText(
-        modificati == 0
-            ? QStringLiteral("Modifiche dal caricamento: nessuna")
-            : QStringLiteral("Modifiche dal caricamento: %1 dipendenti").arg(modificati));
+    FTitoloModifiche->setText(modificati == 0
+                                  ? QStringLiteral("Modifiche dal caricamento: nessuna")
+                                  : QStringLiteral("Modifiche dal caricamento: ") +
+                                        conteggio(qint64(modificati), QStringLiteral("dipendente"),
+                                                  QStringLiteral("dipendenti")));
     FTitoloAnomalie->setText(anomalie == 0 ? QStringLiteral("Anomalie: nessuna")
                                            : QStringLiteral("Anomalie: %1").arg(anomalie));
 }

@@ -115,7 +115,8 @@ void TPuntiRipristino::ripristina(const QString& punto) {
         return; // the button is off meanwhile
     const int answer = TUserInterface::current().messageBox(
         TUserInterface::Kind::Confirmation,
-        QStringLiteral("Ripristino il punto di salvataggio ") + punto + QStringLiteral(" ? "),
+        QStringLiteral("Ripristino il punto di salvataggio ") +
+            statisalvati::descrizionePunto(punto) + QStringLiteral(" ? "),
         TUserInterface::Yes | TUserInterface::No);
     if (answer != TUserInterface::Yes || !FDocumento.isCaricato())
         return;

@@ -39,11 +39,12 @@ public:
     void salvaOra();
     // The state file becomes a restore point of the loaded month.
     void archivia();
-    // The restore points of the loaded month, newest first.
+    // The restore points of the loaded month, by name: the oldest first.
     QStringList punti() const;
 
-    // Asks, then reads the restore point on a worker with the wait cursor on; the document is
-    // replaced when the reading is done, the window answering meanwhile.
+    // Asks (naming the point as statisalvati::descrizionePunto does), then reads the restore
+    // point at `punto` on a worker with the wait cursor on; the document is replaced when the
+    // reading is done, the window answering meanwhile.
     void ripristina(const QString& punto);
     // What puts a restore point read (its document, and the month it was edited against when
     // the file keeps it) in place of the document; false: nothing was changed. Without it the

@@ -1,5 +1,7 @@
 #include "presenze/RegistroMeseModel.h"
 
+#include "JSON/conteggio.h"
+
 #include <QLocale>
 
 namespace {
@@ -47,8 +49,9 @@ QString TRegistroMeseModel::riepilogo() const {
         if (s && s->anomalie.value_or(0) > 0)
             ++conAnomalie;
     }
-    return QStringLiteral("%1 di %2 aziende salvate, %3 in corso, %4 con anomalie")
-        .arg(salvate)
+    return QStringLiteral("%1 su %2, %3 in corso, %4 con anomalie")
+        .arg(conteggio(salvate, QStringLiteral("azienda salvata"),
+                       QStringLiteral("aziende salvate")))
         .arg(FRighe.size())
         .arg(inCorso)
         .arg(conAnomalie);

@@ -48,7 +48,7 @@ public:
     void setScriviNota(TScriviNota scrivi) { FScriviNota = std::move(scrivi); }
     const std::vector<TRigaRegistro>& righe() const { return FRighe; }
 
-    // "37 di 120 aziende salvate, 5 in corso, 2 con anomalie".
+    // "37 aziende salvate su 120, 5 in corso, 2 con anomalie".
     QString riepilogo() const;
     // The rows of `vista` (in its order) as CSV text: the header, then one line per row,
     // ";"-separated, fields quoted when they must be.

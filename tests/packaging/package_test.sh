@@ -37,9 +37,10 @@ if command -v desktop-file-validate > /dev/null; then
     desktop-file-validate "$root/usr/share/applications/krv58-presenze.desktop"
 fi
 
-# Declared dependencies come from the program's libraries, and its SQLite driver.
+# Declared dependencies come from the program's libraries, its SQLite driver and Qt's
+# translations.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6sql6-sqlite libcurl4 libssl3 libc6; do
+for lib in libqt6widgets6 libqt6sql6-sqlite qt6-translations-l10n libcurl4 libssl3 libc6; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version $(dpkg-deb -f "$deb" Version)"

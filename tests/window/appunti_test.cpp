@@ -102,11 +102,10 @@ TEST_F(AppuntiTest, HoursOnADayWithoutContractAreListedNotLostSilently) {
     ui.queueAnswer(TUserInterface::Yes);
     window->gestiGriglia().incollaTesto("6\t8\t\n");
     ASSERT_EQ(ui.shown.size(), 1);
-    EXPECT_EQ(ui.shown[0].text,
-              "1 celle non possono essere incollate. Incollo le altre 2 celle?\n\n"
-              "Esposito Luca, giorno 13: \"8\" (giorno senza contratto)");
+    EXPECT_EQ(ui.shown[0].text, "1 cella non può essere incollata. Incollo le altre 2 celle?\n\n"
+                                "Esposito Luca, giorno 13: \"8\" (giorno senza contratto)");
     EXPECT_EQ(testo(4, 12), "6,00");
-    EXPECT_EQ(stato(), "2 celle incollate, 1 scartate");
+    EXPECT_EQ(stato(), "2 celle incollate, 1 scartata");
 }
 
 TEST_F(AppuntiTest, CopyThenPasteCarriesARectangle) {
@@ -232,6 +231,31 @@ TEST_F(TastieraTest, DeleteEmptiesTheSelectionAndCtrlZTakesItBack) {
     EXPECT_EQ(testo(5, 4), "4,00");
     QTest::keyClick(&window->griglia(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(testo(5, 4), "");
+}
+
+// One cell copied, pasted and emptied: the status bar counts it in the singular.
+TEST_F(TastieraTest, OneCellIsCountedInTheSingular) {
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    window->griglia().setFocus();
+    const struct {
+        int riga;
+        int giorno;
+        Qt::Key tasto;
+        Qt::KeyboardModifiers modificatori;
+        const char* stato;
+    } passi[] = {
+        {5, 6, Qt::Key_C, Qt::ControlModifier, "1 cella copiata"},
+        {2, 7, Qt::Key_V, Qt::ControlModifier, "1 cella incollata, 0 scartate"},
+        {2, 7, Qt::Key_Delete, Qt::NoModifier, "1 cella svuotata"},
+    };
+    for (const auto& p : passi) {
+        SCOPED_TRACE(p.stato);
+        vaiA(p.riga, p.giorno);
+        QTest::keyClick(&window->griglia(), p.tasto, p.modificatori);
+        EXPECT_EQ(stato(), QString::fromUtf8(p.stato));
+    }
+    EXPECT_EQ(testo(2, 7), "");
 }
 
 TEST_F(TastieraTest, F6LeavesTheGridWhereTabMovesBetweenCells) {

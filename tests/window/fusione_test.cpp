@@ -449,8 +449,8 @@ TEST_F(FusioneTest, ARestorePointLoadedAfterAColleaguesSaveKeepsHisWork) {
         f.write(QByteArray::fromStdString(punto.dump()));
     }
     carica(*a);
-    lista->setCurrentIndex(lista->findText(file));
-    ASSERT_EQ(lista->currentText(), file);
+    lista->setCurrentIndex(lista->findData(file));
+    ASSERT_EQ(lista->currentData().toString(), file);
     ui.queueSceltaTutte(false);
     EXPECT_TRUE(premi(*a, "btCaricaRipristino"));
     a->puntiRipristino().attendiRipristino();

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -126,6 +127,47 @@ TEST_F(Importa, ACsvFileIsPreviewedImportedAsOneStepAndUndone) {
     EXPECT_TRUE(ui.shown[0].text.startsWith("Il file non cambia nessuna ora del mese."));
 }
 
+// The preview and the status bar count cells and rows in the singular for one.
+TEST_F(Importa, ThePreviewCountsOneInTheSingular) {
+    const struct {
+        const char* nome;
+        QByteArray righe; // after the header; Rossi has 8 ordinary hours on the 6th and 7th
+        const char* anteprima;
+        const char* esito;
+    } casi[] = {
+        {"uno.csv",
+         "1001;07/03/2024;1;5,5\r\n"
+         "1001;06/03/2024;1;8\r\n"
+         "9999;07/03/2024;1;4\r\n",
+         "Il file cambia 1 cella del mese. 1 cella ha già quelle ore. 1 riga o cella non si può "
+         "importare: è elencata sotto e si può copiare in un foglio di calcolo. Importo le ore?",
+         "1 cella importata da uno.csv, 1 rifiutata"},
+        {"due.csv",
+         "1001;07/03/2024;1;5,5\r\n"
+         "1001;08/03/2024;21;2\r\n"
+         "1001;06/03/2024;1;8\r\n"
+         "1001;07/03/2024;20;0\r\n"
+         "9999;07/03/2024;1;4\r\n"
+         "1001;11/03/2024;1;otto\r\n",
+         "Il file cambia 2 celle del mese. 2 celle hanno già quelle ore. 2 righe o celle non si "
+         "possono importare: sono elencate sotto e si possono copiare in un foglio di calcolo. "
+         "Importo le ore?",
+         "2 celle importate da due.csv, 2 rifiutate"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (window->isDatiModificati())
+            ui.queueAnswer(TUserInterface::No);
+        carica();
+        ui.shown.clear();
+        importa(file(QString::fromUtf8(c.nome), "Dipendente;Data;Causale;Ore\r\n" + c.righe));
+        ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join("\n---\n").toStdString();
+        EXPECT_TRUE(ui.shown[0].text.startsWith(QString::fromUtf8(c.anteprima)))
+            << ui.shown[0].text.toStdString();
+        EXPECT_EQ(window->statusBar().panelText(0), QString::fromUtf8(c.esito));
+    }
+}
+
 // The same month's hours from spreadsheets in both layouts and from a CSV written with commas
 // and decimal points: the same cells change.
 TEST_F(Importa, SpreadsheetsInBothLayoutsBringTheSameHours) {
@@ -133,20 +175,22 @@ TEST_F(Importa, SpreadsheetsInBothLayoutsBringTheSameHours) {
     const struct {
         QString percorso;
         TMappaturaImport::TDisposizione disposizione;
-        double giorno12; // ordinary hours of Rossi on the 12th afterwards
-        int rifiuti;
+        double giorno12;   // ordinary hours of Rossi on the 12th afterwards
+        const char* esito; // the status bar's, the file's name for %1
     } casi[] = {
-        {fogli.filePath("marzo-giorni.xlsx"), TMappaturaImport::TDisposizione::PerGiorno, 8, 1},
-        {fogli.filePath("marzo-giorni.ods"), TMappaturaImport::TDisposizione::PerGiorno, 8, 1},
+        {fogli.filePath("marzo-giorni.xlsx"), TMappaturaImport::TDisposizione::PerGiorno, 8,
+         "2 celle importate da %1, 1 rifiutata"},
+        {fogli.filePath("marzo-giorni.ods"), TMappaturaImport::TDisposizione::PerGiorno, 8,
+         "2 celle importate da %1, 1 rifiutata"},
         {fogli.filePath("marzo-colonne.xlsx"), TMappaturaImport::TDisposizione::GiorniInColonna, 6,
-         0},
+         "3 celle importate da %1, 0 rifiutate"},
         {fogli.filePath("marzo-colonne.ods"), TMappaturaImport::TDisposizione::GiorniInColonna, 6,
-         0},
+         "3 celle importate da %1, 0 rifiutate"},
         {file("virgole.csv", "Codice fiscale,Data,Causale,Ore\n"
                              "RSSMRA80A01F205X,2024-03-07,1,5.5\n"
                              "1001,8,21,2\n"
                              "9999,2024-03-07,1,4\n"),
-         TMappaturaImport::TDisposizione::PerGiorno, 8, 1},
+         TMappaturaImport::TDisposizione::PerGiorno, 8, "2 celle importate da %1, 1 rifiutata"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.percorso.toStdString());
@@ -163,10 +207,7 @@ TEST_F(Importa, SpreadsheetsInBothLayoutsBringTheSameHours) {
         EXPECT_EQ(ore(*window, "1001", 21, 8), 2);
         EXPECT_EQ(ore(*window, "1001", 1, 12), c.giorno12);
         EXPECT_EQ(window->statusBar().panelText(0),
-                  QStringLiteral("%1 celle importate da %2, %3 rifiutate")
-                      .arg(c.giorno12 == 6 ? 3 : 2)
-                      .arg(QFileInfo(c.percorso).fileName())
-                      .arg(c.rifiuti));
+                  QString::fromUtf8(c.esito).arg(QFileInfo(c.percorso).fileName()));
     }
 }
 
@@ -285,6 +326,49 @@ TEST(DialogoMappatura, ShowsTheRowsAndWhatEachColumnWasTakenFor) {
             w->inherits("QTableView")) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
         }
+    }
+}
+
+// The rows of the file and the day columns are counted in the singular for one.
+TEST(DialogoMappatura, CountsOneRowAndOneDayColumnInTheSingular) {
+    const auto riga = [](const QStringList& celle) {
+        TRigaFoglio r;
+        for (const QString& c : celle) {
+            TCellaFoglio x;
+            x.tipo = TCellaFoglio::TTipo::Testo;
+            x.testo = c;
+            r.push_back(x);
+        }
+        return r;
+    };
+    const struct {
+        std::vector<QStringList> righe;
+        const char* file;
+        const char* giorni;
+    } casi[] = {
+        {{{"Codice", "Causale", "7"}}, "File: ore.csv (CSV, 1 riga)", "1 giorno, colonna C"},
+        {{{"Codice", "Causale", "7", "8"}, {"1001", "1", "8", "8"}},
+         "File: ore.csv (CSV, 2 righe)",
+         "2 giorni, colonne C – D"},
+    };
+    const QDate marzo(2024, 3, 1);
+    TMappaturaImport inColonna;
+    inColonna.disposizione = TMappaturaImport::TDisposizione::GiorniInColonna;
+    inColonna.rigaIntestazione = 0;
+    inColonna.colonnaDipendente = 0;
+    inColonna.colonnaCausale = 1;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.file);
+        TFoglio foglio{"CSV", {}};
+        for (const QStringList& r : c.righe)
+            foglio.righe.push_back(riga(r));
+        TDialogoMappatura d(foglio, inColonna, marzo, "ore.csv");
+        QStringList etichette;
+        for (const QLabel* l : d.findChildren<QLabel*>())
+            etichette << l->text();
+        EXPECT_TRUE(etichette.contains(QString::fromUtf8(c.file)))
+            << etichette.join('|').toStdString();
+        EXPECT_EQ(d.findChild<QLabel*>("lbGiorni")->text(), QString::fromUtf8(c.giorni));
     }
 }
 

@@ -180,7 +180,7 @@ TEST_F(RegistroMese, TwoSavedOneDiscardedAndTheOthersToDo) {
     EXPECT_EQ(stati.count("Salvato"), 2);
     EXPECT_EQ(stati.count("Da fare"), stati.size() - 2);
     EXPECT_TRUE(registro->testoRiepilogo().startsWith(
-        QStringLiteral("2 di %1 aziende salvate, 0 in corso, ").arg(stati.size())))
+        QStringLiteral("2 aziende salvate su %1, 0 in corso, ").arg(stati.size())))
         << registro->testoRiepilogo().toStdString();
 
     // A restore point of company 40 written after everything: work not sent.
@@ -196,6 +196,37 @@ TEST_F(RegistroMese, TwoSavedOneDiscardedAndTheOthersToDo) {
     EXPECT_EQ(cella("40", TRegistroMeseModel::cStato), "In corso");
     EXPECT_TRUE(registro->testoRiepilogo().contains(", 1 in corso, "));
     EXPECT_TRUE(ui.shown.size() == 1) << ui.texts().join('|').toStdString();
+}
+
+// The summary under the register counts companies in the singular for one.
+TEST(RegistroMeseModel, TheSummaryCountsOneCompanyInTheSingular) {
+    using S = TStatoLavoro;
+    // A row in `stato`; `anomalie` left by its last save.
+    const auto riga = [](S stato, int anomalie = 0) {
+        TRigaRegistro r;
+        r.stato = stato;
+        if (anomalie > 0) {
+            r.riepilogo.emplace();
+            r.riepilogo->ultimoSalvataggio.emplace();
+            r.riepilogo->ultimoSalvataggio->anomalie = anomalie;
+        }
+        return r;
+    };
+    const struct {
+        std::vector<TRigaRegistro> righe;
+        const char* atteso;
+    } casi[] = {
+        {{riga(S::DaFare), riga(S::InCorso)}, "0 aziende salvate su 2, 1 in corso, 0 con anomalie"},
+        {{riga(S::Salvato, 3)}, "1 azienda salvata su 1, 0 in corso, 1 con anomalie"},
+        {{riga(S::Salvato), riga(S::LavoriChiusi, 1), riga(S::InCorso), riga(S::InCorso)},
+         "2 aziende salvate su 4, 2 in corso, 1 con anomalie"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.atteso);
+        TRegistroMeseModel m;
+        m.imposta(c.righe);
+        EXPECT_EQ(m.riepilogo(), QString::fromUtf8(c.atteso));
+    }
 }
 
 TEST_F(RegistroMese, OpeningARowLoadsThatMonthInOneAttendanceWindow) {

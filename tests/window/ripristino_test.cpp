@@ -12,8 +12,10 @@
 #include "JSON/letturafile.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,18 @@ protected:
             .entryList({QStringLiteral("K58Pres_az*.~json")}, QDir::Files, QDir::Name);
     }
     QComboBox& lista() const { return *window->findChild<QComboBox*>("lsOldJson"); }
+    // The file of the list's current entry.
+    QString puntoScelto() const { return lista().currentData().toString(); }
+    // Makes the entry of `percorso` the list's current one, adding it as though the folder had
+    // listed it: the file may have changed since.
+    void scegliPunto(const QString& percorso) {
+        int i = lista().findData(percorso);
+        if (i < 0) {
+            lista().addItem(QFileInfo(percorso).fileName(), percorso);
+            i = lista().count() - 1;
+        }
+        lista().setCurrentIndex(i);
+    }
     QTimer& timer() const { return *window->findChild<QTimer*>("tmSalvaStato"); }
     static TJson leggi(const QString& percorso) {
         QFile f(percorso);
@@ -91,11 +105,19 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_EQ(cella(), "2,00"); // as saved
     ASSERT_EQ(lista().count(), 1);
     const QString punto = QDir(cartella()).filePath(punti[0]);
-    EXPECT_EQ(lista().currentText(), punto);
+    EXPECT_EQ(puntoScelto(), punto);
+    // Named by what it is: the company, the period, when it was made.
+    const QDateTime fatto = QDateTime::fromString(
+        punti[0].mid(QStringLiteral("K58Pres_az12_up0_dal20240301_al20240331_").size(), 15),
+        "yyyyMMdd_HHmmss");
+    ASSERT_TRUE(fatto.isValid()) << punti[0].toStdString();
+    const QString nome =
+        "Azienda 12, 01/03/2024 – 31/03/2024, punto del " + fatto.toString("dd/MM/yyyy HH:mm:ss");
+    EXPECT_EQ(lista().currentText(), nome);
 
     ui.queueAnswer(TUserInterface::No);
     premiCarica();
-    ASSERT_EQ(ui.texts(), QStringList({"Ripristino il punto di salvataggio " + punto + " ? "}));
+    ASSERT_EQ(ui.texts(), QStringList({"Ripristino il punto di salvataggio " + nome + " ? "}));
     EXPECT_EQ(cella(), "2,00");
     EXPECT_FALSE(window->isDatiModificati());
 
@@ -122,6 +144,70 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     EXPECT_TRUE(premi(*window, "acUndo"));
     EXPECT_EQ(cella(), "2,00");
     EXPECT_EQ(ui.shown.size(), 2);
+}
+
+// The list shows each point by what it is, its file behind it; with no month open, and once the
+// month is saved or discarded, neither the list nor its button can be used.
+TEST_F(RipristinoTest, EachPointIsShownByWhatItIsAndOnlyWhileItsMonthIsOpen) {
+    QAction* bottone = window->findChild<QAction*>("btCaricaRipristino");
+    const auto usabili = [&] { return lista().isEnabled() && bottone->isEnabled(); };
+    EXPECT_FALSE(lista().isEnabled());
+    EXPECT_FALSE(bottone->isEnabled());
+    carica();
+    const QByteArray documento = QByteArray::fromStdString(window->documento().documento().dump());
+    ASSERT_TRUE(premi(*window, "btAnnullaModifiche"));
+    const QDir dir(cartella());
+    const QString primo =
+        dir.filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_080000.~json");
+    const QString secondo =
+        dir.filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_080000_2.~json");
+    for (const QString& punto : {primo, secondo,
+                                 dir.filePath("K58Pres_az12_up3_dal20240301_al20240331_20240401_"
+                                              "080000.~json")})
+        scrivi(punto, documento);
+
+    carica();
+    ASSERT_TRUE(premi(*window, "btRipristino")); // the list and its button shown
+    EXPECT_TRUE(usabili());
+    const struct {
+        QString percorso;
+        const char* testo;
+    } voci[] = {
+        {primo, "Azienda 12, 01/03/2024 – 31/03/2024, punto del 01/04/2024 08:00:00"},
+        {secondo, "Azienda 12, 01/03/2024 – 31/03/2024, punto del 01/04/2024 08:00:00 (2)"},
+    };
+    ASSERT_EQ(lista().count(), int(std::size(voci)));
+    for (int i = 0; i < lista().count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lista().itemText(i), QString::fromUtf8(voci[i].testo));
+        EXPECT_EQ(lista().itemData(i).toString(), voci[i].percorso);
+        EXPECT_EQ(lista().itemData(i, Qt::ToolTipRole).toString(),
+                  QDir::toNativeSeparators(voci[i].percorso));
+    }
+    lista().setCurrentIndex(1);
+    EXPECT_EQ(lista().toolTip(), QDir::toNativeSeparators(secondo));
+    // The question names the point the same way.
+    ui.queueAnswer(TUserInterface::No);
+    premiCarica();
+    EXPECT_EQ(ui.texts(), QStringList({"Ripristino il punto di salvataggio Azienda 12, 01/03/2024 "
+                                       "– 31/03/2024, punto del 01/04/2024 08:00:00 (2) ? "}));
+
+    // Put away by a save or a discard: nothing to restore into.
+    const struct {
+        const char* comando;
+        int risposta; // to the question about unsaved changes
+    } chiusure[] = {{"btSalva", TUserInterface::Yes}, {"btAnnullaModifiche", TUserInterface::No}};
+    for (const auto& c : chiusure) {
+        SCOPED_TRACE(c.comando);
+        carica();
+        modifica(3);
+        ASSERT_TRUE(usabili());
+        ui.queueAnswer(c.risposta);
+        ASSERT_TRUE(premi(*window, c.comando));
+        ASSERT_FALSE(window->documento().isCaricato());
+        EXPECT_FALSE(lista().isEnabled());
+        EXPECT_FALSE(bottone->isEnabled());
+    }
 }
 
 TEST_F(RipristinoTest, WithoutAnAutoSaveNoRestorePointIsMade) {
@@ -233,13 +319,16 @@ TEST_F(RipristinoTest, AnUnusableRestorePointIsToldAndChangesNothing) {
     const QString rotto =
         QDir(cartella()).filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_080000.~json");
     scrivi(rotto, "{\"codice_azienda\": 12, \"dip");
-    const QString estraneo = QDir(cartella()).filePath("altra.~json");
+    // Named as a point of this month, holding another company's.
+    const QString estraneo =
+        QDir(cartella()).filePath("K58Pres_az12_up0_dal20240301_al20240331_20240401_090000.~json");
     scrivi(estraneo, QByteArray::fromStdString(altra.dump()));
     carica();
-    ASSERT_EQ(lista().count(), 1);
+    ASSERT_EQ(lista().count(), 2);
 
     caricaPunto();
-    lista().setEditText(estraneo); // typed by hand
+    lista().setCurrentIndex(1);
+    ASSERT_EQ(puntoScelto(), estraneo);
     caricaPunto();
     ASSERT_EQ(ui.shown.size(), 4);
     EXPECT_EQ(ui.shown[1].kind, TUserInterface::Kind::Error);
@@ -283,7 +372,7 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
     };
     const Caso casi[] = {
         {"a FIFO", dir.filePath("fifo.~json"), TVoceIrregolare::Fifo, "non è un file ordinario"},
-        {"the device typed by hand", "/dev/zero", std::nullopt, "non è un file ordinario"},
+        {"the device itself", "/dev/zero", std::nullopt, "non è un file ordinario"},
         {"a link to a device", dir.filePath("zero.~json"), TVoceIrregolare::Dispositivo,
          "non è un file ordinario"},
         {"a directory", dir.filePath("cartella.~json"), TVoceIrregolare::Cartella,
@@ -301,7 +390,7 @@ TEST_F(RipristinoTest, OnlyARegularFileWithinTheBoundIsReadAsRestorePoint) {
             ASSERT_TRUE(creaVoce(*c.voce, c.percorso));
         }
         ui.shown.clear();
-        lista().setEditText(c.percorso);
+        scegliPunto(c.percorso);
         // A plain document: every value it holds otherwise than the month loaded is asked.
         if (*c.causa == '\0')
             ui.queueSceltaTutte(true);
@@ -363,7 +452,7 @@ TEST_F(RipristinoTest, AStateFileLeftByACrashIsOfferedAtTheNextLoad) {
     carica(*seconda);
     auto* lista2 = seconda->findChild<QComboBox*>("lsOldJson");
     ASSERT_EQ(lista2->count(), 1);
-    EXPECT_EQ(documentoDi(lista2->currentText()), window->documento().documento());
+    EXPECT_EQ(documentoDi(lista2->currentData().toString()), window->documento().documento());
     seconda->setPresenzeModificate(false);
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(VerificaTest, AnUndoTakesTheLineAwayAndThePanelFollowsTheEdits) {
     digita(Straordinario, 5, "1,5");
     QCoreApplication::processEvents();       // the review catches up once per turn
     ASSERT_EQ(lista.topLevelItemCount(), 2); // the summary, then Rossi
-    EXPECT_EQ(lista.topLevelItem(1)->text(0), "Rossi Mario (1001): 1 modifiche");
+    EXPECT_EQ(lista.topLevelItem(1)->text(0), "Rossi Mario (1001): 1 modifica");
     QTreeWidgetItem* r = riga(lista, "Rossi");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->text(0), "giorno 5, 30 Straordinario 15%: 0,00 → 1,50");
@@ -117,6 +118,47 @@ TEST_F(VerificaTest, AnUndoTakesTheLineAwayAndThePanelFollowsTheEdits) {
     digita(Straordinario, 5, "");
     QCoreApplication::processEvents();
     EXPECT_EQ(lista.topLevelItemCount(), 0);
+}
+
+// The entries and the title count edits, anomalies and employees in the singular for one.
+TEST_F(VerificaTest, TheHeadingsCountOneInTheSingular) {
+    ASSERT_TRUE(premi(*window, "btVerifica"));
+    const auto voce = [](QTreeWidget& lista, const QString& chi) {
+        for (int i = 0; i < lista.topLevelItemCount(); ++i)
+            if (lista.topLevelItem(i)->text(0).startsWith(chi))
+                return lista.topLevelItem(i)->text(0);
+        return QString();
+    };
+    auto* titolo = pannello().findChild<QLabel*>("lbModifiche");
+    ASSERT_TRUE(voce(pannello().listaAnomalie(), "Rossi").isEmpty());
+    const struct {
+        const char* passo;
+        std::function<void()> modifica;
+        const char* modificheRossi;
+        const char* anomalieRossi;
+        const char* titolo;
+    } passi[] = {
+        // Thursday the 7th and Friday the 8th: five ordinary hours of eight, an anomaly each.
+        {"Rossi's 7th", [this] { digita(Ordinarie, 7, "5"); }, "Rossi Mario (1001): 1 modifica",
+         "Rossi Mario (1001): 1 anomalia", "Modifiche dal caricamento: 1 dipendente"},
+        {"Rossi's 8th", [this] { digita(Ordinarie, 8, "5"); }, "Rossi Mario (1001): 2 modifiche",
+         "Rossi Mario (1001): 2 anomalie", "Modifiche dal caricamento: 1 dipendente"},
+        {"a causale added to Ferrari",
+         [this] {
+             ASSERT_NE(window->documento().dipendente(3)->aggiungiCausale(21, 2, false, true),
+                       nullptr);
+         },
+         "Rossi Mario (1001): 2 modifiche", "Rossi Mario (1001): 2 anomalie",
+         "Modifiche dal caricamento: 2 dipendenti"},
+    };
+    for (const auto& p : passi) {
+        SCOPED_TRACE(p.passo);
+        p.modifica();
+        QCoreApplication::processEvents(); // the review catches up once per turn
+        EXPECT_EQ(voce(pannello().listaModifiche(), "Rossi"), QString::fromUtf8(p.modificheRossi));
+        EXPECT_EQ(voce(pannello().listaAnomalie(), "Rossi"), QString::fromUtf8(p.anomalieRossi));
+        EXPECT_EQ(titolo->text(), QString::fromUtf8(p.titolo));
+    }
 }
 
 TEST_F(VerificaTest, AnAnomalyLineLeadsToItsCellAndGoesWhenItIsFixed) {
@@ -174,7 +216,7 @@ TEST_F(VerificaTest, TheReviewBeforeASaveIsAskedOnlyWithTheOption) {
     digita(Straordinario, 5, "1,5");
     window->verifica().aggiorna();
     auto* titolo = pannello().findChild<QLabel*>("lbModifiche");
-    ASSERT_EQ(titolo->text(), "Modifiche dal caricamento: 1 dipendenti");
+    ASSERT_EQ(titolo->text(), "Modifiche dal caricamento: 1 dipendente");
     // Off (the default): the PUT goes at once, nothing asked.
     ASSERT_FALSE(pannello().opzioneRivedi().isChecked());
     EXPECT_TRUE(premi(*window, "btSalva"));

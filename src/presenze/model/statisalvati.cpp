@@ -263,6 +263,35 @@ QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
     return punti;
 }
 
+QString descrizionePunto(const QString& percorso) {
+    static const QRegularExpression re(
+        QStringLiteral("^K58Pres_az(.+?)_up(.*?)_dal([0-9]{8})_al([0-9]{8})_([0-9]{8}_[0-9]{6})"
+                       "(?:_([0-9]+))?\\.~json$"));
+    const QString nome = QFileInfo(percorso).fileName();
+    const QRegularExpressionMatch m = re.match(nome);
+    if (!m.hasMatch())
+        return nome;
+    const QString giorno = QStringLiteral("yyyyMMdd");
+    const QDate dal = QDate::fromString(m.captured(3), giorno);
+    const QDate al = QDate::fromString(m.captured(4), giorno);
+    const QDateTime momento =
+        QDateTime::fromString(m.captured(5), QStringLiteral("yyyyMMdd_HHmmss"));
+    if (!dal.isValid() || !al.isValid() || !momento.isValid())
+        return nome;
+    // Fixed formats: Italian whatever the system's locale.
+    const QString data = QStringLiteral("dd/MM/yyyy");
+    QString testo = QStringLiteral("Azienda ") + m.captured(1);
+    const QString unita = m.captured(2);
+    if (!unita.isEmpty() && unita != QLatin1String("0"))
+        testo += QStringLiteral(", unità ") + unita;
+    testo += QStringLiteral(", %1 – %2, punto del %3")
+                 .arg(dal.toString(data), al.toString(data),
+                      momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    if (m.hasCaptured(6))
+        testo += QStringLiteral(" (%1)").arg(m.captured(6));
+    return testo;
+}
+
 std::vector<TPuntoDelMese> puntiDelMese(const QString& cartella, const QDate& mese) {
     static const QRegularExpression re(
         QStringLiteral("^K58Pres_az(-?[0-9]{1,9})_up(-?[0-9]{0,9})_dal[0-9]{8}_al[0-9]{8}_"

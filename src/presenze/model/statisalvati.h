@@ -43,6 +43,11 @@ QString archivia(const QString& percorso, const QString& punto, QString* errore 
 // The restore points of `doc`'s company, unit and period in `cartella`: full paths, by name
 // (a point with a suffix after the one of the same second without).
 QStringList puntiDiRipristino(const QString& cartella, const TJson& doc);
+// A restore point as the user is shown it, read from its file name (a path or a name):
+// "Azienda 12, unità 3, 01/03/2024 – 31/03/2024, punto del 18/12/2026 03:43:19", without the
+// unit for the whole company (unit 0), with "(2)", "(3)", ... after the time for the further
+// points of the same second. A name that is not a restore point's is shown as it is.
+QString descrizionePunto(const QString& percorso);
 // A restore point of some company's month: its company, unit (0 for the whole company) and
 // when its content was last written (the state file's last write: renaming keeps it).
 struct TPuntoDelMese {

@@ -1,12 +1,16 @@
+#include "comeutente.h"
 #include "testhttpserver.h"
 #include "testui.h"
 #include "JSON/cliServiceU.h"
+#include "JSON/localpaths.h"
 #include "JSON/trace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -358,10 +362,15 @@ TEST_F(ClientService, TimesEveryRequest) {
     EXPECT_GE(cli.lTime() * 86400000.0, 25.0);
 }
 
+// The program's folder and the per-user folder in the scratch folder.
 class PrintOut : public ClientService {
 protected:
     void SetUp() override {
         ClientService::SetUp();
+        programma = tmp.filePath("programma");
+        ASSERT_TRUE(QDir().mkpath(programma));
+        localpaths::setProgramFolder(programma);
+        qputenv("LOCALAPPDATA", tmp.filePath("utente").toLocal8Bit());
         srv.server().Get(R"(/files/(.*))", [](const httplib::Request& req, httplib::Response& res) {
             if (req.matches[1] == "notpdf.pdf") {
                 res.status = 404;
@@ -390,9 +399,12 @@ protected:
     void TearDown() override {
         for (const QString& name : created)
             QFile::remove(TcliService::DocumentsFolder() + name);
+        localpaths::setProgramFolder(QString());
+        qunsetenv("LOCALAPPDATA");
         ClientService::TearDown();
     }
 
+    QString programma;
     QStringList created;
 };
 
@@ -453,4 +465,62 @@ TEST_F(PrintOut, RefusesWhatItMustNotOpen) {
     EXPECT_TRUE(QFile::exists(TcliService::DocumentsFolder() + kept)); // stays for the user
 }
 
+// Beside the program only where the clerk may write (a portable installation); otherwise in
+// the per-user folder, whose "Documenti" is made for the clerk alone. Run without root's
+// power over permissions, as a clerk.
+TEST_F(PrintOut, GoesBesideTheProgramOnlyWhereTheUserMayWrite) {
+    constexpr QFile::Permissions kSolaLettura = QFile::ReadOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther;
+    constexpr QFile::Permissions kAltri = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const struct {
+        const char* nome;
+        bool programmaScrivibile;
+        std::optional<bool> documentiScrivibili; // the program's "Documenti"; none: missing
+        bool accanto;
+    } casi[] = {
+        {"a portable installation", true, std::nullopt, true},
+        {"a portable installation with its Documenti", true, true, true},
+        {"an installed program", false, std::nullopt, false},
+        {"an installed program whose Documenti is read-only", true, false, false},
+        {"an installed program with a Documenti for everybody", false, true, true},
+    };
+    const QString accanto = programma + "/Documenti/";
+    const QString utente = tmp.filePath("utente") + "/Quorvenda/Documenti/";
+    TcliService cli(conn);
+    int n = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QDir(programma).removeRecursively();
+        QDir(tmp.filePath("utente")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(programma));
+        if (c.documentiScrivibili) {
+            ASSERT_TRUE(QDir().mkpath(accanto));
+            if (!*c.documentiScrivibili) {
+                ASSERT_TRUE(QFile::setPermissions(accanto, kSolaLettura));
+            }
+        }
+        if (!c.programmaScrivibile) {
+            ASSERT_TRUE(QFile::setPermissions(programma, kSolaLettura));
+        }
+        ui.opened.clear();
+        ui.shown.clear();
+        const QString name = QStringLiteral("stampa-%1.pdf").arg(++n);
+
+        ASSERT_TRUE(comeUtenteComune([&] {
+            EXPECT_TRUE(cli.ViewPDF("stampa?file=" + name)) << ui.texts().join('|').toStdString();
+        }));
+        const QString cartella = c.accanto ? accanto : utente;
+        EXPECT_EQ(ui.opened, QStringList{cartella + name});
+        EXPECT_TRUE(QFileInfo(cartella + name).isFile());
+        EXPECT_FALSE(QFileInfo::exists((c.accanto ? utente : accanto) + name));
+        if (!c.documentiScrivibili || !c.accanto) {
+            // Made here: the clerk's alone.
+            EXPECT_EQ(QFileInfo(cartella).permissions() & kAltri, QFile::Permissions());
+        }
+        for (const QString& d : {programma, accanto})
+            QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
 } // namespace

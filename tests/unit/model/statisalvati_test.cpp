@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -90,6 +91,47 @@ TEST(NomiStatiSalvati, StateFileAndRestorePointNames) {
     dataErrata["al"] = "fine mese";
     for (const TJson& doc : {senzaUnita, dataErrata, TJson()})
         EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento), "");
+}
+
+// A restore point is shown by what it is, read from its name, in Italian whatever the locale.
+TEST(NomiStatiSalvati, ARestorePointIsShownByItsCompanyUnitPeriodAndMoment) {
+    const QLocale prima;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        const char* nome;
+        const char* testo;
+    } casi[] = {
+        {"/home/u/.local/share/Quorvenda/"
+         "K58Pres_az12_up3_dal20240301_al20240331_20261218_034319.~json",
+         "Azienda 12, unità 3, 01/03/2024 – 31/03/2024, punto del 18/12/2026 03:43:19"},
+        // The whole company; the second and the tenth point of the same second.
+        {"K58Pres_az12_up0_dal20240201_al20240229_20240305_140709.~json",
+         "Azienda 12, 01/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09"},
+        {"K58Pres_az12_up0_dal20240201_al20240229_20240305_140709_2.~json",
+         "Azienda 12, 01/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09 (2)"},
+        {"K58Pres_az7_up_dal20240216_al20240229_20240305_140709_10.~json",
+         "Azienda 7, 16/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09 (10)"},
+        // Codes as the name writes them.
+        {"K58Pres_az___x_up___dal20240201_al20240229_20240305_140709.~json",
+         "Azienda ___x, unità __, 01/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09"},
+        // Not a restore point's name: as it is.
+        {"/tmp/altra.~json", "altra.~json"},
+        {"K58Pres_4535658830.~json", "K58Pres_4535658830.~json"},
+        {"K58Pres_az12_up3_dal20241301_al20240331_20240305_140709.~json",
+         "K58Pres_az12_up3_dal20241301_al20240331_20240305_140709.~json"},
+        {"K58Pres_az12_up3_dal20240301_al20240331_20240305_250709.~json",
+         "K58Pres_az12_up3_dal20240301_al20240331_20240305_250709.~json"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(statisalvati::descrizionePunto(QString::fromUtf8(c.nome)),
+                  QString::fromUtf8(c.testo));
+    }
+    // The name statisalvati makes reads back as the same point.
+    EXPECT_EQ(
+        statisalvati::descrizionePunto(statisalvati::nomePuntoRipristino(febbraio(), kMomento)),
+        "Azienda 12, unità 3, 01/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09");
+    QLocale::setDefault(prima);
 }
 
 TEST_F(StatiSalvati, OnlyTheRestorePointsOfTheCompanyUnitAndPeriodAreListedByName) {
