@@ -213,11 +213,12 @@ TEST_F(ScritturaTest, DayObjectsAndSplits) {
     const TJson& ord = dip(Rossi)["cau"][0];
     ASSERT_EQ(ord["cod"], 1);
     EXPECT_EQ(ord["gg"].back(), TJson::parse(R"({"g":2,"cdc":[{"cod":10,"h":0.0}]})"));
-    // The 6th (fourth working day) is split 4 + 4 on centres 10 and 20: only the first moves.
+    // The 6th (fourth working day) is split 4 + 4 on centres 10 and 20: the value typed is
+    // the day's, the first split takes what the second leaves.
     EXPECT_EQ(testo(Rossi, 6), "8,00");
     digita(Rossi, 6, "6");
-    EXPECT_EQ(split(Rossi, 1, 6), (std::vector<double>{6, 4}));
-    EXPECT_EQ(testo(Rossi, 6), "10,00"); // the grid shows what the document holds
+    EXPECT_EQ(split(Rossi, 1, 6), (std::vector<double>{2, 4}));
+    EXPECT_EQ(testo(Rossi, 6), "6,00");
 }
 
 TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {

@@ -259,7 +259,7 @@ bool TObjCausale::setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& co
     TJson* c = JSONCausale();
     if (c == nullptr)
         return false;
-    // Announced even when refused: a day with several objects may be written in part.
+    // Announced whatever came of it: the readers read the day again.
     const bool scritto = scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
     if (FOsservatore != nullptr)
         FOsservatore->giornoModificato(FIndice, Giorno);
