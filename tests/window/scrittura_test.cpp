@@ -165,24 +165,29 @@ TEST_F(ScritturaTest, TypingThroughTheCellEditor) {
     EXPECT_EQ(dip(Bianchi)["stato"], 0);
 }
 
-TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
+TEST_F(ScritturaTest, AbsencesAreCappedByEveryGesture) {
     carica(12, "2"); // Rossi's visible absence is Ferie (20)
-    // Other subtracting causali hold 2 hours on the 7th and 8 hours on the 8th.
+    // Other subtracting causali hold 2 hours on the 7th and the 12th, 8 hours on the 8th.
     aggiungiAssenza(Rossi, 21, 7, 2);
     aggiungiAssenza(Rossi, 21, 8, 8);
+    aggiungiAssenza(Rossi, 21, 12, 2);
 
+    // Typed: at most what the others leave, and the ordinary hours make room.
     digita(Rossi, 7, "8");
-    EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{8});
-    EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{8}); // ordinary hours untouched
-    EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::red));
-
-    premiOre(16); // 8,0
-    window->gestiGriglia().mouseDown(col(7), Rossi);
-    window->gestiGriglia().mouseUp(col(7), Rossi);
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
     EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{0}); // 8 - 2 - 6
     EXPECT_EQ(testo(Rossi, 7), "6,00");
     EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::white));
+    digita(Rossi, 7, "");
+    EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{6});
+
+    premiOre(16); // 8,0
+    window->gestiGriglia().mouseDown(col(12), Rossi);
+    window->gestiGriglia().mouseUp(col(12), Rossi);
+    EXPECT_EQ(split(Rossi, 20, 12), std::vector<double>{6});
+    EXPECT_EQ(split(Rossi, 1, 12), std::vector<double>{0});
+    EXPECT_EQ(testo(Rossi, 12), "6,00");
+    EXPECT_EQ(m().grGetCellColor(Rossi, col(12)).sfondo, QColor(Qt::white));
     EXPECT_TRUE(window->PannelloOre().button(16)->Down()); // a single cell keeps it down
 
     window->gestiGriglia().mouseDown(col(8), Rossi);
@@ -202,6 +207,7 @@ TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
     gr->setCurrentIndex(m().index(Rossi, col(7)));
     window->gestiGriglia().btIncollaColonnaClick();
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
+    EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{0});
     EXPECT_EQ(gr->currentIndex().column(), col(8)); // the current column moves on
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }
@@ -224,20 +230,20 @@ TEST_F(ScritturaTest, DayObjectsAndSplits) {
 TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {
     carica(12, "4"); // Permessi: only Ferrari has one
     ASSERT_EQ(m().causaleVisibile(Rossi), nullptr);
-    digita(Rossi, 4, "2");
+    digita(Rossi, 5, "2");
     const TJson& aggiunta = dip(Rossi)["cau"].back();
     EXPECT_EQ(aggiunta.dump(), R"({"cod":40,"iTp":4,"incOrd":false,"decOrd":true,"gg":[)"
-                               R"({"g":4,"cdc":[{"cod":10,"h":2.0}]}]})");
-    EXPECT_EQ(testo(Rossi, 4), "2,00");
+                               R"({"g":5,"cdc":[{"cod":10,"h":2.0}]}]})");
+    EXPECT_EQ(testo(Rossi, 5), "2,00");
     EXPECT_EQ(richieste("contratti/101/causali?tipo_causale=4", 1), 1);
     EXPECT_EQ(richieste("contratti/101/causali/40"), 0); // served from the rows just loaded
     // With the descriptions of Rossi's three causali in the panel below.
     ASSERT_EQ(richieste("contratti/101/causali", 4), 4);
 
     // Esposito, same contract: his own causale, no request.
-    digita(Esposito, 5, "1,5");
+    digita(Esposito, 7, "1,5");
     EXPECT_EQ(dip(Esposito)["cau"].back()["cod"], 40);
-    EXPECT_EQ(testo(Esposito, 5), "1,50");
+    EXPECT_EQ(testo(Esposito, 7), "1,50");
     EXPECT_EQ(richieste("contratti/101/causali"), 4);
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }

@@ -240,6 +240,19 @@ bool TObjCausale::isDecOrd() const {
     return c != nullptr && ::isDecOrd(*c);
 }
 
+bool TObjCausale::setDecOrd(bool value) {
+    TJson* c = JSONCausale();
+    if (c == nullptr)
+        return false;
+    const TJson* attuale = jMember(*c, K_DecOrd);
+    if (attuale != nullptr && attuale->is_boolean() && attuale->get<bool>() == value)
+        return true;
+    (*c)[std::string(K_DecOrd)] = value;
+    if (FOsservatore != nullptr)
+        FOsservatore->datiModificati(FIndice);
+    return true;
+}
+
 double TObjCausale::getOreDelGiornoByTipo(int Giorno) const {
     const TJson* c = JSONCausale();
     return c != nullptr ? oreCausaleGiorno(*c, Giorno) : 0.0;
