@@ -239,6 +239,12 @@ TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {
     EXPECT_EQ(richieste("contratti/101/causali/40"), 0); // served from the rows just loaded
     // With the descriptions of Rossi's three causali in the panel below.
     ASSERT_EQ(richieste("contratti/101/causali", 4), 4);
+    // The panel shows Rossi: his new causale's row is described too, from the rows loaded.
+    TGrigliaDipendenteModel& d = window->pannelloDipendente().modello();
+    ASSERT_EQ(d.dipendente(), 0);
+    ASSERT_EQ(d.rowCount(), TGrigliaDipendenteModel::kPrimaRigaCausale + 4);
+    EXPECT_EQ(d.testoCella(d.rowCount() - 1, 2), "40");
+    EXPECT_EQ(d.testoCella(d.rowCount() - 1, 3), "Permesso ROL");
 
     // Esposito, same contract: his own causale, no request.
     digita(Esposito, 7, "1,5");
