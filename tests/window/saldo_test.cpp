@@ -183,4 +183,120 @@ TEST_F(SaldoTest, AnAbsenceEmptiedGivesTheOrdinaryHoursBack) {
     }
 }
 
+// Rossi's ordinary hours of Wednesday the 6th are split 4 + 4 on cost centres 10 and 20. A
+// value written there by any gesture is the day's: the first split takes what the other
+// leaves, or the other gives up what the value does not hold; both keep their cost centres.
+TEST_F(SaldoTest, AValueWrittenOnASplitDayIsTheDaysTotal) {
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    window->importaFile().setChiediMappatura(
+        [](const TFoglio&, const TMappaturaImport& proposta, const QString&) {
+            return std::optional(proposta);
+        });
+    carica(12, "1");
+    scegli(Rossi);
+    ASSERT_NO_FATAL_FAILURE(mostraTipo(1));
+    const TJson caricato = window->documento().documento();
+    ASSERT_EQ(split(Rossi, 1, 6), (std::vector<double>{4, 4}));
+    enum class Come { Gesto, Importato, MaxSulNome };
+    struct Caso {
+        const char* nome;
+        Come come;
+        Griglia griglia;
+        Gesto gesto;
+        const char* ore;
+        std::vector<double> split;
+    };
+    const Caso casi[] = {
+        {"typed", Come::Gesto, Griglia::PerCausale, Gesto::Digitato, "6", {2, 4}},
+        {"typed, less than the second split",
+         Come::Gesto,
+         Griglia::PerCausale,
+         Gesto::Digitato,
+         "3",
+         {0, 3}},
+        {"typed, more than the day",
+         Come::Gesto,
+         Griglia::PerCausale,
+         Gesto::Digitato,
+         "10",
+         {6, 4}},
+        {"typed empty", Come::Gesto, Griglia::PerCausale, Gesto::Digitato, "", {0, 0}},
+        {"hour button", Come::Gesto, Griglia::PerCausale, Gesto::Riempito, "6", {2, 4}},
+        {"hour button Max", Come::Gesto, Griglia::PerCausale, Gesto::Riempito, "99", {4, 4}},
+        {"pasted", Come::Gesto, Griglia::PerCausale, Gesto::Incollato, "6", {2, 4}},
+        {"per-employee grid, typed",
+         Come::Gesto,
+         Griglia::PerDipendente,
+         Gesto::Digitato,
+         "6",
+         {2, 4}},
+        {"per-employee grid, hour button",
+         Come::Gesto,
+         Griglia::PerDipendente,
+         Gesto::Riempito,
+         "3",
+         {0, 3}},
+        {"per-employee grid, pasted",
+         Come::Gesto,
+         Griglia::PerDipendente,
+         Gesto::Incollato,
+         "6",
+         {2, 4}},
+        {"imported", Come::Importato, Griglia::PerCausale, Gesto::Digitato, "6", {2, 4}},
+        {"Max with a double click on the name",
+         Come::MaxSulNome,
+         Griglia::PerCausale,
+         Gesto::Riempito,
+         "99",
+         {4, 4}},
+    };
+    int file = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        window->documento().sostituisci(caricato);
+        scegli(Rossi);
+        switch (c.come) {
+        case Come::Gesto:
+            scrivi(c.griglia, c.gesto, 1, 6, QString::fromLatin1(c.ore));
+            break;
+        case Come::Importato: {
+            const QString percorso = cartella.filePath(QStringLiteral("ore%1.csv").arg(++file));
+            QFile f(percorso);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("Dipendente;Data;Causale;Ore\r\n1001;06/03/2024;1;") + c.ore +
+                    "\r\n");
+            f.close();
+            ui.queueNomeFile(percorso);
+            ui.queueAnswer(TUserInterface::Yes); // the preview
+            ASSERT_TRUE(premi(*window, "btImportaFile"));
+            break;
+        }
+        case Come::MaxSulNome:
+            premiOre(99);
+            window->gestiGriglia().dblClickCell(Rossi, 2);
+            window->PannelloOre().SetUpBtCausali();
+            break;
+        }
+        EXPECT_EQ(split(Rossi, 1, 6), c.split);
+        // Both splits keep their cost centres.
+        std::vector<int> centri;
+        for (const TJson& g : causaleByCodice(dip(Rossi), 1)->at("gg"))
+            if (g["g"] == 6)
+                for (const TJson& split : g["cdc"])
+                    centri.push_back(split["cod"].get<int>());
+        EXPECT_EQ(centri, (std::vector<int>{10, 20}));
+        // The cell shows what was written.
+        double totale = 0;
+        for (double h : c.split)
+            totale += h;
+        EXPECT_EQ(m().testoCella(Rossi, colGr(6)), testoOre(totale));
+        EXPECT_EQ(d().testoCella(rigaDip(1), col(6)), testoOre(totale));
+        // Nothing told, but the preview of an import.
+        EXPECT_EQ(ui.shown.size(), c.come == Come::Importato ? 1 : 0)
+            << ui.texts().join("|").toStdString();
+        ui.shown.clear();
+    }
+}
+
 } // namespace
