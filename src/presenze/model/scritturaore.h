@@ -109,12 +109,14 @@ TCatalogoCausali::TSorgente sorgenteCausaliServizio(TJSONApi& api,
 // ordinary hours) is capped at the workable hours less the other absences, and the day's
 // ordinary hours are recalculated after it; ordinary hours are written as given.
 enum class TRegoleGriglia {
-    // Per-causale grid, hours typed: any other causale stored as typed, nothing recalculated.
+    // Per-causale grid, hours typed: other causali stored as typed and the day left alone;
+    // an emptied cell (not looked up) balances the day.
     PerCausaleDigitate,
     // Per-causale grid, hour buttons, fills, paste and import: the ordinary hours recalculated
     // after any causale that is not of ordinary hours.
     PerCausaleRiempite,
-    // Per-employee grid: as typed in the per-causale grid, but 0 is looked up as any value.
+    // Per-employee grid: as typed in the per-causale grid, but 0 is looked up as any value
+    // and then follows the same rules.
     PerDipendente,
 };
 
