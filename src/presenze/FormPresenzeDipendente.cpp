@@ -43,6 +43,14 @@ void TFormPresenze::buildPannelloDipendente() {
         btInsCau->setVisible(visibile);
         btDelCau->setVisible(visibile);
     });
+    // A causale appended to the employee shown (one of his contract, added by a write) is
+    // described as the others are.
+    connect(FGrDipModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int prima, int ultima) {
+                const TGesto gesto(*this);
+                for (int r = prima; r <= ultima; ++r)
+                    setDescrizioneCausale(r);
+            });
     connect(FPanelDip, &TPannelloDipendente::comunicazioniModificate, this, [this] {
         if (!isDatiModificati())
             setPresenzeModificate(true);
@@ -205,16 +213,18 @@ void TFormPresenze::aggiungiCausaleScelta(int ARow, const TMemTable& causali) {
         return;
     }
     const int tipo = tipoCausaleDelRecord(*FJdTipologieCausali->GetDataset(), causali);
+    const bool mostrato = FGrDipModel->dipendente() == int(o->indice());
+    // Its row comes with the description chosen, not asked again.
+    if (mostrato && !FGrDipModel->hasDescrizione(cod))
+        FGrDipModel->setDescrizioneCausale(cod, testo);
     // The owner announces the new causale: both grids follow.
     if (o->aggiungiCausale(cod, tipo, isSi(causali, QStringLiteral("GENERAOREORD")),
                            isSi(causali, QStringLiteral("SOTTRAEOREORD"))) == nullptr)
         return;
     // One step of the undo list: an undo takes back just this.
     pushStato();
-    if (FGrDipModel->dipendente() != int(o->indice()))
+    if (!mostrato)
         return;
-    if (!FGrDipModel->hasDescrizione(cod))
-        FGrDipModel->setDescrizioneCausale(cod, testo);
     const int rigaDip = D::kPrimaRigaCausale + FGrDipModel->numeroCausali() - 1;
     mostraCausaleGrigliaDipendente(rigaDip);
     const int colonna = std::max(grDip->currentIndex().column(), int(D::kColonneFisse));

@@ -165,24 +165,29 @@ TEST_F(ScritturaTest, TypingThroughTheCellEditor) {
     EXPECT_EQ(dip(Bianchi)["stato"], 0);
 }
 
-TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
+TEST_F(ScritturaTest, AbsencesAreCappedByEveryGesture) {
     carica(12, "2"); // Rossi's visible absence is Ferie (20)
-    // Other subtracting causali hold 2 hours on the 7th and 8 hours on the 8th.
+    // Other subtracting causali hold 2 hours on the 7th and the 12th, 8 hours on the 8th.
     aggiungiAssenza(Rossi, 21, 7, 2);
     aggiungiAssenza(Rossi, 21, 8, 8);
+    aggiungiAssenza(Rossi, 21, 12, 2);
 
+    // Typed: at most what the others leave, and the ordinary hours make room.
     digita(Rossi, 7, "8");
-    EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{8});
-    EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{8}); // ordinary hours untouched
-    EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::red));
-
-    premiOre(16); // 8,0
-    window->gestiGriglia().mouseDown(col(7), Rossi);
-    window->gestiGriglia().mouseUp(col(7), Rossi);
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
     EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{0}); // 8 - 2 - 6
     EXPECT_EQ(testo(Rossi, 7), "6,00");
     EXPECT_EQ(m().grGetCellColor(Rossi, col(7)).sfondo, QColor(Qt::white));
+    digita(Rossi, 7, "");
+    EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{6});
+
+    premiOre(16); // 8,0
+    window->gestiGriglia().mouseDown(col(12), Rossi);
+    window->gestiGriglia().mouseUp(col(12), Rossi);
+    EXPECT_EQ(split(Rossi, 20, 12), std::vector<double>{6});
+    EXPECT_EQ(split(Rossi, 1, 12), std::vector<double>{0});
+    EXPECT_EQ(testo(Rossi, 12), "6,00");
+    EXPECT_EQ(m().grGetCellColor(Rossi, col(12)).sfondo, QColor(Qt::white));
     EXPECT_TRUE(window->PannelloOre().button(16)->Down()); // a single cell keeps it down
 
     window->gestiGriglia().mouseDown(col(8), Rossi);
@@ -202,6 +207,7 @@ TEST_F(ScritturaTest, AbsencesAreCappedByButtonAndPasteButNotByTyping) {
     gr->setCurrentIndex(m().index(Rossi, col(7)));
     window->gestiGriglia().btIncollaColonnaClick();
     EXPECT_EQ(split(Rossi, 20, 7), std::vector<double>{6});
+    EXPECT_EQ(split(Rossi, 1, 7), std::vector<double>{0});
     EXPECT_EQ(gr->currentIndex().column(), col(8)); // the current column moves on
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }
@@ -213,30 +219,37 @@ TEST_F(ScritturaTest, DayObjectsAndSplits) {
     const TJson& ord = dip(Rossi)["cau"][0];
     ASSERT_EQ(ord["cod"], 1);
     EXPECT_EQ(ord["gg"].back(), TJson::parse(R"({"g":2,"cdc":[{"cod":10,"h":0.0}]})"));
-    // The 6th (fourth working day) is split 4 + 4 on centres 10 and 20: only the first moves.
+    // The 6th (fourth working day) is split 4 + 4 on centres 10 and 20: the value typed is
+    // the day's, the first split takes what the second leaves.
     EXPECT_EQ(testo(Rossi, 6), "8,00");
     digita(Rossi, 6, "6");
-    EXPECT_EQ(split(Rossi, 1, 6), (std::vector<double>{6, 4}));
-    EXPECT_EQ(testo(Rossi, 6), "10,00"); // the grid shows what the document holds
+    EXPECT_EQ(split(Rossi, 1, 6), (std::vector<double>{2, 4}));
+    EXPECT_EQ(testo(Rossi, 6), "6,00");
 }
 
 TEST_F(ScritturaTest, FirstWriteAddsTheContractsCausaleOnceLookedUp) {
     carica(12, "4"); // Permessi: only Ferrari has one
     ASSERT_EQ(m().causaleVisibile(Rossi), nullptr);
-    digita(Rossi, 4, "2");
+    digita(Rossi, 5, "2");
     const TJson& aggiunta = dip(Rossi)["cau"].back();
     EXPECT_EQ(aggiunta.dump(), R"({"cod":40,"iTp":4,"incOrd":false,"decOrd":true,"gg":[)"
-                               R"({"g":4,"cdc":[{"cod":10,"h":2.0}]}]})");
-    EXPECT_EQ(testo(Rossi, 4), "2,00");
+                               R"({"g":5,"cdc":[{"cod":10,"h":2.0}]}]})");
+    EXPECT_EQ(testo(Rossi, 5), "2,00");
     EXPECT_EQ(richieste("contratti/101/causali?tipo_causale=4", 1), 1);
     EXPECT_EQ(richieste("contratti/101/causali/40"), 0); // served from the rows just loaded
     // With the descriptions of Rossi's three causali in the panel below.
     ASSERT_EQ(richieste("contratti/101/causali", 4), 4);
+    // The panel shows Rossi: his new causale's row is described too, from the rows loaded.
+    TGrigliaDipendenteModel& d = window->pannelloDipendente().modello();
+    ASSERT_EQ(d.dipendente(), 0);
+    ASSERT_EQ(d.rowCount(), TGrigliaDipendenteModel::kPrimaRigaCausale + 4);
+    EXPECT_EQ(d.testoCella(d.rowCount() - 1, 2), "40");
+    EXPECT_EQ(d.testoCella(d.rowCount() - 1, 3), "Permesso ROL");
 
     // Esposito, same contract: his own causale, no request.
-    digita(Esposito, 5, "1,5");
+    digita(Esposito, 7, "1,5");
     EXPECT_EQ(dip(Esposito)["cau"].back()["cod"], 40);
-    EXPECT_EQ(testo(Esposito, 5), "1,50");
+    EXPECT_EQ(testo(Esposito, 7), "1,50");
     EXPECT_EQ(richieste("contratti/101/causali"), 4);
     EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join("|").toStdString();
 }

@@ -240,6 +240,19 @@ bool TObjCausale::isDecOrd() const {
     return c != nullptr && ::isDecOrd(*c);
 }
 
+bool TObjCausale::setDecOrd(bool value) {
+    TJson* c = JSONCausale();
+    if (c == nullptr)
+        return false;
+    const TJson* attuale = jMember(*c, K_DecOrd);
+    if (attuale != nullptr && attuale->is_boolean() && attuale->get<bool>() == value)
+        return true;
+    (*c)[std::string(K_DecOrd)] = value;
+    if (FOsservatore != nullptr)
+        FOsservatore->datiModificati(FIndice);
+    return true;
+}
+
 double TObjCausale::getOreDelGiornoByTipo(int Giorno) const {
     const TJson* c = JSONCausale();
     return c != nullptr ? oreCausaleGiorno(*c, Giorno) : 0.0;
@@ -259,7 +272,7 @@ bool TObjCausale::setOreDelGiorno(int Giorno, double Ore, const TCdcCoDatore& co
     TJson* c = JSONCausale();
     if (c == nullptr)
         return false;
-    // Announced even when refused: a day with several objects may be written in part.
+    // Announced whatever came of it: the readers read the day again.
     const bool scritto = scriviOreCausale(*FDip, *c, Giorno, Ore, coDatore);
     if (FOsservatore != nullptr)
         FOsservatore->giornoModificato(FIndice, Giorno);

@@ -13,7 +13,7 @@ public:
     virtual void giornoModificato(std::size_t dipendente, int giorno) = 0;
     // A causale was added to or removed from the employee's "cau".
     virtual void causaliModificate(std::size_t dipendente) = 0;
-    // Particulars changed: "stato", "comunicazioni".
+    // Particulars changed: "stato", "comunicazioni", a causale's "decOrd".
     virtual void datiModificati(std::size_t dipendente) = 0;
 
 protected:
@@ -135,6 +135,9 @@ public:
     int getCodice() const;
     int getTipoCausale() const;
     bool isDecOrd() const;
+    // Sets "decOrd", which the recalculation of ordinary hours reads; told as a change of the
+    // employee's particulars when it changes. False when the causale is gone.
+    bool setDecOrd(bool value);
     // Hours of the causale on a day (0 when it was removed).
     double getOreDelGiornoByTipo(int Giorno) const;
     // Writes its hours on a day by the document's write rule; false when nothing was written.

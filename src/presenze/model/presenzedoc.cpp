@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,31 @@ QString verificaDipendente(const TJson& dip, std::size_t index) {
         }
     }
     return {};
+}
+
+// Makes `v` the total of `splits` (at least one): the first takes what the others leave;
+// when the others alone hold more, they give it up from the last one back. A split left
+// with nothing stays, at 0, on its cost centre.
+void distribuisciOre(const std::vector<TJson*>& splits, double v) {
+    const std::string kh = key(K_H);
+    double altre = 0.0;
+    for (std::size_t i = 1; i < splits.size(); ++i)
+        altre += jDouble(jMember(*splits[i], K_H));
+    altre = arrotondaOre(altre);
+    if (altre <= v) {
+        (*splits.front())[kh] = arrotondaOre(v - altre);
+        return;
+    }
+    (*splits.front())[kh] = 0.0;
+    double eccesso = arrotondaOre(altre - v);
+    for (std::size_t i = splits.size() - 1; i > 0 && eccesso > 0.0; --i) {
+        const double h = jDouble(jMember(*splits[i], K_H));
+        if (h <= 0.0)
+            continue;
+        const double tolte = std::min(h, eccesso);
+        (*splits[i])[kh] = arrotondaOre(h - tolte);
+        eccesso = arrotondaOre(eccesso - tolte);
+    }
 }
 
 } // namespace
@@ -337,32 +364,36 @@ bool scriviOreCausale(TJson& dip, TJson& cau, int giorno, double ore,
     if (gg != nullptr && !gg->is_array())
         return false;
 
-    bool trovato = false;
+    // The splits of the day, over every day object of it, in order: the first takes what
+    // the others leave of the value.
+    std::vector<TJson*> splits;
+    TJson* senzaSplit = nullptr; // the first day object of the day with an empty "cdc"
     if (gg != nullptr) {
         for (TJson& g : *gg) {
             if (jInt(jMember(g, K_G)) != giorno)
                 continue;
-            TJson* splits = jArray(g, K_CdC);
-            if (splits == nullptr)
+            TJson* lista = jArray(g, K_CdC);
+            if (lista == nullptr)
                 continue;
-            if (!splits->empty() && splits->front().is_object()) {
-                splits->front()[key(K_H)] = v;
-                trovato = true;
-            } else if (splits->empty()) {
-                const std::optional<long long> cdc = centroCosto();
-                if (!cdc)
-                    return false;
-                splits->push_back(nuovoSplit(*cdc));
-                trovato = true;
+            if (lista->empty() && senzaSplit == nullptr)
+                senzaSplit = lista;
+            for (TJson& s : *lista) {
+                if (s.is_object())
+                    splits.push_back(&s);
             }
         }
     }
-    if (trovato)
+    if (!splits.empty()) {
+        distribuisciOre(splits, v);
         return true;
-
+    }
     const std::optional<long long> cdc = centroCosto();
     if (!cdc)
         return false;
+    if (senzaSplit != nullptr) {
+        senzaSplit->push_back(nuovoSplit(*cdc));
+        return true;
+    }
     TJson giornoObj = TJson::object();
     giornoObj[key(K_G)] = giorno;
     giornoObj[key(K_CdC)] = TJson::array({nuovoSplit(*cdc)});

@@ -138,11 +138,14 @@ void segnaModificato(TJson& dip);
 // "comunicazioni" := `testo`, and "stato" := 1 (also for a locked employee).
 void setComunicazioni(TJson& dip, const QString& testo);
 
-// Writes the hours of causale `cau` of employee `dip` on `giorno`: the first split of every
-// day object of that day gets `ore` (as a cell stores it, see oreDaCella); without a day
-// object one is appended on the co-employer cost centre of the causale, or else on the
-// day's default cost centre. False when nothing could be written (no cost centre known
-// for a new day object, or "gg" present but not an array).
+// Writes the hours of causale `cau` of employee `dip` on `giorno`: `ore` (as a cell stores
+// it, see oreDaCella) becomes the day's total. The splits of the day, over its day objects in
+// order, keep their cost centres: the first takes what the others leave; when the others
+// alone hold more, they give it up from the last one back, and a split left with nothing
+// stays at 0. Without a split one is made, in the day's first day object or in one appended,
+// on the co-employer cost centre of the causale, or else on the day's default cost centre.
+// False when nothing could be written (no cost centre known for a new split, or "gg"
+// present but not an array).
 bool scriviOreCausale(TJson& dip, TJson& cau, int giorno, double ore,
                       const TCdcCoDatore& coDatore = {});
 // Gives causale `cau` a day object for `giorno` holding 0 hours when it has none; the

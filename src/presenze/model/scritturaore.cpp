@@ -288,13 +288,12 @@ bool TScritturaOre::scriviCausale(TObjDipendente& o, int giorno, int codice, dou
         oc.setOreDelGiorno(giorno, valore, FCoDatore);
         Q_EMIT oreScritte(int(o.indice()), giorno);
     };
-    // Filled into a per-causale row that is not of ordinary hours: those follow.
-    const bool ricalcoloDiRiga =
-        regole == TRegoleGriglia::PerCausaleRiempite && oc.getTipoCausale() != TC_OreOrdinarie;
+    // The ordinary hours are the clerk's own when he writes them: never recalculated over.
+    const bool ordinaria = oc.getTipoCausale() == TC_OreOrdinarie;
     if (regole != TRegoleGriglia::PerDipendente && ore <= 0) {
-        // Emptied without asking the catalogue.
+        // Emptied without asking the catalogue: whatever it held, the day is balanced again.
         scriviGiorno(0);
-        if (ricalcoloDiRiga)
+        if (!ordinaria)
             o.ricalcolaOreOrdinarie(giorno);
         return true;
     }
@@ -306,12 +305,15 @@ bool TScritturaOre::scriviCausale(TObjDipendente& o, int giorno, int codice, dou
         return false;
     if (ore == C_OreMax)
         ore = o.getOre(giorno);
-    // An absence takes no more than what the other absences of the day leave free; typed
-    // hours are stored as typed.
-    const bool limita = r->sottraeOreOrdinarie && regole != TRegoleGriglia::PerCausaleDigitate;
-    scriviGiorno(limita ? o.limitaOreAssenza(giorno, r->codice, ore) : ore);
-    const bool ricalcola =
-        regole == TRegoleGriglia::PerDipendente ? r->sottraeOreOrdinarie : ricalcoloDiRiga;
+    // Whether it is an absence is the contract's word; the employee's causale carries it as
+    // "decOrd", which the recalculation reads, whatever it was given when it was added.
+    if (r->delContratto)
+        oc.setDecOrd(r->sottraeOreOrdinarie);
+    // An absence takes no more than what the other absences of the day leave free, and the
+    // day's ordinary hours make room for it, from every grid and gesture.
+    const bool assenza = r->sottraeOreOrdinarie;
+    scriviGiorno(assenza ? o.limitaOreAssenza(giorno, codice, ore) : ore);
+    const bool ricalcola = !ordinaria && (assenza || regole == TRegoleGriglia::PerCausaleRiempite);
     if (ricalcola)
         o.ricalcolaOreOrdinarie(giorno);
     return true;

@@ -105,14 +105,18 @@ TCatalogoCausali::TSorgente sorgenteCausaliServizio(TJSONApi& api,
                                                     std::function<QString(const QString&)> url);
 
 // How a grid applies the rules of writing hours into a causale; the workable hours follow
-// the same rules from every grid.
+// the same rules from every grid. In every one an absence (a causale that subtracts from
+// ordinary hours) is capped at the workable hours less the other absences, and the day's
+// ordinary hours are recalculated after it; ordinary hours are written as given.
 enum class TRegoleGriglia {
-    // Per-causale grid, hours typed: stored as typed, no cap, no recalculation.
+    // Per-causale grid, hours typed: other causali stored as typed and the day left alone;
+    // an emptied cell (not looked up) balances the day.
     PerCausaleDigitate,
-    // Per-causale grid, hour buttons, fills and paste: an absence capped at the workable hours
-    // less the other absences; the ordinary hours recalculated on a row not of ordinary hours.
+    // Per-causale grid, hour buttons, fills, paste and import: the ordinary hours recalculated
+    // after any causale that is not of ordinary hours.
     PerCausaleRiempite,
-    // Per-employee grid: an absence capped, and the ordinary hours recalculated after it.
+    // Per-employee grid: as typed in the per-causale grid, but 0 is looked up as any value
+    // and then follows the same rules.
     PerDipendente,
 };
 

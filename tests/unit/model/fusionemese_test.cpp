@@ -257,8 +257,16 @@ TEST(FusioneMese, EveryValueComesFromTheSideThatChangedIt) {
                     const TJson* j = o.getjCauByCodiceCausale(cod);
                     if (j == nullptr)
                         break;
+                    // The value is the day's: every split it changed is touched.
+                    const TValoriMese prima = valori(doc.documento());
                     o.causale(*j).setOreDelGiorno(g, double(caso(9)));
                     toccati.insert({chi, chiaveOre(cod, g, 10)});
+                    const TValoriMese dopo = valori(doc.documento());
+                    for (const auto& [k, v] : dopo.at(chi)) {
+                        const auto it = prima.at(chi).find(k);
+                        if (it == prima.at(chi).end() || it->second != v)
+                            toccati.insert({chi, k});
+                    }
                 }
                 undo.add(doc.scattaStato());
                 appenaFuso = false;
@@ -455,7 +463,8 @@ TEST(FusioneMese, TheUpdatedAndTheConflictsAreNamedCellByCell) {
     doc.carica(TMeseRicevuto::leggi(bytesDi(base)), kMarzo);
     TObjDipendente o = *doc.dipendente(0);
     o.causale(*o.getjCauByCodiceCausale(30)).setOreDelGiorno(5, 8);
-    o.causale(*o.getjCauByCodiceCausale(30)).setOreDelGiorno(6, 6);
+    // The 6th is split 4 + 4: a total of 10 makes cost centre 10 hold 6.
+    o.causale(*o.getjCauByCodiceCausale(30)).setOreDelGiorno(6, 10);
     TJson server = base;
     for (int k = 0; k < 7; ++k)
         server["dipendenti"][k]["comunicazioni"] = "dal cliente";

@@ -181,23 +181,73 @@ TEST(Hours, RoundingToHundredths) {
 
 // --- Writing hours -----------------------------------------------------------------
 
-TEST(WriteHours, OnlyTheFirstSplitIsRewritten) {
-    TJson dip = fixture::dipendente();
-    dip["cau"].push_back(fixture::causale(5, 2, true, {{3, {4, 3}}}));
-    TJson& cau = dip["cau"][0];
-    EXPECT_DOUBLE_EQ(oreCausaleGiorno(cau, 3), 7);
-    ASSERT_TRUE(scriviOreCausale(dip, cau, 3, 6));
-    EXPECT_DOUBLE_EQ(oreCausaleGiorno(cau, 3), 9);
-    EXPECT_EQ(cau["gg"][0]["cdc"][1]["h"], 3.0);
+// The value written is the day's total; every split keeps its cost centre.
+TEST(WriteHours, TheValueBecomesTheTotalOfTheDaysSplits) {
+    struct Caso {
+        const char* nome;
+        std::vector<fixture::Giorno> giorni; // the causale's day objects
+        double ore;
+        const char* atteso; // "gg" afterwards
+    };
+    const Caso casi[] = {
+        {"one split", {{3, {4}}}, 6, R"([{"g":3,"cdc":[{"cod":10,"h":6.0}]}])"},
+        {"the first takes what the other leaves",
+         {{3, {4, 4}}},
+         6,
+         R"([{"g":3,"cdc":[{"cod":10,"h":2.0},{"cod":20,"h":4.0}]}])"},
+        {"a total above the day's",
+         {{3, {4, 4}}},
+         12,
+         R"([{"g":3,"cdc":[{"cod":10,"h":8.0},{"cod":20,"h":4.0}]}])"},
+        {"the others alone hold it all",
+         {{3, {4, 4}}},
+         4,
+         R"([{"g":3,"cdc":[{"cod":10,"h":0.0},{"cod":20,"h":4.0}]}])"},
+        {"the others give up hours from the last one back",
+         {{3, {1, 3, 2}}},
+         4,
+         R"([{"g":3,"cdc":[{"cod":10,"h":0.0},{"cod":20,"h":3.0},{"cod":30,"h":1.0}]}])"},
+        {"a split given up whole stays at 0",
+         {{3, {1, 3, 2}}},
+         1,
+         R"([{"g":3,"cdc":[{"cod":10,"h":0.0},{"cod":20,"h":1.0},{"cod":30,"h":0.0}]}])"},
+        {"emptied: every split at 0",
+         {{3, {4, 3}}},
+         0,
+         R"([{"g":3,"cdc":[{"cod":10,"h":0.0},{"cod":20,"h":0.0}]}])"},
+        {"hundredths",
+         {{3, {4.3, 2.2}}},
+         7.456,
+         R"([{"g":3,"cdc":[{"cod":10,"h":5.26},{"cod":20,"h":2.2}]}])"},
+        {"two day objects of the day are one list of splits",
+         {{3, {4}}, {4, {5}}, {3, {1, 1}}},
+         3,
+         R"([{"g":3,"cdc":[{"cod":10,"h":1.0}]},{"g":4,"cdc":[{"cod":10,"h":5.0}]},)"
+         R"({"g":3,"cdc":[{"cod":10,"h":1.0},{"cod":20,"h":1.0}]}])"},
+        {"two day objects, the later ones give up first",
+         {{3, {4}}, {3, {2, 2}}},
+         3,
+         R"([{"g":3,"cdc":[{"cod":10,"h":0.0}]},{"g":3,"cdc":[{"cod":10,"h":2.0},{"cod":20,"h":1.0}]}])"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TJson dip = fixture::dipendente();
+        dip["cau"].push_back(fixture::causale(5, 2, true, c.giorni));
+        TJson& cau = dip["cau"][0];
+        ASSERT_TRUE(scriviOreCausale(dip, cau, 3, c.ore));
+        EXPECT_EQ(cau["gg"].dump(), c.atteso);
+        EXPECT_DOUBLE_EQ(oreCausaleGiorno(cau, 3), oreDaCella(c.ore));
+    }
 }
 
-TEST(WriteHours, EveryDayObjectOfTheDayGetsTheValue) {
+TEST(WriteHours, SplitsThatAreNotObjectsAreLeftAlone) {
     TJson dip = fixture::dipendente();
-    dip["cau"].push_back(fixture::causale(5, 2, true, {{3, {4}}, {3, {1, 1}}}));
-    ASSERT_TRUE(scriviOreCausale(dip, dip["cau"][0], 3, 2));
-    EXPECT_EQ(
-        dip["cau"][0]["gg"].dump(),
-        R"([{"g":3,"cdc":[{"cod":10,"h":2.0}]},{"g":3,"cdc":[{"cod":10,"h":2.0},{"cod":20,"h":1.0}]}])");
+    dip["cau"].push_back(TJson::parse(
+        R"({"cod":5,"iTp":2,"gg":[{"g":3,"cdc":[7,{"cod":10,"h":1},{"cod":20,"h":"x"},{"cod":30,"h":2}]}]})"));
+    ASSERT_TRUE(scriviOreCausale(dip, dip["cau"][0], 3, 5));
+    EXPECT_EQ(dip["cau"][0]["gg"][0]["cdc"].dump(),
+              R"([7,{"cod":10,"h":3.0},{"cod":20,"h":"x"},{"cod":30,"h":2}])");
+    EXPECT_DOUBLE_EQ(oreCausaleGiorno(dip["cau"][0], 3), 5);
 }
 
 TEST(WriteHours, ADayEntryIsAddedOnlyWhereThereIsNone) {

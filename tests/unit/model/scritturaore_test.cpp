@@ -150,14 +150,14 @@ TEST_F(ScritturaOreCasi, PerCausaleGridTypedAndFilled) {
     const QString straordinario = "contratti/7/causali/30";
     const QString permessi = "contratti/7/causali?tipo_causale=4";
     const Caso casi[] = {
-        {"typed absence: as typed, ordinary hours left",
+        {"typed absence: capped at what the others leave, ordinary hours recalculated",
          C::causale(Rossi, 7, 20),
          8,
          R::PerCausaleDigitate,
          E::Scritta,
          20,
-         {8},
-         {5},
+         {6},
+         {0},
          {ferie},
          "",
          10},
@@ -179,14 +179,14 @@ TEST_F(ScritturaOreCasi, PerCausaleGridTypedAndFilled) {
          {6},
          {0},
          {ferie}},
-        {"typed Max: the workable hours, not capped",
+        {"typed Max: the workable hours, capped",
          C::causale(Rossi, 7, 20),
          99,
          R::PerCausaleDigitate,
          E::Scritta,
          20,
-         {8},
-         {5},
+         {6},
+         {0},
          {ferie}},
         {"filled zero: emptied without a lookup, recalculated",
          C::causale(Rossi, 7, 21),
@@ -197,14 +197,14 @@ TEST_F(ScritturaOreCasi, PerCausaleGridTypedAndFilled) {
          {0},
          {8},
          nessuna},
-        {"typed below zero: emptied without a lookup",
+        {"typed below zero: emptied without a lookup, recalculated",
          C::causale(Rossi, 7, 21),
          -3,
          R::PerCausaleDigitate,
          E::Scritta,
          21,
          {0},
-         {5},
+         {8},
          nessuna},
         {"filled zero into a causale the server does not know",
          C::causale(Rossi, 7, 25),
@@ -535,6 +535,49 @@ TEST_F(ScritturaOreTest, TheAddedCausaleCarriesTheContractsRules) {
     ASSERT_EQ(scrittura.scrivi(TCellaOre::primaDelTipo(Rossi, 10, 4), 1, R::PerCausaleRiempite),
               E::Accettata);
     EXPECT_EQ(dip(Rossi)["cau"].size(), 7u);
+}
+
+// Whether a causale is an absence is its contract's word: the causale of the employee carries
+// it as "decOrd" whatever it held before (as the server sent it, or as it was added), and the
+// day's ordinary hours are balanced by it from every grid.
+TEST_F(ScritturaOreTest, AnAbsenceIsTheContractsWordWhateverItsCausaleCarries) {
+    // The contract's list describes its first Permesso otherwise than its own record does.
+    server.risposte["contratti/7/causali?tipo_causale=4"] = trovata(40, "PERMESSI", false, false);
+    struct Caso {
+        const char* nome;
+        TCellaOre cella;
+        int cod;
+        bool decOrdPrima; // what Rossi's causale carries before the write
+        bool decOrd;      // and after it
+        double ordinarie; // Rossi's ordinary hours of the 4th afterwards (8 workable)
+    };
+    const Caso casi[] = {
+        {"an absence that says so", TCellaOre::causale(Rossi, 4, 21), 21, true, true, 5},
+        {"an absence that does not say so", TCellaOre::causale(Rossi, 4, 20), 20, false, true, 5},
+        {"overtime that says it is an absence", TCellaOre::causale(Rossi, 4, 30), 30, true, false,
+         8},
+        {"an absence added with another flag", TCellaOre::primaDelTipo(Rossi, 4, 4), 40, false,
+         true, 5},
+    };
+    for (const R regole : {R::PerCausaleDigitate, R::PerCausaleRiempite, R::PerDipendente}) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(c.nome) + ", rules " + std::to_string(int(regole)));
+            TJson doc = documento();
+            for (TJson& k : doc["dipendenti"][0]["cau"]) {
+                if (k["cod"] == c.cod)
+                    k["decOrd"] = c.decOrdPrima;
+            }
+            documentoPresenze.carica(doc, kMarzo);
+            ASSERT_EQ(scrittura.scrivi(c.cella, 3, regole), E::Scritta);
+            const TJson* cau = causaleByCodice(dip(Rossi), c.cod);
+            ASSERT_NE(cau, nullptr);
+            EXPECT_EQ((*cau)["decOrd"], c.decOrd);
+            EXPECT_EQ(ore(Rossi, c.cod, 4), std::vector<double>{3});
+            EXPECT_EQ(ore(Rossi, 1, 4), std::vector<double>{c.ordinarie});
+            // What the grids read of him follows.
+            EXPECT_EQ(documentoPresenze.compatto(Rossi)->oreOrdinarieRicalcolate(4), 0);
+        }
+    }
 }
 
 TEST_F(ScritturaOreTest, AcceptedThenWritten) {
