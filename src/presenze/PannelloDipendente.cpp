@@ -106,7 +106,12 @@ TPannelloDipendente::TPannelloDipendente(TDocumentoPresenze& documento, QWidget*
     for (QLineEdit* e : {lbCOGNOME, lbNOME, lbCODICE, lbCF, lbDAL, lbAL, lbINQUADRAMENTO})
         griglia->addWidget(e, 1, colonna++, Qt::AlignTop);
     griglia->addWidget(lbCOMUNICAZIONI, 1, 7, 2, 1);
-    griglia->setColumnStretch(7, 1);
+    // Room left over goes mostly to the notes, some to the names, the tax code (up to its
+    // whole length) and the grade; short of room they give way down to their least widths.
+    for (const int c : {0, 1, 6})
+        griglia->setColumnStretch(c, 1);
+    griglia->setColumnStretch(3, 4);
+    griglia->setColumnStretch(7, 4);
     griglia->setRowStretch(2, 1);
     layout->addWidget(PnlAna);
 
