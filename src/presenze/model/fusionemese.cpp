@@ -1,6 +1,7 @@
 #include "presenze/model/fusionemese.h"
 
 #include "presenze/model/verificapresenze.h"
+#include "JSON/conteggio.h"
 
 #include <QStringList>
 #include <simdjson.h>
@@ -812,10 +813,10 @@ QString TFusioneMese::testoAggiornati(int nomi) const {
                    : a.come == C::Rimosso ? a.chi + QStringLiteral(" (rimosso)")
                                           : a.chi);
     }
-    QString testo = n == 1 ? QStringLiteral("1 dipendente aggiornato da un altro utente: ")
-                           : QStringLiteral("%1 dipendenti aggiornati da un altro utente: ").arg(n);
-    testo += elenco.join(QStringLiteral(", "));
+    QString testo = conteggio(n, QStringLiteral("dipendente aggiornato"),
+                              QStringLiteral("dipendenti aggiornati")) +
+                    QStringLiteral(" da un altro utente: ") + elenco.join(QStringLiteral(", "));
     if (n > nomi)
-        testo += QStringLiteral(" e altri %1").arg(n - nomi);
+        testo += perNumero(n - nomi, QStringLiteral(" e un altro"), QStringLiteral(" e altri %1"));
     return testo;
 }

@@ -479,6 +479,9 @@ TEST(FusioneMese, TheUpdatedAndTheConflictsAreNamedCellByCell) {
     EXPECT_EQ(f.testoAggiornati(3),
               "7 dipendenti aggiornati da un altro utente: C1 Anna (1), C2 Anna (2), "
               "C3 Anna (3) e altri 4");
+    EXPECT_EQ(f.testoAggiornati(6),
+              "7 dipendenti aggiornati da un altro utente: C1 Anna (1), C2 Anna (2), "
+              "C3 Anna (3), C4 Anna (4), C5 Anna (5), C6 Anna (6) e un altro");
     ASSERT_EQ(f.conflitti().size(), 2u);
     const TNomiVerifica nomi{
         [](int cod) { return cod == 30 ? QStringLiteral("Ferie") : QString(); },
