@@ -9,8 +9,8 @@
 
 #include "app/WidgetsUserInterface.h"
 #include "devserverprocess.h"
-#include "presenze/FormPresenzeU.h"
-#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "JSON/memtable.h"
 
 #include <QAbstractButton>

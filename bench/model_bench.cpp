@@ -9,7 +9,7 @@
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/documentoricevuto.h"
-#include "presenze/model/fusionemese.h"
+#include "presenze/model/fusione/fusionemese.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statisalvati.h"
 #include "presenze/model/statopresenze.h"

@@ -2,8 +2,8 @@
 // closed, a typed letter (search and cursor move, then the repaint it causes), and a letter
 // that matches nothing. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "presenze/DBFindRecord.h"
-#include "presenze/FormDBFindRecord.h"
+#include "presenze/ricerca/DBFindRecord.h"
+#include "presenze/ricerca/FormDBFindRecord.h"
 #include "JSON/memtable.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
-#include "presenze/model/verificapresenze.h"
+#include "presenze/model/verifica/verificapresenze.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

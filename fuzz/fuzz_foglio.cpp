@@ -2,8 +2,8 @@
 // message, within the bounds; what is read maps and previews against a small month without
 // writing it.
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/foglio.h"
-#include "presenze/model/importazione.h"
+#include "presenze/model/importazione/foglio.h"
+#include "presenze/model/importazione/importazione.h"
 #include "presenze/model/scritturaore.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // copies brought onto it; the merged month must be what is sent, and each employee's compact
 // form must be his tree's.
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/fusionemese.h"
+#include "presenze/model/fusione/fusionemese.h"
 
 #include <cstdint>
 #include <cstdlib>

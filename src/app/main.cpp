@@ -5,8 +5,8 @@
 #include "app/TraduzioniQt.h"
 #include "app/VerInfo.h"
 #include "app/WidgetsUserInterface.h"
-#include "presenze/FormPresenzeU.h"
-#include "presenze/FormRegistroMese.h"
+#include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/registro/FormRegistroMese.h"
 
 #include <QCommandLineParser>
 #include <QIcon>

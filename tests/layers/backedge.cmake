@@ -5,9 +5,9 @@ file(REMOVE_RECURSE "${PROJECT_SOURCE_DIR}")
 foreach(folder src/JSON src/presenze/model src/update src/app src/presenze)
     file(MAKE_DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}")
 endforeach()
-file(WRITE "${PROJECT_SOURCE_DIR}/src/app/main.cpp" "#include \"presenze/FormPresenzeU.h\"\n")
+file(WRITE "${PROJECT_SOURCE_DIR}/src/app/main.cpp" "#include \"presenze/finestra/FormPresenzeU.h\"\n")
 file(WRITE "${PROJECT_SOURCE_DIR}/src/app/MDIFormU.cpp"
     "#include \"app/MDIFormU.h\"\n#include \"presenze/model/documentopresenze.h\"\n"
-    "  #  include \"presenze/FormPresenzeU.h\"\n")
+    "  #  include \"presenze/finestra/FormPresenzeU.h\"\n")
 include("${LAYERS}")
 presenze_check_layers()

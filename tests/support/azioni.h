@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenze/FormPresenzeU.h"
+#include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/model/documentopresenze.h"
 #include "JSON/memtable.h"
 

@@ -1,6 +1,6 @@
-#include "presenze/CausalButton.h"
-#include "presenze/PannelloOre.h"
-#include "presenze/StatusBar.h"
+#include "presenze/pannelli/CausalButton.h"
+#include "presenze/pannelli/PannelloOre.h"
+#include "presenze/finestra/StatusBar.h"
 
 #include <QAccessible>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "azioni.h"
 #include "dialogoricerca.h"
 #include "grigliadipendentetest.h"
-#include "presenze/GestiGriglia.h"
+#include "presenze/griglie/GestiGriglia.h"
 #include "JSON/memtable.h"
 
 #include <QAbstractItemModelTester>

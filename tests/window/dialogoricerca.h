@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenze/FormDBFindRecord.h"
+#include "presenze/ricerca/FormDBFindRecord.h"
 
 #include <QApplication>
 #include <QEvent>

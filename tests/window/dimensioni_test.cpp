@@ -1,7 +1,7 @@
 // The smallest screen the program is made for: the main window at 1024 x 600 with an
 // attendance window in it, a month loaded, the review beside it or not.
-#include "presenze/GrigliaPresenzeModel.h"
-#include "presenze/GrigliaPresenzeView.h"
+#include "presenze/griglie/GrigliaPresenzeModel.h"
+#include "presenze/griglie/GrigliaPresenzeView.h"
 #include "programma.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // that breaks replies.
 #include "azioni.h"
 #include "faulttable.h"
-#include "presenze/FormPresenzeU.h"
-#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "testui.h"
 #include "windowenv.h"

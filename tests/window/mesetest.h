@@ -1,9 +1,9 @@
 #pragma once
 
 #include "azioni.h"
-#include "presenze/FormPresenzeU.h"
-#include "presenze/GestiGriglia.h"
-#include "presenze/GrigliaPresenzeModel.h"
+#include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/griglie/GestiGriglia.h"
+#include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "testui.h"
 #include "windowenv.h"
 #include "JSON/memtable.h"

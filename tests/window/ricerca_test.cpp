@@ -1,6 +1,6 @@
 #include "dialogoricerca.h"
-#include "presenze/DBFindRecord.h"
-#include "presenze/FormDBFindRecord.h"
+#include "presenze/ricerca/DBFindRecord.h"
+#include "presenze/ricerca/FormDBFindRecord.h"
 #include "JSON/memtable.h"
 
 #include <QHeaderView>

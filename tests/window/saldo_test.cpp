@@ -1,8 +1,8 @@
 // The day's ordinary hours after hours written into a causale, from both grids and every
 // gesture, and a day split on cost centres written as a whole: company 12, March 2024.
 #include "grigliadipendentetest.h"
-#include "presenze/GestiGriglia.h"
-#include "presenze/ImportaFile.h"
+#include "presenze/griglie/GestiGriglia.h"
+#include "presenze/importazione/ImportaFile.h"
 #include "presenze/model/dipendentecompatto.h"
 
 #include <QFile>

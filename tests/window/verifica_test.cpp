@@ -1,9 +1,9 @@
 #include "azioni.h"
 #include "grigliadipendentetest.h"
-#include "presenze/GestiGriglia.h"
-#include "presenze/PannelloVerifica.h"
-#include "presenze/model/testoverifica.h"
-#include "presenze/model/verificapresenze.h"
+#include "presenze/griglie/GestiGriglia.h"
+#include "presenze/pannelli/PannelloVerifica.h"
+#include "presenze/model/verifica/testoverifica.h"
+#include "presenze/model/verifica/verificapresenze.h"
 #include "printers.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devserver.h"
-#include "presenze/FormPresenzeU.h"
+#include "presenze/finestra/FormPresenzeU.h"
 #include "JSON/jsonconst.h"
 #include "JSON/trace.h"
 

@@ -1,4 +1,4 @@
-#include "presenze/model/foglio.h"
+#include "presenze/model/importazione/foglio.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // One employee merged value by value from the base, this clerk's copy and the server's.
 #include "modelfixture.h"
-#include "presenze/model/abbinamento.h"
-#include "presenze/model/fusionedipendente.h"
+#include "presenze/model/fusione/abbinamento.h"
+#include "presenze/model/fusione/fusionedipendente.h"
 
 #include <gtest/gtest.h>
 

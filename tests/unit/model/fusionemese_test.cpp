@@ -1,7 +1,7 @@
 #include "modelfixture.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/fusionemese.h"
+#include "presenze/model/fusione/fusionemese.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A client's file of hours mapped, previewed and imported into a month.
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/importazione.h"
+#include "presenze/model/importazione/importazione.h"
 #include "presenze/model/scritturaore.h"
 #include "serverfinto.h"
 

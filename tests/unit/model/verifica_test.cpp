@@ -1,7 +1,7 @@
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/testoverifica.h"
-#include "presenze/model/verificapresenze.h"
+#include "presenze/model/verifica/testoverifica.h"
+#include "presenze/model/verifica/verificapresenze.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

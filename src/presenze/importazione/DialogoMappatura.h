@@ -1,0 +1,51 @@
+#pragma once
+
+#include "presenze/model/importazione/importazione.h"
+
+#include <QDate>
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStandardItemModel;
+class QTableView;
+
+// The mapping step of an import: the first rows of the file as read, the layout and which
+// column says what, as proposed; the user changes what is wrong and goes on ("Continua") or
+// stops ("Annulla").
+class TDialogoMappatura : public QDialog {
+    Q_OBJECT
+public:
+    TDialogoMappatura(const TFoglio& foglio, const TMappaturaImport& proposta, const QDate& mese,
+                      const QString& nomeFile, QWidget* parent = nullptr);
+
+    // The mapping as the controls show it now.
+    TMappaturaImport mappatura() const;
+    void setMappatura(const TMappaturaImport& m);
+
+    // Shows the dialog; the mapping when the user went on with a complete one.
+    static std::optional<TMappaturaImport> chiedi(const TFoglio& foglio,
+                                                  const TMappaturaImport& proposta,
+                                                  const QDate& mese, const QString& nomeFile,
+                                                  QWidget* parent);
+
+private:
+    void aggiorna();
+
+    const TFoglio& FFoglio;
+    QDate FMese;
+    QRadioButton* rbPerGiorno = nullptr;
+    QRadioButton* rbInColonna = nullptr;
+    QSpinBox* sbIntestazione = nullptr;
+    QComboBox* cbDipendente = nullptr;
+    QComboBox* cbData = nullptr;
+    QComboBox* cbCausale = nullptr;
+    QComboBox* cbOre = nullptr;
+    QLabel* lbGiorni = nullptr;
+    QTableView* FVista = nullptr;
+    QStandardItemModel* FRighe = nullptr;
+    QPushButton* btContinua = nullptr;
+};

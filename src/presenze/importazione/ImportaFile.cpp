@@ -1,0 +1,173 @@
+#include "presenze/importazione/ImportaFile.h"
+
+#include "presenze/model/dipendentecompatto.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/scritturaore.h"
+#include "JSON/conteggio.h"
+#include "JSON/letturafile.h"
+#include "JSON/userinterface.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+// Lines of each list the preview shows; the rest are counted.
+constexpr std::size_t kRigheAnteprima = 1000;
+
+QString ore(double x) {
+    return QLocale(QLocale::Italian).toString(x, 'f', 2);
+}
+
+} // namespace
+
+TImportaFile::TImportaFile(TDocumentoPresenze& documento, TScritturaOre& scrittura,
+                           TChiediMappatura chiediMappatura, QObject* parent)
+    : QObject(parent), FDocumento(documento), FScrittura(scrittura),
+      FChiediMappatura(std::move(chiediMappatura)) {}
+
+void TImportaFile::setMemoria(TLeggiMemoria leggi, TScriviMemoria scrivi) {
+    FLeggiMemoria = std::move(leggi);
+    FScriviMemoria = std::move(scrivi);
+}
+
+void TImportaFile::importaDaFile() {
+    if (!FDocumento.isCaricato())
+        return;
+    const QString percorso = TUserInterface::current().nomeFileDaAprire(
+        QStringLiteral("Importa da file"),
+        QStringLiteral("Fogli di calcolo e CSV (*.csv *.txt *.xlsx *.ods);;Tutti i file (*)"));
+    if (!percorso.isEmpty())
+        importa(percorso);
+}
+
+int TImportaFile::importa(const QString& percorso) {
+    if (!FDocumento.isCaricato())
+        return -1;
+    TUserInterface& ui = TUserInterface::current();
+    const QString nome = QFileInfo(percorso).fileName();
+    std::optional<TFoglio> foglio;
+    {
+        const TWaitCursor attesa;
+        QString errore;
+        foglio = foglio::leggi(percorso, LimiteFileImportazione(), errore);
+        if (!foglio) {
+            ui.messageBox(TUserInterface::Kind::Error, errore, TUserInterface::Ok);
+            return -1;
+        }
+    }
+    const QDate mese = FDocumento.mese().inizio;
+    const int azienda = FDocumento.mese().azienda;
+    // The mapping kept for the company, unless the file's header names another layout;
+    // otherwise the file's own.
+    std::optional<TMappaturaImport> proposta = riconosciMappatura(*foglio, mese);
+    std::optional<TMappaturaImport> tenuta;
+    if (FLeggiMemoria) {
+        if (const std::optional<TJson> j = FLeggiMemoria(azienda))
+            tenuta = TMappaturaImport::daJson(*j);
+    }
+    if (tenuta && tenuta->disposizione == TMappaturaImport::TDisposizione::GiorniInColonna)
+        tenuta->colonneGiorni = colonneGiorni(*foglio, tenuta->rigaIntestazione, mese);
+    if (tenuta && tenuta->isCompleta() &&
+        (!proposta || proposta->disposizione == tenuta->disposizione))
+        proposta = tenuta;
+    const std::optional<TMappaturaImport> mappatura =
+        FChiediMappatura ? FChiediMappatura(*foglio, proposta.value_or(TMappaturaImport()), nome)
+                         : proposta;
+    if (!mappatura || !mappatura->isCompleta())
+        return -1;
+    if (FScriviMemoria)
+        FScriviMemoria(azienda, mappatura->comeJson());
+
+    TAnteprimaImport anteprima;
+    {
+        const TWaitCursor attesa;
+        anteprima = anteprimaImport(*foglio, *mappatura, FDocumento, FScrittura);
+        // A causale lookup that failed is told among the refusals, not again at the import.
+        FScrittura.catalogo().dimenticaErrori();
+    }
+    if (anteprima.modifiche.empty()) {
+        ui.domanda(testoAnteprima(anteprima), dettagliAnteprima(anteprima),
+                   QStringLiteral("Chiudi"), QStringLiteral("Annulla"));
+        Q_EMIT messaggio(QStringLiteral("Nessuna ora importata da %1").arg(nome));
+        return -1;
+    }
+    if (ui.domanda(testoAnteprima(anteprima), dettagliAnteprima(anteprima),
+                   QStringLiteral("Importa"), QStringLiteral("Annulla")) != TUserInterface::Yes)
+        return -1;
+    int scritte = 0;
+    {
+        const TWaitCursor attesa;
+        scritte = ::importa(anteprima, FScrittura);
+    }
+    Q_EMIT messaggio(
+        conteggio(scritte, QStringLiteral("cella importata"), QStringLiteral("celle importate")) +
+        QStringLiteral(" da ") + nome + QStringLiteral(", ") +
+        conteggio(qint64(anteprima.rifiuti.size()), QStringLiteral("rifiutata"),
+                  QStringLiteral("rifiutate")));
+    return scritte;
+}
+
+QString TImportaFile::nomeDipendente(int dipendente) const {
+    const TDipendenteCompatto* c = FDocumento.compatto(dipendente);
+    if (c == nullptr)
+        return QString::number(dipendente + 1);
+    return QStringLiteral("%1 %2 (%3)").arg(c->cognome, c->nome, c->codice);
+}
+
+QString TImportaFile::testoAnteprima(const TAnteprimaImport& a) const {
+    QString testo = a.modifiche.empty()
+                        ? QStringLiteral("Il file non cambia nessuna ora del mese.")
+                        : QStringLiteral("Il file cambia ") +
+                              conteggio(qint64(a.modifiche.size()), QStringLiteral("cella"),
+                                        QStringLiteral("celle")) +
+                              QStringLiteral(" del mese.");
+    if (a.invariate > 0)
+        testo += perNumero(a.invariate, QStringLiteral(" 1 cella ha già quelle ore."),
+                           QStringLiteral(" %1 celle hanno già quelle ore."));
+    if (!a.rifiuti.empty())
+        testo += perNumero(qint64(a.rifiuti.size()),
+                           QStringLiteral(" 1 riga o cella non si può importare: è elencata sotto "
+                                          "e si può copiare in un foglio di calcolo."),
+                           QStringLiteral(" %1 righe o celle non si possono importare: sono "
+                                          "elencate sotto e si possono copiare in un foglio di "
+                                          "calcolo."));
+    if (!a.modifiche.empty())
+        testo += QStringLiteral(" Importo le ore? Nulla viene inviato finché non si salva.");
+    return testo;
+}
+
+QString TImportaFile::dettagliAnteprima(const TAnteprimaImport& a) const {
+    QStringList righe;
+    if (!a.modifiche.empty()) {
+        righe << QStringLiteral("Modifiche:");
+        for (std::size_t i = 0; i < a.modifiche.size() && i < kRigheAnteprima; ++i) {
+            const TModificaImport& m = a.modifiche[i];
+            righe << QStringLiteral("%1, giorno %2, causale %3: %4 → %5%6")
+                         .arg(nomeDipendente(m.dipendente))
+                         .arg(m.giorno)
+                         .arg(m.causale)
+                         .arg(ore(m.prima), ore(m.dopo),
+                              m.causaleAggiunta ? QStringLiteral(" (causale aggiunta)")
+                                                : QString());
+        }
+        if (a.modifiche.size() > kRigheAnteprima)
+            righe << perNumero(qint64(a.modifiche.size() - kRigheAnteprima),
+                               QStringLiteral("… e un'altra modifica"),
+                               QStringLiteral("… e altre %1 modifiche"));
+    }
+    if (!a.rifiuti.empty()) {
+        if (!righe.isEmpty())
+            righe << QString();
+        righe << QStringLiteral("Non importate:");
+        TAnteprimaImport primi;
+        primi.rifiuti.assign(a.rifiuti.begin(),
+                             a.rifiuti.begin() +
+                                 std::ptrdiff_t(std::min(a.rifiuti.size(), kRigheAnteprima)));
+        righe << primi.rifiutiComeTesto().trimmed();
+        if (a.rifiuti.size() > kRigheAnteprima)
+            righe << perNumero(qint64(a.rifiuti.size() - kRigheAnteprima),
+                               QStringLiteral("… e un'altra"), QStringLiteral("… e altre %1"));
+    }
+    return righe.join(QLatin1Char('\n'));
+}

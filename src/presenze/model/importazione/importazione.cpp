@@ -1,0 +1,497 @@
+#include "presenze/model/importazione/importazione.h"
+
+#include "presenze/model/appunti.h"
+#include "presenze/model/dipendentecompatto.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/model/scritturaore.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+using TDisposizione = TMappaturaImport::TDisposizione;
+
+// How many rows from the top may hold the names of the columns.
+constexpr int kRigheIntestazione = 10;
+// Days across are recognised from this many day columns.
+constexpr int kMinColonneGiorni = 7;
+
+const TCellaFoglio kVuota;
+
+const TCellaFoglio& cella(const TRigaFoglio& riga, int colonna) {
+    return colonna >= 0 && std::size_t(colonna) < riga.size() ? riga[std::size_t(colonna)] : kVuota;
+}
+
+std::optional<long long> intero(double x) {
+    if (!std::isfinite(x) || x != std::floor(x) || std::abs(x) > 1e15)
+        return std::nullopt;
+    return static_cast<long long>(x);
+}
+
+// A cell as the clerk reads it in the file.
+QString testo(const TCellaFoglio& c) {
+    switch (c.tipo) {
+    case TCellaFoglio::TTipo::Testo:
+        return c.testo.trimmed();
+    case TCellaFoglio::TTipo::Numero:
+        if (const auto n = intero(c.numero))
+            return QString::number(*n);
+        return QString::number(c.numero, 'g', 15);
+    case TCellaFoglio::TTipo::Data:
+        return c.data.toString(QStringLiteral("dd/MM/yyyy"));
+    case TCellaFoglio::TTipo::Vuota:
+        break;
+    }
+    return {};
+}
+
+std::optional<long long> interoCella(const TCellaFoglio& c) {
+    if (c.tipo == TCellaFoglio::TTipo::Numero)
+        return intero(c.numero);
+    if (c.tipo != TCellaFoglio::TTipo::Testo)
+        return std::nullopt;
+    bool ok = false;
+    const long long n = c.testo.trimmed().toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+// Hours: a number, or a text with a decimal comma or point.
+std::optional<double> numeroCella(const TCellaFoglio& c) {
+    if (c.tipo == TCellaFoglio::TTipo::Numero)
+        return c.numero;
+    if (c.tipo != TCellaFoglio::TTipo::Testo)
+        return std::nullopt;
+    QString t = c.testo.trimmed();
+    static const QRegularExpression forma(
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    if (!forma.match(t).hasMatch())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double x = t.toDouble(&ok);
+    return ok ? std::optional(x) : std::nullopt;
+}
+
+// A date written as text: dd/mm/yyyy (also with "-" or "."), yyyy-mm-dd.
+QDate dataTesto(const QString& t) {
+    static const QRegularExpression gma(
+        QStringLiteral("^([0-9]{1,2})[/.-]([0-9]{1,2})[/.-]([0-9]{4})$"));
+    static const QRegularExpression amg(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    if (const auto m = gma.match(t); m.hasMatch())
+        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (const auto m = amg.match(t); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return {};
+}
+
+// The day of the month `mese` a cell names: a date of that month, or a day number. None with
+// `motivo` set when it names none.
+std::optional<int> giornoCella(const TCellaFoglio& c, const QDate& mese, QString* motivo) {
+    QDate data;
+    if (c.tipo == TCellaFoglio::TTipo::Data)
+        data = c.data;
+    else if (c.tipo == TCellaFoglio::TTipo::Testo)
+        data = dataTesto(c.testo.trimmed());
+    if (!data.isValid()) {
+        const std::optional<long long> n = interoCella(c);
+        if (n && *n >= 1 && *n <= mese.daysInMonth())
+            return int(*n);
+        if (motivo != nullptr)
+            *motivo =
+                n ? QStringLiteral("Giorno fuori dal mese.") : QStringLiteral("Data non valida.");
+        return std::nullopt;
+    }
+    if (data.year() != mese.year() || data.month() != mese.month()) {
+        if (motivo != nullptr)
+            *motivo = QStringLiteral("Data fuori dal mese.");
+        return std::nullopt;
+    }
+    return data.day();
+}
+
+// A header as compared: lower case, separators as spaces.
+QString nome(const TCellaFoglio& c) {
+    if (c.tipo != TCellaFoglio::TTipo::Testo)
+        return {};
+    QString t = c.testo.toLower();
+    for (QChar& ch : t) {
+        if (ch == QLatin1Char('.') || ch == QLatin1Char('_') || ch == QLatin1Char('-'))
+            ch = QLatin1Char(' ');
+    }
+    return t.simplified();
+}
+
+bool unoDi(const QString& t, std::initializer_list<const char*> nomi) {
+    return std::any_of(nomi.begin(), nomi.end(),
+                       [&t](const char* n) { return t == QLatin1String(n); });
+}
+
+bool eCausale(const QString& t) {
+    return t.contains(QLatin1String("causale")) || unoDi(t, {"voce", "cod voce", "codice voce"});
+}
+
+bool eDipendente(const QString& t) {
+    return t.contains(QLatin1String("dipendente")) ||
+           unoDi(t, {"codice", "matricola", "codice fiscale", "cf", "cod fiscale", "employee"});
+}
+
+bool eData(const QString& t) {
+    return unoDi(t, {"data", "giorno", "date", "day", "gg"});
+}
+
+bool eOre(const QString& t) {
+    return unoDi(t, {"ore", "hours", "quantità", "quantita", "n ore", "numero ore"});
+}
+
+QString cellaTesto(int dipendente, int giorno, int causale) {
+    return QStringLiteral("%1/%2/%3").arg(dipendente).arg(giorno).arg(causale);
+}
+
+bool stesseOre(double a, double b) {
+    return std::llround(a * 100) == std::llround(b * 100);
+}
+
+} // namespace
+
+bool TMappaturaImport::isCompleta() const {
+    if (colonnaDipendente < 0 || colonnaCausale < 0)
+        return false;
+    return disposizione == TDisposizione::PerGiorno ? colonnaData >= 0 && colonnaOre >= 0
+                                                    : !colonneGiorni.empty();
+}
+
+TJson TMappaturaImport::comeJson() const {
+    TJson j{{"disposizione",
+             disposizione == TDisposizione::PerGiorno ? "per giorno" : "giorni in colonna"},
+            {"intestazione", rigaIntestazione},
+            {"dipendente", colonnaDipendente},
+            {"causale", colonnaCausale},
+            {"data", colonnaData},
+            {"ore", colonnaOre}};
+    TJson giorni = TJson::array();
+    for (const auto& [colonna, giorno] : colonneGiorni)
+        giorni.push_back(TJson::array({colonna, giorno}));
+    j["giorni"] = std::move(giorni);
+    return j;
+}
+
+std::optional<TMappaturaImport> TMappaturaImport::daJson(const TJson& j) {
+    if (!j.is_object())
+        return std::nullopt;
+    const auto numero = [&j](const char* k) -> std::optional<int> {
+        const auto it = j.find(k);
+        if (it == j.end() || !it->is_number_integer())
+            return std::nullopt;
+        const long long n = it->get<long long>();
+        return n >= -1 && n < 100000 ? std::optional(int(n)) : std::nullopt;
+    };
+    TMappaturaImport m;
+    const auto d = j.find("disposizione");
+    if (d == j.end() || !d->is_string())
+        return std::nullopt;
+    if (*d == "per giorno")
+        m.disposizione = TDisposizione::PerGiorno;
+    else if (*d == "giorni in colonna")
+        m.disposizione = TDisposizione::GiorniInColonna;
+    else
+        return std::nullopt;
+    const auto intestazione = numero("intestazione");
+    const auto dipendente = numero("dipendente");
+    const auto causale = numero("causale");
+    const auto data = numero("data");
+    const auto ore = numero("ore");
+    if (!intestazione || !dipendente || !causale || !data || !ore)
+        return std::nullopt;
+    m.rigaIntestazione = *intestazione;
+    m.colonnaDipendente = *dipendente;
+    m.colonnaCausale = *causale;
+    m.colonnaData = *data;
+    m.colonnaOre = *ore;
+    if (const auto g = j.find("giorni"); g != j.end() && g->is_array()) {
+        for (const TJson& e : *g) {
+            if (!e.is_array() || e.size() != 2 || !e[0].is_number_integer() ||
+                !e[1].is_number_integer())
+                return std::nullopt;
+            const long long c = e[0].get<long long>();
+            const long long giorno = e[1].get<long long>();
+            if (c < 0 || c >= 100000 || giorno < 1 || giorno > 31)
+                return std::nullopt;
+            m.colonneGiorni[int(c)] = int(giorno);
+        }
+    }
+    return m.isCompleta() ? std::optional(m) : std::nullopt;
+}
+
+std::map<int, int> colonneGiorni(const TFoglio& foglio, int riga, const QDate& mese) {
+    std::map<int, int> out;
+    if (riga < 0 || riga >= int(foglio.righe.size()))
+        return out;
+    const TRigaFoglio& r = foglio.righe[std::size_t(riga)];
+    for (int c = 0; c < int(r.size()); ++c) {
+        if (const std::optional<int> g = giornoCella(r[std::size_t(c)], mese, nullptr))
+            out.emplace(c, *g);
+    }
+    return out;
+}
+
+QString nomeColonna(int colonna) {
+    QString nome;
+    for (int n = colonna + 1; n > 0; n = (n - 1) / 26)
+        nome.prepend(QChar(u'A' + (n - 1) % 26));
+    return nome;
+}
+
+std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const QDate& mese) {
+    const int righe = std::min<int>(int(foglio.righe.size()), kRigheIntestazione);
+    for (int r = 0; r < righe; ++r) {
+        const TRigaFoglio& riga = foglio.righe[std::size_t(r)];
+        TMappaturaImport m;
+        m.rigaIntestazione = r;
+        for (int c = 0; c < int(riga.size()); ++c) {
+            const TCellaFoglio& x = riga[std::size_t(c)];
+            const QString t = nome(x);
+            // The causale's code first: "codice causale" names no employee.
+            if (!t.isEmpty() && eCausale(t)) {
+                if (m.colonnaCausale < 0)
+                    m.colonnaCausale = c;
+            } else if (!t.isEmpty() && eDipendente(t)) {
+                if (m.colonnaDipendente < 0)
+                    m.colonnaDipendente = c;
+            } else if (!t.isEmpty() && eData(t)) {
+                if (m.colonnaData < 0)
+                    m.colonnaData = c;
+            } else if (!t.isEmpty() && eOre(t)) {
+                if (m.colonnaOre < 0)
+                    m.colonnaOre = c;
+            } else if (const std::optional<int> g = giornoCella(x, mese, nullptr)) {
+                m.colonneGiorni.emplace(c, *g);
+            }
+        }
+        if (m.colonnaData >= 0 && m.colonnaOre >= 0) {
+            m.colonneGiorni.clear();
+            if (m.isCompleta())
+                return m;
+        } else if (int(m.colonneGiorni.size()) >= kMinColonneGiorni) {
+            m.disposizione = TDisposizione::GiorniInColonna;
+            if (m.isCompleta())
+                return m;
+        }
+    }
+    return std::nullopt;
+}
+
+QString TAnteprimaImport::rifiutiComeTesto() const {
+    QList<QStringList> righe{{QStringLiteral("Riga"), QStringLiteral("Colonna"),
+                              QStringLiteral("Contenuto"), QStringLiteral("Motivo")}};
+    for (const TRifiutoImport& r : rifiuti)
+        righe.append({QString::number(r.rigaFile),
+                      r.colonnaFile > 0 ? QString::number(r.colonnaFile) : QString(), r.testo,
+                      r.motivo});
+    return appunti::scriviTsv(righe);
+}
+
+TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& m,
+                                 TDocumentoPresenze& documento, TScritturaOre& scrittura) {
+    TAnteprimaImport out;
+    if (!m.isCompleta() || !documento.isCaricato())
+        return out;
+    const QDate mese = documento.mese().inizio;
+
+    // The month's employees by code and by codice fiscale, from their compact forms.
+    QHash<QString, int> perCodice;
+    QHash<QString, int> perCodiceFiscale;
+    const int dipendenti = documento.numeroDipendenti();
+    for (int i = dipendenti - 1; i >= 0; --i) {
+        if (const TDipendenteCompatto* c = documento.compatto(i)) {
+            if (!c->codice.trimmed().isEmpty())
+                perCodice.insert(c->codice.trimmed(), i);
+            if (!c->codiceFiscale.trimmed().isEmpty())
+                perCodiceFiscale.insert(c->codiceFiscale.trimmed().toUpper(), i);
+        }
+    }
+
+    struct TVoce {
+        int riga;
+        int colonna; // 0-based, of the hours
+        int dipendente;
+        int giorno;
+        int causale;
+        double ore;
+        QString testoOre;
+    };
+    std::vector<TVoce> voci;
+    const auto rifiuta = [&out](int riga, int colonna, const TCellaFoglio* c, QString motivo) {
+        out.rifiuti.push_back(
+            {riga + 1, colonna + 1, c ? testo(*c) : QString(), std::move(motivo)});
+    };
+    // The hours of a cell: none, refused, when they cannot be taken.
+    const auto ore = [&](int riga, int colonna, const TCellaFoglio& c) -> std::optional<double> {
+        const std::optional<double> x = numeroCella(c);
+        if (!x || !std::isfinite(*x)) {
+            rifiuta(riga, colonna, &c, QStringLiteral("Non è un numero."));
+            return std::nullopt;
+        }
+        if (*x < 0) {
+            rifiuta(riga, colonna, &c, QStringLiteral("Ore negative."));
+            return std::nullopt;
+        }
+        if (*x > C_OreGiornoMassime) {
+            rifiuta(riga, colonna, &c, QStringLiteral("Più di 24 ore."));
+            return std::nullopt;
+        }
+        return *x;
+    };
+
+    for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r) {
+        const TRigaFoglio& riga = foglio.righe[std::size_t(r)];
+        if (std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
+                return c.tipo == TCellaFoglio::TTipo::Vuota ||
+                       (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
+            }))
+            continue;
+        const TCellaFoglio& cd = cella(riga, m.colonnaDipendente);
+        const QString chiave = testo(cd);
+        int dipendente = perCodice.value(chiave, -1);
+        if (dipendente < 0)
+            dipendente = perCodiceFiscale.value(chiave.toUpper(), -1);
+        if (dipendente < 0) {
+            rifiuta(r, m.colonnaDipendente, &cd,
+                    chiave.isEmpty() ? QStringLiteral("Dipendente mancante.")
+                                     : QStringLiteral("Dipendente sconosciuto."));
+            continue;
+        }
+        const TCellaFoglio& cc = cella(riga, m.colonnaCausale);
+        const std::optional<long long> causale = interoCella(cc);
+        if (!causale || *causale < 1 || *causale > 999999) {
+            rifiuta(r, m.colonnaCausale, &cc, QStringLiteral("Codice causale non valido."));
+            continue;
+        }
+        if (m.disposizione == TDisposizione::PerGiorno) {
+            const TCellaFoglio& cg = cella(riga, m.colonnaData);
+            QString motivo;
+            const std::optional<int> giorno = giornoCella(cg, mese, &motivo);
+            if (!giorno) {
+                rifiuta(r, m.colonnaData, &cg, motivo);
+                continue;
+            }
+            const TCellaFoglio& co = cella(riga, m.colonnaOre);
+            if (const std::optional<double> x = ore(r, m.colonnaOre, co))
+                voci.push_back(
+                    {r, m.colonnaOre, dipendente, *giorno, int(*causale), *x, testo(co)});
+            continue;
+        }
+        for (const auto& [colonna, giorno] : m.colonneGiorni) {
+            const TCellaFoglio& co = cella(riga, colonna);
+            if (testo(co).isEmpty())
+                continue; // nothing for that day
+            if (giorno > mese.daysInMonth()) {
+                rifiuta(r, colonna, &co, QStringLiteral("Giorno fuori dal mese."));
+                continue;
+            }
+            if (const std::optional<double> x = ore(r, colonna, co))
+                voci.push_back({r, colonna, dipendente, giorno, int(*causale), *x, testo(co)});
+        }
+    }
+
+    // The same cell twice: neither is taken.
+    QHash<QString, int> prima;
+    QHash<QString, int> volte;
+    for (const TVoce& v : voci) {
+        const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
+        if (!prima.contains(k))
+            prima.insert(k, v.riga);
+        volte[k] += 1;
+    }
+
+    std::map<int, int> contratti; // employee → the contract of his first day
+    for (const TVoce& v : voci) {
+        const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
+        if (volte.value(k) > 1) {
+            const int altra = prima.value(k) != v.riga ? prima.value(k) : -1;
+            out.rifiuti.push_back(
+                {v.riga + 1, v.colonna + 1, v.testoOre,
+                 altra >= 0 ? QStringLiteral("La stessa cella è anche alla riga %1.").arg(altra + 1)
+                            : QStringLiteral("La stessa cella è anche più avanti nel file.")});
+            continue;
+        }
+        const TDipendenteCompatto* c = documento.compatto(v.dipendente);
+        if (c == nullptr)
+            continue;
+        const QString motivo = scrittura.motivoRifiuto(*c, v.giorno);
+        if (!motivo.isEmpty()) {
+            out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre, motivo});
+            continue;
+        }
+        if ((c->conContratto & (std::uint32_t(1) << v.giorno)) == 0) {
+            out.rifiuti.push_back(
+                {v.riga + 1, v.colonna + 1, v.testoOre, QStringLiteral("Giorno senza contratto.")});
+            continue;
+        }
+        TModificaImport mod{v.riga + 1, v.dipendente, v.giorno, v.causale, 0, v.ore, false, false};
+        const auto trovata = std::find_if(
+            c->causali.begin(), c->causali.end(),
+            [&v](const TDipendenteCompatto::TCausale& x) { return x.cod == v.causale; });
+        if (trovata != c->causali.end()) {
+            mod.prima = trovata->ore[std::size_t(v.giorno)];
+            mod.ordinaria = trovata->tipo == TC_OreOrdinarie && !trovata->decOrd;
+        } else {
+            auto it = contratti.find(v.dipendente);
+            if (it == contratti.end()) {
+                const std::optional<TObjDipendente> o = documento.dipendente(v.dipendente);
+                it = contratti.emplace(v.dipendente, o ? o->getCCNL(o->primoGiorno()) : 0).first;
+            }
+            const std::optional<TRegoleCausale> regole =
+                scrittura.catalogo().causale(it->second, v.causale);
+            if (!regole) {
+                out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre,
+                                       QStringLiteral("Causale %1 non verificata: %2")
+                                           .arg(v.causale)
+                                           .arg(scrittura.catalogo().primoErrore())});
+                continue;
+            }
+            if (!regole->delContratto) {
+                out.rifiuti.push_back(
+                    {v.riga + 1, v.colonna + 1, v.testoOre,
+                     QStringLiteral("Causale %1 non prevista dal contratto del dipendente.")
+                         .arg(v.causale)});
+                continue;
+            }
+            mod.causaleAggiunta = true;
+            mod.ordinaria = regole->tipo == TC_OreOrdinarie;
+        }
+        if (stesseOre(mod.prima, mod.dopo)) {
+            ++out.invariate;
+            continue;
+        }
+        out.modifiche.push_back(mod);
+    }
+    std::stable_sort(out.rifiuti.begin(), out.rifiuti.end(),
+                     [](const TRifiutoImport& a, const TRifiutoImport& b) {
+                         return std::tie(a.rigaFile, a.colonnaFile) <
+                                std::tie(b.rigaFile, b.colonnaFile);
+                     });
+    return out;
+}
+
+int importa(const TAnteprimaImport& anteprima, TScritturaOre& scrittura) {
+    // The ordinary hours after the others: a filled absence recalculates the day's.
+    std::vector<const TModificaImport*> ordine;
+    ordine.reserve(anteprima.modifiche.size());
+    for (const TModificaImport& m : anteprima.modifiche)
+        ordine.push_back(&m);
+    std::stable_partition(ordine.begin(), ordine.end(),
+                          [](const TModificaImport* m) { return !m->ordinaria; });
+    int scritte = 0;
+    const TScritturaOre::TGesto gesto(scrittura);
+    for (const TModificaImport* m : ordine) {
+        if (scrittura.scrivi(TCellaOre::causaleDelContratto(m->dipendente, m->giorno, m->causale),
+                             m->dopo,
+                             TRegoleGriglia::PerCausaleRiempite) == TEsitoScrittura::Scritta)
+            ++scritte;
+    }
+    return scritte;
+}

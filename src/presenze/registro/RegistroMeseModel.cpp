@@ -1,0 +1,237 @@
+#include "presenze/registro/RegistroMeseModel.h"
+
+#include "JSON/conteggio.h"
+
+#include <QLocale>
+
+namespace {
+
+QString quando(const QDateTime& t) {
+    return QLocale().toString(t.toLocalTime(), QLocale::ShortFormat);
+}
+
+QVariant numero(const std::optional<int>& n) {
+    return n ? QVariant(*n) : QVariant();
+}
+
+const std::optional<TEventoLavoro>& salvataggio(const TRigaRegistro& r) {
+    static const std::optional<TEventoLavoro> nessuno;
+    return r.riepilogo ? r.riepilogo->ultimoSalvataggio : nessuno;
+}
+
+QString campoCsv(QString testo) {
+    if (testo.contains(QLatin1Char(';')) || testo.contains(QLatin1Char('"')) ||
+        testo.contains(QLatin1Char('\n')) || testo.contains(QLatin1Char('\r'))) {
+        testo.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        testo = QLatin1Char('"') + testo + QLatin1Char('"');
+    }
+    return testo;
+}
+
+} // namespace
+
+TRegistroMeseModel::TRegistroMeseModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TRegistroMeseModel::imposta(std::vector<TRigaRegistro> righe) {
+    beginResetModel();
+    FRighe = std::move(righe);
+    endResetModel();
+}
+
+QString TRegistroMeseModel::riepilogo() const {
+    int salvate = 0, inCorso = 0, conAnomalie = 0;
+    for (const TRigaRegistro& r : FRighe) {
+        if (r.stato == TStatoLavoro::Salvato || r.stato == TStatoLavoro::LavoriChiusi)
+            ++salvate;
+        if (r.stato == TStatoLavoro::InCorso)
+            ++inCorso;
+        const auto& s = salvataggio(r);
+        if (s && s->anomalie.value_or(0) > 0)
+            ++conAnomalie;
+    }
+    return QStringLiteral("%1 su %2, %3 in corso, %4 con anomalie")
+        .arg(conteggio(salvate, QStringLiteral("azienda salvata"),
+                       QStringLiteral("aziende salvate")))
+        .arg(FRighe.size())
+        .arg(inCorso)
+        .arg(conAnomalie);
+}
+
+QString TRegistroMeseModel::comeCsv(const QAbstractItemModel& vista) {
+    QStringList righe;
+    QStringList campi;
+    for (int c = 0; c < vista.columnCount(); ++c)
+        campi << campoCsv(vista.headerData(c, Qt::Horizontal).toString());
+    righe << campi.join(QLatin1Char(';'));
+    for (int r = 0; r < vista.rowCount(); ++r) {
+        campi.clear();
+        for (int c = 0; c < vista.columnCount(); ++c)
+            campi << campoCsv(vista.index(r, c).data().toString());
+        righe << campi.join(QLatin1Char(';'));
+    }
+    return righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+int TRegistroMeseModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(FRighe.size());
+}
+
+int TRegistroMeseModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cColonne;
+}
+
+QVariant TRegistroMeseModel::testo(const TRigaRegistro& r, int colonna) const {
+    const auto& s = salvataggio(r);
+    switch (colonna) {
+    case cAzienda:
+        return r.descrizione;
+    case cStato:
+        return testoStato(r.stato);
+    case cUltimoSalvataggio:
+        return s ? quando(s->quando) : QString();
+    case cUtente:
+        return s ? s->utente : QString();
+    case cDipendenti:
+        return s ? numero(s->dipendenti) : QVariant();
+    case cModificati:
+        return s ? numero(s->modificati) : QVariant();
+    case cAnomalie:
+        return s ? numero(s->anomalie) : QVariant();
+    case cUltimaOperazione:
+        if (r.riepilogo && r.riepilogo->ultimoEvento)
+            return QString(testoEvento(r.riepilogo->ultimoEvento->tipo) + QLatin1Char(' ') +
+                           quando(r.riepilogo->ultimoEvento->quando));
+        return QString();
+    case cNota:
+        return r.riepilogo ? r.riepilogo->nota : QString();
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant TRegistroMeseModel::ordine(const TRigaRegistro& r, int colonna) const {
+    const auto& s = salvataggio(r);
+    switch (colonna) {
+    case cAzienda:
+        // Companies by code, each followed by its units.
+        return qint64(r.azienda) * 1'000'000'000LL + qMax(r.unita, -1) + 1;
+    case cStato:
+        return int(r.stato);
+    case cUltimoSalvataggio:
+        return s ? s->quando : QDateTime();
+    case cUltimaOperazione:
+        return r.riepilogo && r.riepilogo->ultimoEvento ? r.riepilogo->ultimoEvento->quando
+                                                        : QDateTime();
+    case cDipendenti:
+    case cModificati:
+    case cAnomalie: {
+        // Rows without a figure after those with one.
+        const QVariant n = testo(r, colonna);
+        return n.isValid() ? n.toInt() : -1;
+    }
+    default:
+        break;
+    }
+    return testo(r, colonna).toString().toLower();
+}
+
+QVariant TRegistroMeseModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(FRighe.size()))
+        return {};
+    const TRigaRegistro& r = FRighe[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleTextRole:
+        return testo(r, index.column());
+    case RuoloOrdine:
+        return ordine(r, index.column());
+    case RuoloStato:
+        return int(r.stato);
+    case Qt::TextAlignmentRole:
+        if (index.column() >= cDipendenti && index.column() <= cAnomalie)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+QVariant TRegistroMeseModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case cAzienda:
+        return QStringLiteral("Azienda");
+    case cStato:
+        return QStringLiteral("Stato");
+    case cUltimoSalvataggio:
+        return QStringLiteral("Ultimo salvataggio");
+    case cUtente:
+        return QStringLiteral("Utente");
+    case cDipendenti:
+        return QStringLiteral("Dipendenti");
+    case cModificati:
+        return QStringLiteral("Modificati");
+    case cAnomalie:
+        return QStringLiteral("Anomalie");
+    case cUltimaOperazione:
+        return QStringLiteral("Ultima operazione");
+    case cNota:
+        return QStringLiteral("Nota");
+    default:
+        break;
+    }
+    return {};
+}
+
+Qt::ItemFlags TRegistroMeseModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == cNota && FScriviNota)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TRegistroMeseModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != cNota || !FScriviNota ||
+        index.row() >= int(FRighe.size()))
+        return false;
+    TRigaRegistro& r = FRighe[size_t(index.row())];
+    const QString nota = value.toString().trimmed();
+    if (r.riepilogo && r.riepilogo->nota == nota)
+        return true;
+    if (!FScriviNota(r, nota))
+        return false;
+    if (!r.riepilogo) {
+        r.riepilogo.emplace();
+        r.riepilogo->azienda = r.azienda;
+        r.riepilogo->unita = qMax(r.unita, 0);
+    }
+    r.riepilogo->nota = nota;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+TFiltroRegistro::TFiltroRegistro(QObject* parent) : QSortFilterProxyModel(parent) {
+    setSortRole(TRegistroMeseModel::RuoloOrdine);
+    setDynamicSortFilter(false);
+}
+
+void TFiltroRegistro::setStato(std::optional<TStatoLavoro> stato) {
+    FStato = stato;
+    invalidateFilter();
+}
+
+void TFiltroRegistro::setCerca(const QString& testo) {
+    FCerca = testo.trimmed();
+    invalidateFilter();
+}
+
+bool TFiltroRegistro::filterAcceptsRow(int row, const QModelIndex& parent) const {
+    const QModelIndex i = sourceModel()->index(row, TRegistroMeseModel::cAzienda, parent);
+    if (FStato && i.data(TRegistroMeseModel::RuoloStato).toInt() != int(*FStato))
+        return false;
+    return FCerca.isEmpty() || i.data().toString().contains(FCerca, Qt::CaseInsensitive);
+}
