@@ -3,18 +3,18 @@
 // and a scroll step. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "devserverprocess.h"
-#include "presenze/pannelli/CausalButton.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/griglie/GeometriaGriglie.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
 #include "presenze/importazione/ImportaFile.h"
-#include "presenze/pannelli/PannelloOre.h"
-#include "presenze/pannelli/PannelloVerifica.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/verifica/verificapresenze.h"
+#include "presenze/pannelli/CausalButton.h"
+#include "presenze/pannelli/PannelloOre.h"
+#include "presenze/pannelli/PannelloVerifica.h"
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
 

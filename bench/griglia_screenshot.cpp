@@ -9,15 +9,15 @@
 // Run it under a display (xvfb-run) for the platform's fonts; see README.md.
 
 #include "devserverprocess.h"
-#include "presenze/pannelli/CausalButton.h"
-#include "presenze/ricerca/FormDBFindRecord.h"
 #include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/finestra/PuntiRipristino.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
+#include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloOre.h"
 #include "presenze/pannelli/PannelloVerifica.h"
-#include "presenze/finestra/PuntiRipristino.h"
+#include "presenze/ricerca/FormDBFindRecord.h"
 #include "JSON/memtable.h"
 
 #include <QAction>

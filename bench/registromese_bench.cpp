@@ -1,8 +1,8 @@
 // The "Registro del mese" window for 1,000 companies whose register holds a year of events,
 // with 50 restore points of the month in the per-user folder: opened and painted (the company
 // list from a local server, the register read, the rows shown), and another month chosen.
-#include "presenze/registro/FormRegistroMese.h"
 #include "presenze/finestra/RegistroEventi.h"
+#include "presenze/registro/FormRegistroMese.h"
 #include "registropieno.h"
 #include "JSON/LocalOptionU.h"
 

@@ -1,12 +1,12 @@
 #include "azioni.h"
 #include "mesetest.h"
-#include "presenze/pannelli/CausalButton.h"
+#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
-#include "presenze/pannelli/PannelloOre.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/pannelli/CausalButton.h"
+#include "presenze/pannelli/PannelloOre.h"
 #include "printers.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "azioni.h"
 #include "grigliadipendentetest.h"
-#include "presenze/griglie/GestiGriglia.h"
 #include "presenze/finestra/StatusBar.h"
+#include "presenze/griglie/GestiGriglia.h"
 #include "printers.h"
 
 #include <QApplication>

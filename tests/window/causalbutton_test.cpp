@@ -1,6 +1,6 @@
+#include "presenze/finestra/StatusBar.h"
 #include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloOre.h"
-#include "presenze/finestra/StatusBar.h"
 
 #include <QAccessible>
 #include <QMainWindow>

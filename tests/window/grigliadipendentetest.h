@@ -1,15 +1,15 @@
 #pragma once
 
 #include "azioni.h"
-#include "presenze/pannelli/CausalButton.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
-#include "presenze/pannelli/PannelloDipendente.h"
-#include "presenze/pannelli/PannelloOre.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/pannelli/CausalButton.h"
+#include "presenze/pannelli/PannelloDipendente.h"
+#include "presenze/pannelli/PannelloOre.h"
 #include "testui.h"
 #include "windowenv.h"
 

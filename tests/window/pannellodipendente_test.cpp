@@ -1,10 +1,10 @@
-#include "presenze/pannelli/CausalButton.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
+#include "presenze/model/documentopresenze.h"
+#include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/pannelli/PannelloOre.h"
-#include "presenze/model/documentopresenze.h"
 
 #include "scrittorefinto.h"
 #include <QAction>

@@ -1,10 +1,10 @@
 // The attendance window writes what it does with a month into the register of the work done,
 // against presenze-devserver; the register reads it back.
 #include "mesetest.h"
-#include "presenze/registro/FormRegistroMese.h"
 #include "presenze/finestra/RegistroEventi.h"
-#include "presenze/registro/RegistroMeseModel.h"
 #include "presenze/model/verifica/verificapresenze.h"
+#include "presenze/registro/FormRegistroMese.h"
+#include "presenze/registro/RegistroMeseModel.h"
 #include "registro/registrolavoro.h"
 
 #include "JSON/LocalOptionU.h"

@@ -1,9 +1,9 @@
 #include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/griglie/GestiGriglia.h"
-#include "presenze/pannelli/PannelloVerifica.h"
 #include "presenze/model/verifica/testoverifica.h"
 #include "presenze/model/verifica/verificapresenze.h"
+#include "presenze/pannelli/PannelloVerifica.h"
 #include "printers.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // window — the employee of the current row shown in it, the descriptions of its causali
 // looked up, a causale of the contract added (chosen in the record search dialog) or
 // removed, its height in the splitter.
-#include "presenze/ricerca/DBFindRecord.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
-#include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/pannelli/PannelloDipendente.h"
+#include "presenze/ricerca/DBFindRecord.h"
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
 

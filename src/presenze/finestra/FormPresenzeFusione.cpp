@@ -1,11 +1,11 @@
 // Attendance window: the month merged with the server's copy before it is sent, and with a
 // restore point put in its place.
 #include "presenze/finestra/FormPresenzeU.h"
-#include "presenze/pannelli/PannelloVerifica.h"
 #include "presenze/finestra/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/fusione/fusionemese.h"
+#include "presenze/pannelli/PannelloVerifica.h"
 #include "JSON/cliServiceU.h"
 #include "JSON/userinterface.h"
 

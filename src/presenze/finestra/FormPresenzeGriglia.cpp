@@ -4,8 +4,8 @@
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
-#include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/pannelli/PannelloDipendente.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>

@@ -1,17 +1,17 @@
 // Attendance window: editing wired to the window — the write operation the grids write
 // through and the causale lookups that share its gestures, the gestures of both grids, and
 // the undo list.
-#include "presenze/importazione/DialogoMappatura.h"
 #include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
+#include "presenze/importazione/DialogoMappatura.h"
 #include "presenze/importazione/ImportaFile.h"
-#include "presenze/pannelli/PannelloOre.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/pannelli/PannelloOre.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/userinterface.h"
 

@@ -1,19 +1,19 @@
 // Attendance window: toolbar rows, body layout and the state machine.
-#include "presenze/pannelli/CausalButton.h"
 #include "presenze/aziende/CompanySelector.h"
 #include "presenze/finestra/FormPresenzeU.h"
+#include "presenze/finestra/PuntiRipristino.h"
+#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GeometriaGriglie.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
 #include "presenze/importazione/ImportaFile.h"
+#include "presenze/model/ListaCircolareU.h"
+#include "presenze/model/verifica/verificapresenze.h"
+#include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/pannelli/PannelloOre.h"
 #include "presenze/pannelli/PannelloVerifica.h"
-#include "presenze/finestra/PuntiRipristino.h"
-#include "presenze/finestra/StatusBar.h"
-#include "presenze/model/ListaCircolareU.h"
-#include "presenze/model/verifica/verificapresenze.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 #include "presenze/griglie/GrigliaModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
-#include "presenze/pannelli/PannelloOre.h"
 #include "presenze/model/appunti.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
+#include "presenze/pannelli/PannelloOre.h"
 #include "JSON/conteggio.h"
 #include "JSON/userinterface.h"
 

@@ -1,11 +1,11 @@
 #include "presenze/registro/FormRegistroMese.h"
 
-#include "presenze/aziende/ElencoAziende.h"
 #include "presenze/ErroriRichieste.h"
+#include "presenze/aziende/ElencoAziende.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/finestra/RegistroEventi.h"
-#include "presenze/registro/RegistroMeseModel.h"
 #include "presenze/model/statisalvati.h"
+#include "presenze/registro/RegistroMeseModel.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/errors.h"
 #include "JSON/memtable.h"

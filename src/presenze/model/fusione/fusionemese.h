@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presenze/model/fusione/abbinamento.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/fusione/abbinamento.h"
 #include "presenze/model/fusione/fusionedipendente.h"
 #include "presenze/model/verifica/testoverifica.h"
 
