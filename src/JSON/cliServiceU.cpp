@@ -5,6 +5,7 @@
 #include "JSON/userinterface.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
 #include <cerrno>
@@ -289,4 +290,22 @@ bool IsAcrobatInstalled() {
 
 QString ExtractUrlFileName(const QString& url) {
     return url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString testoDurata(double giorni) {
+    const qint64 total = qRound64(giorni * 86400000.0);
+    const qint64 ms = total % 1000;
+    const qint64 s = (total / 1000) % 60;
+    const qint64 m = (total / 60000) % 60;
+    const qint64 h = total / 3600000;
+    // The user's time separator: the first character of the short time format that is
+    // not part of a field.
+    QString sep = QStringLiteral(":");
+    for (const QChar c : QLocale().timeFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter()) {
+            sep = c;
+            break;
+        }
+    }
+    return QStringLiteral("%1%2%3%4%5.%6").arg(h).arg(sep).arg(m).arg(sep).arg(s).arg(ms);
 }

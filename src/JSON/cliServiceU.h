@@ -77,6 +77,10 @@ private:
     void stopTiming();
 };
 
+// The duration of a request (days, as lTime gives it) as the log writes it: hours, minutes,
+// seconds and milliseconds, the user's time separator between them.
+QString testoDurata(double giorni);
+
 // Whether a PDF viewer is registered with the desktop.
 bool IsAcrobatInstalled();
 // The text after the last "/" of `url` (all of it when there is none).

@@ -7,6 +7,7 @@
 #include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/fusione/SalvataggioMese.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/pannelli/PannelloVerifica.h"
@@ -140,7 +141,7 @@ bool TFormPresenze::caricaDipendenti() {
         ClearGriglia();
         return false;
     }
-    log(QStringLiteral("< ok ") + elapsedText(FCliser->lTime()));
+    log(QStringLiteral("< ok ") + testoDurata(FCliser->lTime()));
     const QByteArray etag = FCliser->ETag();
     TMeseRicevuto letto = TMeseRicevuto::leggi(FCliser->Corpo());
     if (!letto.isJson()) {
@@ -202,14 +203,8 @@ bool TFormPresenze::SalvaPresenze() {
 bool TFormPresenze::SalvaPresenze(bool& modificatoNelFrattempo) {
     // Notes still being typed (the toolbar takes no focus) are part of what is saved.
     FPanelDip->lbCOMUNICAZIONIExit();
-    // Saved where it was loaded from, whatever the selector shows now; on condition that the
-    // server still holds the month merged with, where it tells its version.
-    const QString path = urlPresenze(FDocumento->mese(), QStringLiteral("presenze"));
-    const bool ok = FCliser->Put(path, FDocumento->daInviare(), FEtagBase, modificatoNelFrattempo);
-    log(ok                       ? QStringLiteral("> put ok ") + elapsedText(FCliser->lTime())
-        : modificatoNelFrattempo ? QStringLiteral("> put Ko: mese modificato nel frattempo")
-                                 : QStringLiteral("> put Ko"));
-    return ok;
+    return TSalvataggioMese::invia(*FCliser, *FDocumento, FEtagBase, modificatoNelFrattempo,
+                                   [this](const QString& s) { log(s); });
 }
 
 bool TFormPresenze::okPersistenzaDati() {
@@ -270,7 +265,7 @@ void TFormPresenze::ChiusuraLavori() {
     FStatusBar->setPanelText(0, QString());
     const QString path = urlGetPresenzePDF(true);
     if (FPdfser->Get(path)) {
-        log(QStringLiteral("< ok email ") + elapsedText(FPdfser->lTime()));
+        log(QStringLiteral("< ok email ") + testoDurata(FPdfser->lTime()));
         const QString fatto = QStringLiteral("Chiusura lavori inviata: %1").arg(cosa);
         log(fatto);
         FStatusBar->setPanelText(0, fatto);
@@ -282,7 +277,7 @@ void TFormPresenze::ChiusuraLavori() {
 void TFormPresenze::StampaPresenze() {
     const QString path = urlGetPresenzePDF(false);
     if (FPdfser->ViewPDF(path)) {
-        log(QStringLiteral("< ok pdf ") + elapsedText(FPdfser->lTime()));
+        log(QStringLiteral("< ok pdf ") + testoDurata(FPdfser->lTime()));
         FRegistroEventi->registra(TTipoEvento::Stampato, meseSelezionato());
     } else
         log(QStringLiteral("< Ko pfd"));

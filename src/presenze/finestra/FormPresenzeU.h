@@ -168,24 +168,13 @@ private:
     // The PUT of the month, on condition that the server still holds the base (where it tells
     // its version): `modificatoNelFrattempo` when it refused because the month changed.
     bool SalvaPresenze(bool& modificatoNelFrattempo);
-    // What a re-read of the server's month before a save came to.
-    enum class TRilettura { Fusa, Annullata, NonRiuscita };
-    // The server's copy read again and merged into the month, conflicts asked (`chiesto` set
-    // when something was asked). A failed re-read asks whether to send anyway, unless
-    // `giaConfermato`; a month of another company, unit or period is refused.
-    TRilettura fondiConServer(bool& chiesto, bool giaConfermato);
-    // A save's merges and PUT: the month is read again right before the PUT whenever something
-    // was asked since the last re-read, and after a PUT refused because the month changed
-    // meanwhile (three PUTs at most). False: nothing was stored, the month stays open.
+    // A save's merges, questions, review and PUT (TSalvataggioMese). False: nothing was
+    // stored, the month stays open.
     bool inviaFuso();
     // A restore point read from disk put in place of the document: what it changed against its
     // own base (none: every difference is asked) merged with the month as loaded here. False
     // when the clerk cancelled.
     bool fondiPuntoRipristino(const TJson& documento, const std::optional<QByteArray>& base);
-    // Asks the conflicts of `fusione` (`testo` above them, `mio` and `server` naming the sides);
-    // false when the clerk cancelled.
-    bool chiediConflitti(TFusioneMese& fusione, const QString& testo, const QString& mio,
-                         const QString& server);
     bool isAziendaCoDatoriale() const { return FCoDatori; }
     TcliService& cliser() const { return *FCliser; }
     // Company, unit and month that the selector and the period choose now.
@@ -202,8 +191,6 @@ private:
     // column).
     static bool isSi(const TMemTable& t, const QString& campo);
     void vaiAllaCella(int dipendente, int giorno, int causale);
-    // Elapsed time of a request (days) as the log shows it.
-    static QString elapsedText(double days);
 
     // What the toolbar's actions and the panel's buttons do.
     void btApriClick();

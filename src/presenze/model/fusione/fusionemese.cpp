@@ -2,6 +2,7 @@
 
 #include "presenze/model/verifica/verificapresenze.h"
 #include "JSON/conteggio.h"
+#include "JSON/userinterface.h"
 
 #include <QStringList>
 #include <simdjson.h>
@@ -819,4 +820,64 @@ QString TFusioneMese::testoAggiornati(int nomi) const {
     if (n > nomi)
         testo += perNumero(n - nomi, QStringLiteral(" e un altro"), QStringLiteral(" e altri %1"));
     return testo;
+}
+
+bool chiediConflitti(TFusioneMese& fusione, const TNomiVerifica& nomi, const QString& testo,
+                     const QString& mio, const QString& server) {
+    std::vector<TConflitto>& conflitti = fusione.conflitti();
+    std::vector<TUserInterface::TVoceScelta> voci;
+    voci.reserve(conflitti.size());
+    for (const TConflitto& c : conflitti) {
+        const TDescrizioneConflitto d = fusione.descrivi(c, nomi);
+        voci.push_back({c.chi + QStringLiteral(": ") + d.cosa, d.mio, d.server});
+    }
+    const std::optional<std::vector<bool>> scelta =
+        TUserInterface::current().sceltaVersioni(testo, voci, mio, server);
+    if (!scelta || scelta->size() != conflitti.size())
+        return false;
+    for (std::size_t i = 0; i < conflitti.size(); ++i)
+        conflitti[i].tieniMio = (*scelta)[i];
+    return true;
+}
+
+bool fondiPuntoRipristino(TDocumentoPresenze& documento, const TJson& punto,
+                          const std::optional<QByteArray>& base, const TNomiVerifica& nomi,
+                          const std::function<void(const QString&)>& log) {
+    // The month loaded stands for the server's: what the point changed against its own base
+    // is brought onto it.
+    QByteArray caricato = documento.bytesCaricati();
+    if (caricato.isEmpty())
+        caricato = QByteArray::fromStdString(scrivi(documento.statoCaricato().documento()));
+    std::optional<TMeseRicevuto> basePunto;
+    std::shared_ptr<const TCopiaMese> copiaBase;
+    if (base) {
+        basePunto = TMeseRicevuto::leggi(*base);
+        if (basePunto->isJson() && basePunto->problema().isEmpty())
+            copiaBase = copiaDi(*basePunto);
+    }
+    const std::unique_ptr<TCopiaMese> mio = copiaDi(punto);
+    TFusioneMese fusione = TFusioneMese::confronta(copiaBase, *mio, TMeseRicevuto::leggi(caricato));
+    if (fusione.esito() == TFusioneMese::Esito::NonValido ||
+        fusione.esito() == TFusioneMese::Esito::AltroMese) {
+        TUserInterface::current().messageBox(TUserInterface::Kind::Error, fusione.problema(),
+                                             TUserInterface::Ok);
+        return false;
+    }
+    if (!fusione.conflitti().empty()) {
+        const QString testo =
+            copiaBase ? QStringLiteral("Dopo il punto di ripristino un altro utente ha salvato "
+                                       "valori diversi negli stessi giorni. Scegli, per "
+                                       "ciascuno, quale valore tenere.")
+                      : QStringLiteral("Il punto di ripristino è di una versione precedente del "
+                                       "programma e non dice da quale mese partiva: scegli, per "
+                                       "ogni valore diverso dal mese caricato, quale tenere.");
+        if (!chiediConflitti(fusione, nomi, testo, QStringLiteral("Punto di ripristino"),
+                             QStringLiteral("Mese caricato"))) {
+            if (log)
+                log(QStringLiteral("Ripristino annullato"));
+            return false;
+        }
+    }
+    documento.fondi(std::move(fusione.server()), fusione.risultato(mio.get()));
+    return true;
 }

@@ -168,3 +168,17 @@ private:
     std::vector<TAggiornamento> FAggiornati;
     std::vector<TConflitto> FConflitti;
 };
+
+// Asks the clerk, through TUserInterface, which version to take of each conflict of `fusione`
+// (`testo` above them, `mio` and `server` naming the sides) and sets their choices; false when
+// he cancelled.
+bool chiediConflitti(TFusioneMese& fusione, const TNomiVerifica& nomi, const QString& testo,
+                     const QString& mio, const QString& server);
+
+// A restore point read from disk put in place of the document's month: what it changed
+// against its own base (`base`, its bytes; none or unreadable: every value that differs from
+// the month loaded is asked) merged with the month as loaded, which stays the base of the
+// save. False, nothing changed, when the clerk cancelled or the point is of another month.
+bool fondiPuntoRipristino(TDocumentoPresenze& documento, const TJson& punto,
+                          const std::optional<QByteArray>& base, const TNomiVerifica& nomi,
+                          const std::function<void(const QString&)>& log);
