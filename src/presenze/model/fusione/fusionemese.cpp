@@ -363,6 +363,20 @@ bool TFusioneMese::leggibile(const TMeseRicevuto& server) {
     return true;
 }
 
+// What one merge works with: this side, what it knows of this side's employees, the text
+// comparisons and their buffers.
+struct TFusioneMese::TLavoro {
+    const TCopiaMese& mio;
+    std::vector<std::optional<std::size_t>> mioComeBase;
+    std::vector<TIdentitaDipendente> identitaMio;
+    const TFusioneMese* decisioni;
+    TConfrontoJson confronto;
+    std::string appoggioA;
+    std::string appoggioB;
+
+    bool stessoTesto(std::string_view a, std::string_view b) { return confronto.stesso(a, b); }
+};
+
 void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMese& mio,
                           std::shared_ptr<TMeseRicevuto> server, const TComeBase& comeBase,
                           const TFusioneMese* decisioni) {
@@ -373,94 +387,99 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
             return;
         }
     }
+    TLavoro l{mio, {}, {}, decisioni, {}, {}, {}};
     const std::size_t nMio = mio.numeroDipendenti();
-    std::vector<std::optional<std::size_t>> mioComeBase(nMio);
+    l.mioComeBase.resize(nMio);
     if (comeBase) {
         for (std::size_t m = 0; m < nMio; ++m)
-            mioComeBase[m] = comeBase(m);
+            l.mioComeBase[m] = comeBase(m);
     }
     // Identities of this side: an employee the base has unchanged is read once.
-    std::vector<TIdentitaDipendente> identitaMio(nMio);
+    l.identitaMio.resize(nMio);
     std::vector<char> identitaNota(nMio, 0);
     if (decisioni != nullptr) {
         for (std::size_t m = 0; m < nMio; ++m) {
-            if (mioComeBase[m] && *mioComeBase[m] < decisioni->FContesto->identitaBase.size()) {
-                identitaMio[m] = decisioni->FContesto->identitaBase[*mioComeBase[m]];
+            const auto b = l.mioComeBase[m];
+            if (b && *b < decisioni->FContesto->identitaBase.size()) {
+                l.identitaMio[m] = decisioni->FContesto->identitaBase[*b];
                 identitaNota[m] = 1;
             }
         }
     }
     for (std::size_t m = 0; m < nMio; ++m) {
         if (identitaNota[m] == 0)
-            identitaMio[m] = identitaDipendente(mio.compatto(m));
+            l.identitaMio[m] = identitaDipendente(mio.compatto(m));
     }
+    FContesto = decisioni != nullptr ? decisioni->FContesto
+                                     : creaContesto(std::move(base), std::move(server), l);
+    FServer = FContesto->server;
+    FRadiceAggiornata = FContesto->radiceAggiornata;
+    abbinaTerne(l);
+    decidiTerne(l);
+}
 
-    TConfrontoJson confronto;
-    std::string appoggioA;
-    std::string appoggioB;
-    if (decisioni != nullptr) {
-        FContesto = decisioni->FContesto;
-    } else {
-        auto c = std::make_shared<TContesto>();
-        c->base = std::move(base);
-        c->server = std::move(server);
-        c->copiaServer = copiaDi(*c->server);
-        const std::size_t nServer = c->server->numeroDipendenti();
-        c->identitaServer.reserve(nServer);
-        for (std::size_t s = 0; s < nServer; ++s)
-            c->identitaServer.push_back(identitaDipendente(c->server->compatto(s)));
-        if (c->base) {
-            const std::size_t nBase = c->base->numeroDipendenti();
-            c->identitaBase.resize(nBase);
-            std::vector<char> nota(nBase, 0);
-            for (std::size_t m = 0; m < nMio; ++m) {
-                if (mioComeBase[m] && *mioComeBase[m] < nBase) {
-                    c->identitaBase[*mioComeBase[m]] = identitaMio[m];
-                    nota[*mioComeBase[m]] = 1;
-                }
-            }
-            for (std::size_t b = 0; b < nBase; ++b) {
-                if (nota[b] == 0)
-                    c->identitaBase[b] = identitaDipendente(c->base->compatto(b));
-            }
-            c->baseServer = abbina(c->identitaBase, c->identitaServer, false);
-            c->cambiatoSulServer.assign(nBase, 0);
-            for (std::size_t b = 0; b < nBase; ++b) {
-                if (const auto s = c->baseServer.primo[b])
-                    c->cambiatoSulServer[b] =
-                        confronto.stesso(c->base->testoDipendente(b, appoggioA),
-                                         c->server->testoDipendente(*s, appoggioB))
-                            ? 0
-                            : 1;
-                else
-                    c->altroSulServer = true; // gone from the server (or not told apart)
-            }
-            c->radiceAggiornata = !stessaRadice(c->base->radice(), c->server->radice());
-        } else {
-            c->baseServer = abbina({}, c->identitaServer, false);
+std::shared_ptr<const TFusioneMese::TContesto>
+TFusioneMese::creaContesto(std::shared_ptr<const TCopiaMese> base,
+                           std::shared_ptr<TMeseRicevuto> server, TLavoro& l) {
+    auto c = std::make_shared<TContesto>();
+    c->base = std::move(base);
+    c->server = std::move(server);
+    c->copiaServer = copiaDi(*c->server);
+    const std::size_t nServer = c->server->numeroDipendenti();
+    c->identitaServer.reserve(nServer);
+    for (std::size_t s = 0; s < nServer; ++s)
+        c->identitaServer.push_back(identitaDipendente(c->server->compatto(s)));
+    if (!c->base) {
+        c->baseServer = abbina({}, c->identitaServer, false);
+        return c;
+    }
+    // The base's identities: this side's where it has him unchanged, else read.
+    const std::size_t nBase = c->base->numeroDipendenti();
+    c->identitaBase.resize(nBase);
+    std::vector<char> nota(nBase, 0);
+    for (std::size_t m = 0; m < l.mioComeBase.size(); ++m) {
+        if (l.mioComeBase[m] && *l.mioComeBase[m] < nBase) {
+            c->identitaBase[*l.mioComeBase[m]] = l.identitaMio[m];
+            nota[*l.mioComeBase[m]] = 1;
         }
-        FContesto = std::move(c);
     }
-    const TContesto& ctx = *FContesto;
-    const TCopiaMese* copiaBase = ctx.base.get();
-    const TMeseRicevuto& srv = *ctx.server;
-    FServer = ctx.server;
-    FRadiceAggiornata = ctx.radiceAggiornata;
+    for (std::size_t b = 0; b < nBase; ++b) {
+        if (nota[b] == 0)
+            c->identitaBase[b] = identitaDipendente(c->base->compatto(b));
+    }
+    // Which of them the server changed.
+    c->baseServer = abbina(c->identitaBase, c->identitaServer, false);
+    c->cambiatoSulServer.assign(nBase, 0);
+    for (std::size_t b = 0; b < nBase; ++b) {
+        if (const auto s = c->baseServer.primo[b])
+            c->cambiatoSulServer[b] = l.stessoTesto(c->base->testoDipendente(b, l.appoggioA),
+                                                    c->server->testoDipendente(*s, l.appoggioB))
+                                          ? 0
+                                          : 1;
+        else
+            c->altroSulServer = true; // gone from the server (or not told apart)
+    }
+    c->radiceAggiornata = !stessaRadice(c->base->radice(), c->server->radice());
+    return c;
+}
 
+void TFusioneMese::abbinaTerne(const TLavoro& l) {
+    const TContesto& ctx = *FContesto;
+    const std::size_t nMio = l.identitaMio.size();
     // This side with the base (both copies kept here, in one order), then this side's
     // employees the base lacks with the server's the base lacks.
     std::vector<std::pair<std::size_t, std::size_t>> note;
     for (std::size_t m = 0; m < nMio; ++m) {
-        if (mioComeBase[m])
-            note.emplace_back(*mioComeBase[m], m);
+        if (l.mioComeBase[m])
+            note.emplace_back(*l.mioComeBase[m], m);
     }
-    const TAbbinamento baseMio = abbina(ctx.identitaBase, identitaMio, true, note);
+    const TAbbinamento baseMio = abbina(ctx.identitaBase, l.identitaMio, true, note);
     std::vector<std::size_t> mieiSenzaBase;
     std::vector<TIdentitaDipendente> idMieiSenzaBase;
     for (std::size_t m = 0; m < nMio; ++m) {
         if (!baseMio.secondo[m]) {
             mieiSenzaBase.push_back(m);
-            idMieiSenzaBase.push_back(identitaMio[m]);
+            idMieiSenzaBase.push_back(l.identitaMio[m]);
         }
     }
     std::vector<std::size_t> serverSenzaBase;
@@ -482,7 +501,7 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
         }
         mioIncerto[mieiSenzaBase[k]] = nuovi.incertoPrimo[k];
     }
-
+    // The server's employees in its order, then this side's the server does not have.
     for (std::size_t s = 0; s < ctx.identitaServer.size(); ++s) {
         TTerna t;
         t.server = s;
@@ -502,46 +521,54 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
         t.incerto = (b && ctx.baseServer.incertoPrimo[*b]) || mioIncerto[m];
         FTerne.push_back(std::move(t));
     }
+}
 
-    bool cambiatoSulServer = ctx.radiceAggiornata || ctx.altroSulServer;
-    // Names for the clerk; the merges of other copies tell nothing.
-    const auto chiDi = [&](const TTerna& t) -> QString {
-        if (decisioni != nullptr)
-            return {};
-        if (t.server)
-            return nomeDipendente(srv.compatto(*t.server));
-        return nomeDipendente(mio.compatto(*t.mio));
-    };
+QString TFusioneMese::chiDi(const TLavoro& l, const TTerna& t) const {
+    // The merges of other copies tell nothing.
+    if (l.decisioni != nullptr)
+        return {};
+    if (t.server)
+        return nomeDipendente(FContesto->server->compatto(*t.server));
+    return nomeDipendente(l.mio.compatto(*t.mio));
+}
+
+void TFusioneMese::aggiornato(const TLavoro& l, const TTerna& t, TAggiornatoDalServer::Come come,
+                              bool fuso) {
+    if (l.decisioni == nullptr)
+        FAggiornati.push_back(
+            {{chiDi(l, t), come},
+             fuso ? std::optional(std::size_t(&t - FTerne.data())) : std::nullopt});
+}
+
+void TFusioneMese::conflittoIntero(const TLavoro& l, TTerna& t) {
+    t.da = TTerna::Da::Intero;
+    t.conflitto = FConflitti.size();
+    const std::optional<bool> d = l.decisioni ? l.decisioni->decisione(t, nullptr) : std::nullopt;
+    FConflitti.push_back({chiDi(l, t), d.value_or(true), std::size_t(&t - FTerne.data()), {}});
+}
+
+void TFusioneMese::decidiTerne(TLavoro& l) {
+    const TContesto& ctx = *FContesto;
+    const TCopiaMese* copiaBase = ctx.base.get();
     const auto mioCambiato = [&](const TTerna& t) {
         if (!t.base || !t.mio)
             return t.base.has_value() != t.mio.has_value();
-        if (mioComeBase[*t.mio] == t.base)
+        if (l.mioComeBase[*t.mio] == t.base)
             return false;
-        return !confronto.stesso(mio.testoDipendente(*t.mio, appoggioA),
-                                 copiaBase->testoDipendente(*t.base, appoggioB));
-    };
-    const auto conflittoIntero = [&](TTerna& t) {
-        t.da = TTerna::Da::Intero;
-        t.conflitto = FConflitti.size();
-        const std::optional<bool> d = decisioni ? decisioni->decisione(t, nullptr) : std::nullopt;
-        FConflitti.push_back({chiDi(t), d.value_or(true), std::size_t(&t - FTerne.data()), {}});
-    };
-    using C = TAggiornatoDalServer::Come;
-    const auto aggiornato = [&](const TTerna& t, C come, bool fuso = false) {
-        if (decisioni == nullptr)
-            FAggiornati.push_back(
-                {{chiDi(t), come},
-                 fuso ? std::optional(std::size_t(&t - FTerne.data())) : std::nullopt});
+        return !l.stessoTesto(l.mio.testoDipendente(*t.mio, l.appoggioA),
+                              copiaBase->testoDipendente(*t.base, l.appoggioB));
     };
     // An undo copy's employee merged before in another copy is not merged again.
     const auto ricordo = [&](const TTerna& t) -> TRicordo* {
-        if (decisioni == nullptr || !t.mio)
+        if (l.decisioni == nullptr || !t.mio)
             return nullptr;
-        const void* c = mio.identitaCodifica(*t.mio);
+        const void* c = l.mio.identitaCodifica(*t.mio);
         if (c == nullptr)
             return nullptr;
-        return &decisioni->FRicordi[{c, t.base.value_or(SIZE_MAX), t.server.value_or(SIZE_MAX)}];
+        return &l.decisioni->FRicordi[{c, t.base.value_or(SIZE_MAX), t.server.value_or(SIZE_MAX)}];
     };
+    using C = TAggiornatoDalServer::Come;
+    bool cambiatoSulServer = ctx.radiceAggiornata || ctx.altroSulServer;
     for (TTerna& t : FTerne) {
         TRicordo* r = ricordo(t);
         if (r != nullptr && !r->cambiato)
@@ -553,65 +580,70 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
                                                  : t.base.has_value() != t.server.has_value();
         cambiatoSulServer = cambiatoSulServer || suServer;
         if (t.mio && t.server) {
-            if (!suServer) {
-                t.da = qui ? TTerna::Da::Mio : TTerna::Da::Server;
-                continue;
-            }
-            if (!qui) {
-                t.da = TTerna::Da::Server;
-                aggiornato(t, t.base ? C::Modificato : C::Aggiunto);
-                continue;
-            }
-            const auto comeServer = [&] {
-                return confronto.stesso(mio.testoDipendente(*t.mio, appoggioA),
-                                        srv.testoDipendente(*t.server, appoggioB));
-            };
-            if (r != nullptr && !r->comeServer)
-                r->comeServer = comeServer();
-            if (r != nullptr ? *r->comeServer : comeServer()) {
-                t.da = TTerna::Da::Server; // the same change on both sides
-                continue;
-            }
-            std::shared_ptr<const TFusioneDipendente> fusione = r != nullptr ? r->fusione : nullptr;
-            if (fusione == nullptr)
-                fusione = std::make_shared<const TFusioneDipendente>(
-                    t.base ? std::optional(copiaBase->dipendente(*t.base)) : std::nullopt,
-                    mio.dipendente(*t.mio), ctx.copiaServer->dipendente(*t.server));
-            if (r != nullptr)
-                r->fusione = fusione;
-            t.da = TTerna::Da::Fuso;
-            t.conflitto = FConflitti.size();
-            const std::size_t terna = std::size_t(&t - FTerne.data());
-            for (std::size_t v = 0; v < fusione->conflitti().size(); ++v) {
-                const std::optional<bool> d =
-                    decisioni ? decisioni->decisione(t, &fusione->conflitti()[v].chiave)
-                              : std::nullopt;
-                FConflitti.push_back({chiDi(t), d.value_or(true), terna, v});
-            }
-            t.fusione = std::move(fusione);
-            aggiornato(t, C::Modificato, true);
+            decidiEntrambi(l, t, qui, suServer, r);
         } else if (t.mio) {
             // The server does not have him (any more, or not for certain).
             if (copiaBase == nullptr || (qui && t.base) || t.incerto)
-                conflittoIntero(t);
+                conflittoIntero(l, t);
             else if (!t.base)
                 t.da = TTerna::Da::Mio; // kept here against a merge before
             else {
                 t.da = TTerna::Da::Nessuno;
-                aggiornato(t, C::Rimosso);
+                aggiornato(l, t, C::Rimosso);
             }
         } else if (t.server) {
             if (!t.base) {
                 t.da = TTerna::Da::Server;
-                aggiornato(t, C::Aggiunto);
+                aggiornato(l, t, C::Aggiunto);
             } else if (suServer) {
-                conflittoIntero(t); // gone from here, changed there
+                conflittoIntero(l, t); // gone from here, changed there
             } else {
                 t.da = TTerna::Da::Nessuno;
             }
         }
     }
     FEsito = cambiatoSulServer ? Esito::DaFondere : Esito::Invariato;
+}
+
+void TFusioneMese::decidiEntrambi(TLavoro& l, TTerna& t, bool qui, bool suServer, TRicordo* r) {
+    using C = TAggiornatoDalServer::Come;
+    if (!suServer) {
+        t.da = qui ? TTerna::Da::Mio : TTerna::Da::Server;
+        return;
+    }
+    if (!qui) {
+        t.da = TTerna::Da::Server;
+        aggiornato(l, t, t.base ? C::Modificato : C::Aggiunto);
+        return;
+    }
+    const auto comeServer = [&] {
+        return l.stessoTesto(l.mio.testoDipendente(*t.mio, l.appoggioA),
+                             FContesto->server->testoDipendente(*t.server, l.appoggioB));
+    };
+    if (r != nullptr && !r->comeServer)
+        r->comeServer = comeServer();
+    if (r != nullptr ? *r->comeServer : comeServer()) {
+        t.da = TTerna::Da::Server; // the same change on both sides
+        return;
+    }
+    // Both changed him differently: value by value.
+    std::shared_ptr<const TFusioneDipendente> fusione = r != nullptr ? r->fusione : nullptr;
+    if (fusione == nullptr)
+        fusione = std::make_shared<const TFusioneDipendente>(
+            t.base ? std::optional(FContesto->base->dipendente(*t.base)) : std::nullopt,
+            l.mio.dipendente(*t.mio), FContesto->copiaServer->dipendente(*t.server));
+    if (r != nullptr)
+        r->fusione = fusione;
+    t.da = TTerna::Da::Fuso;
+    t.conflitto = FConflitti.size();
+    const std::size_t terna = std::size_t(&t - FTerne.data());
+    for (std::size_t v = 0; v < fusione->conflitti().size(); ++v) {
+        const std::optional<bool> d =
+            l.decisioni ? l.decisioni->decisione(t, &fusione->conflitti()[v].chiave) : std::nullopt;
+        FConflitti.push_back({chiDi(l, t), d.value_or(true), terna, v});
+    }
+    t.fusione = std::move(fusione);
+    aggiornato(l, t, C::Modificato, true);
 }
 
 std::optional<bool> TFusioneMese::decisione(const TTerna& t, const TChiaveValore* chiave) const {

@@ -136,11 +136,29 @@ private:
     // This side's employee `m` is, for certain, the base's `b` unchanged.
     using TComeBase = std::function<std::optional<std::size_t>(std::size_t m)>;
 
+    struct TLavoro;
+    struct TRicordo;
+
     bool leggibile(const TMeseRicevuto& server);
     // With `decisioni`, its base and server, and its choices instead of asking.
     void esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMese& mio,
                 std::shared_ptr<TMeseRicevuto> server, const TComeBase& comeBase,
                 const TFusioneMese* decisioni);
+    // The base and the server's month, their employees' identities and pairing, and which of
+    // them the server changed: shared with the merges of other copies of this side.
+    static std::shared_ptr<const TContesto> creaContesto(std::shared_ptr<const TCopiaMese> base,
+                                                         std::shared_ptr<TMeseRicevuto> server,
+                                                         TLavoro& l);
+    // Each employee of the merge with his positions in the three copies.
+    void abbinaTerne(const TLavoro& l);
+    // Where each comes from, the conflicts, the employees taken from the server.
+    void decidiTerne(TLavoro& l);
+    // An employee in this side's month and the server's.
+    void decidiEntrambi(TLavoro& l, TTerna& t, bool qui, bool suServer, TRicordo* r);
+    void conflittoIntero(const TLavoro& l, TTerna& t);
+    void aggiornato(const TLavoro& l, const TTerna& t, TAggiornatoDalServer::Come come,
+                    bool fuso = false);
+    QString chiDi(const TLavoro& l, const TTerna& t) const;
     // The choice made here for the employee of `t` (by his base, else his server position) on
     // value `chiave` (null: the employee whole); none when it was not asked here.
     std::optional<bool> decisione(const TTerna& t, const TChiaveValore* chiave) const;
