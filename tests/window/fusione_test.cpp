@@ -1,9 +1,9 @@
 // Two clerks on the same month of the demo server, through their windows: a save takes in
 // what the other saved meanwhile value by value, asks about values both changed, and never
-// sends over a colleague's work unasked: not after an undo, not from a restore point, not on a
-// repeated code, not between the re-read and the PUT. The save's sequence alone (dialogs open
-// meanwhile, another month, a failed re-read, a server without ETags) is tested without a
-// window in tests/integration/salvataggio.
+// sends over a colleague's work unasked: not after an undo, not while a dialog is open, not
+// from a restore point, not on a reply of another month, not on a repeated code, not between
+// the re-read and the PUT. The save's sequence alone (a failed re-read, a server without
+// ETags, and the same cases) is tested without a window in tests/integration/salvataggio.
 #include "azioni.h"
 #include "faultproxy.h"
 #include "presenze/finestra/PuntiRipristino.h"
@@ -354,6 +354,43 @@ TEST_F(FusioneTest, UndoAfterAMergeNeverBringsAColleaguesOldHoursBack) {
     EXPECT_EQ(cella(*a, kRossi), prima);
 }
 
+TEST_F(FusioneTest, AColleagueWhoSavesWhileADialogIsOpenIsNotOverwritten) {
+    carica(*a);
+    carica(*b);
+    const int x = altreRighe(*a).at(0);
+    const int codiceX =
+        a->documento().jsonDipendente(a->grigliaModel().dipendenteRiga(x))->at("codice").get<int>();
+    scrivi(*b, kRossi, 3);
+    EXPECT_TRUE(premi(*b, "btSalva"));
+    scrivi(*a, kRossi, 5);
+
+    // While the clerk reads the version dialog, the colleague saves once more.
+    ui.queueIntanto(
+        [&] { salvaCollega([&](TJson& m) { ordinarie(dipendente(m, codiceX), 7, 4); }); });
+    ui.queueScelta(std::vector<bool>{true});
+    EXPECT_TRUE(premi(*a, "btSalva"));
+    EXPECT_EQ(ui.sceltePoste.size(), 1); // nothing new to ask
+    carica(*a);
+    EXPECT_EQ(cella(*a, kRossi), "5,00");
+    EXPECT_EQ(cella(*a, x), "4,00");
+
+    // While the review is open, the same.
+    const int y = altreRighe(*a).at(1);
+    const int codiceY =
+        a->documento().jsonDipendente(a->grigliaModel().dipendenteRiga(y))->at("codice").get<int>();
+    a->pannelloVerifica().opzioneRivedi().setChecked(true);
+    scrivi(*a, kRossi, 6);
+    ui.queueIntanto(
+        [&] { salvaCollega([&](TJson& m) { ordinarie(dipendente(m, codiceY), 7, 2); }); });
+    ui.queueAnswer(TUserInterface::Yes);
+    EXPECT_TRUE(premi(*a, "btSalva"));
+    EXPECT_TRUE(logA.filter("Presenze fuse con la copia del server.").size() >= 1);
+    carica(*a);
+    EXPECT_EQ(cella(*a, kRossi), "6,00");
+    EXPECT_EQ(cella(*a, y), "2,00");
+    EXPECT_EQ(cella(*a, x), "4,00");
+}
+
 TEST_F(FusioneTest, ARestorePointLoadedAfterAColleaguesSaveKeepsHisWork) {
     carica(*a);
     const int x = altreRighe(*a).at(0);
@@ -428,6 +465,29 @@ TEST_F(FusioneTest, ARestorePointLoadedAfterAColleaguesSaveKeepsHisWork) {
     EXPECT_EQ(cella(*a, kRossi), "7,00");
     EXPECT_EQ(cella(*a, x), "3,00");
     (void)prima;
+}
+
+TEST_F(FusioneTest, AReReadOfAnotherMonthMergesNothing) {
+    TFaultProxy proxy(env.server.port());
+    w = finestraVia(proxy);
+    carica(*w);
+    scrivi(*w, kRossi, 5);
+    TJson febbraio = w->documento().documento();
+    febbraio["dal"] = "2024-02-01";
+    febbraio["al"] = "2024-02-29";
+    febbraio["codice_azienda"] = 13;
+    proxy.rispondi(febbraio.dump(), "/presenze?", "GET");
+    EXPECT_TRUE(premi(*w, "btSalva"));
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].text,
+              "Il server ha risposto con un altro mese (azienda 13 invece di 12, dal 01/02/2024 "
+              "invece di 01/03/2024, al 29/02/2024 invece di 31/03/2024): nulla è stato fuso né "
+              "salvato e il mese resta aperto con le tue modifiche.");
+    EXPECT_EQ(put(), 0);
+    EXPECT_TRUE(w->isDatiModificati());
+    EXPECT_EQ(cella(*w, kRossi), "5,00");
+    EXPECT_EQ(w->documento().radice()["dal"], "2024-03-01");
+    EXPECT_TRUE(w->statusBar().panelText(0).isEmpty());
 }
 
 TEST_F(FusioneTest, AColleaguesNewEmployeeWithAnExistingCodeIsNotTakenForTheOldOne) {
