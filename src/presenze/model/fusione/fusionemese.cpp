@@ -313,19 +313,24 @@ TFusioneMese TFusioneMese::confronta(const TDocumentoPresenze& documento,
     if (!documento.bytesCaricati().isEmpty() && server == documento.bytesCaricati())
         return {};
     TFusioneMese f;
-    // An employee the server sends as he was loaded, and nobody changed here, is read as he
-    // was then.
+    // An employee the server sends with the values he was loaded with (byte for byte or
+    // spelled otherwise), and whom nobody changed here, is read as he was then; whether he is
+    // the same is kept for the comparison with the base.
     const TStatoPresenze& caricato = documento.statoCaricato();
+    std::vector<signed char> stessi(caricato.numeroDipendenti(), -1);
+    TConfrontoJson confronto;
     std::string appoggio;
     const auto noto = [&](std::size_t k, std::string_view testo) -> const TDipendenteCompatto* {
-        if (k >= caricato.numeroDipendenti() || !documento.comeCaricato(int(k)) ||
-            caricato.testoDipendente(k, appoggio) != testo)
+        if (k >= caricato.numeroDipendenti() || !documento.comeCaricato(int(k)))
             return nullptr;
-        return documento.compatto(int(k));
+        const bool stesso = confronto.stesso(caricato.testoDipendente(k, appoggio), testo);
+        stessi[k] = stesso ? 1 : 0;
+        return stesso ? documento.compatto(int(k)) : nullptr;
     };
     auto letto = std::make_shared<TMeseRicevuto>(TMeseRicevuto::leggi(server, noto));
     if (!f.leggibile(*letto))
         return f;
+    f.FStessiAllaBase = std::move(stessi);
     const TCopiaDocumento mio(documento);
     const TComeBase comeBase = [&](std::size_t m) -> std::optional<std::size_t> {
         if (documento.comeCaricato(int(m)))
@@ -370,6 +375,9 @@ struct TFusioneMese::TLavoro {
     std::vector<std::optional<std::size_t>> mioComeBase;
     std::vector<TIdentitaDipendente> identitaMio;
     const TFusioneMese* decisioni;
+    // Per employee of the base, whether the server sends him in his own place with the same
+    // values (-1: not compared yet).
+    std::vector<signed char> stessiAllaBase;
     TConfrontoJson confronto;
     std::string appoggioA;
     std::string appoggioB;
@@ -387,7 +395,7 @@ void TFusioneMese::esegui(std::shared_ptr<const TCopiaMese> base, const TCopiaMe
             return;
         }
     }
-    TLavoro l{mio, {}, {}, decisioni, {}, {}, {}};
+    TLavoro l{mio, {}, {}, decisioni, std::move(FStessiAllaBase), {}, {}, {}};
     const std::size_t nMio = mio.numeroDipendenti();
     l.mioComeBase.resize(nMio);
     if (comeBase) {
@@ -451,13 +459,20 @@ TFusioneMese::creaContesto(std::shared_ptr<const TCopiaMese> base,
     c->baseServer = abbina(c->identitaBase, c->identitaServer, false);
     c->cambiatoSulServer.assign(nBase, 0);
     for (std::size_t b = 0; b < nBase; ++b) {
-        if (const auto s = c->baseServer.primo[b])
-            c->cambiatoSulServer[b] = l.stessoTesto(c->base->testoDipendente(b, l.appoggioA),
-                                                    c->server->testoDipendente(*s, l.appoggioB))
-                                          ? 0
-                                          : 1;
-        else
+        const auto s = c->baseServer.primo[b];
+        if (!s) {
             c->altroSulServer = true; // gone from the server (or not told apart)
+            continue;
+        }
+        // Compared already while the server's month was read, in its own place.
+        if (*s == b && b < l.stessiAllaBase.size() && l.stessiAllaBase[b] >= 0) {
+            c->cambiatoSulServer[b] = l.stessiAllaBase[b] != 0 ? 0 : 1;
+            continue;
+        }
+        c->cambiatoSulServer[b] = l.stessoTesto(c->base->testoDipendente(b, l.appoggioA),
+                                                c->server->testoDipendente(*s, l.appoggioB))
+                                      ? 0
+                                      : 1;
     }
     c->radiceAggiornata = !stessaRadice(c->base->radice(), c->server->radice());
     return c;

@@ -185,6 +185,8 @@ private:
     };
     std::vector<TAggiornamento> FAggiornati;
     std::vector<TConflitto> FConflitti;
+    // Read along with the server's month, for the comparison with the base (TLavoro).
+    std::vector<signed char> FStessiAllaBase;
 };
 
 // Asks the clerk, through TUserInterface, which version to take of each conflict of `fusione`
