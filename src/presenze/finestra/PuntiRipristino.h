@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenze/model/statisalvati.h"
+#include "presenze/model/LetturaRipristino.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +13,7 @@
 class QTimer;
 class TDocumentoPresenze;
 class TFileStato;
+class TScritturaStati;
 class TWaitCursor;
 
 // The open month's safety net: a state file written every two minutes while there is unsaved

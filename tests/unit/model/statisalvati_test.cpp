@@ -1,4 +1,7 @@
 #include "modelfixture.h"
+#include "presenze/model/FileStato.h"
+#include "presenze/model/LetturaRipristino.h"
+#include "presenze/model/ScritturaStati.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
