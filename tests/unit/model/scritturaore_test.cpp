@@ -1,4 +1,5 @@
 #include "modelfixture.h"
+#include "presenze/model/CatalogoCausali.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
 #include "serverfinto.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenze/model/scritturaore.h"
+#include "presenze/model/CatalogoCausali.h"
 
 #include <QStringList>
 #include <map>
