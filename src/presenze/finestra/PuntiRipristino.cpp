@@ -1,3 +1,6 @@
+// The state file taken and orphans recovered, the auto-save every two minutes, the state file
+// archived as a restore point, and a restore point read and put in place of the month.
+
 #include "presenze/finestra/PuntiRipristino.h"
 #include "presenze/model/FileStato.h"
 #include "presenze/model/ScritturaStati.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The attendance window's state file and restore points, so that no typed work is lost to a
+// crash, a discard or a failed save.
+
 #include "presenze/model/LetturaRipristino.h"
 
 #include <QObject>

@@ -1,3 +1,6 @@
+// A cell's hours written by the grid's rules (absences capped, ordinary hours recalculated),
+// the reasons a cell is refused, and the gestures that tell a failed lookup once.
+
 #include "presenze/model/scritturaore.h"
 
 #include "presenze/model/dipendentecompatto.h"

@@ -1,3 +1,6 @@
+// The state files' and restore points' names made and read, restore points listed and shown,
+// a file archived without overwriting, and the two file forms written and read.
+
 #include "presenze/model/statisalvati.h"
 
 #include "presenze/model/presenzedoc.h"
