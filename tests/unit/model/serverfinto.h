@@ -1,5 +1,8 @@
 #pragma once
 
+// A web service stand-in for the causali catalogue, so that the tests of the writing of hours
+// choose the answers and see the lookups.
+
 #include "presenze/model/CatalogoCausali.h"
 
 #include <QStringList>
