@@ -1,3 +1,6 @@
+// presenze-devserver started on a free port over a copy of the seed and stopped with the
+// object, the synthetic month downloaded, and the benchmarks registered.
+
 #include "devserverprocess.h"
 
 #include "presenze/model/presenzedoc.h"

@@ -7,11 +7,11 @@
 #include "devserverprocess.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/ObjDipendenteU.h"
+#include "presenze/model/ScritturaStati.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/documentoricevuto.h"
 #include "presenze/model/fusione/fusionemese.h"
 #include "presenze/model/presenzedoc.h"
-#include "presenze/model/statisalvati.h"
 #include "presenze/model/statopresenze.h"
 #include "JSON/LocalOptionU.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// A register of the work done filled with a year of events, for the benchmarks of the register
+// and of its window.
+
 #include "registro/registrolavoro.h"
 
 #include <QDate>

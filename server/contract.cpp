@@ -1,3 +1,6 @@
+// The web service's routes: Basic authentication per group, base data and companies, the month
+// read and written (ETags, closed months), print-outs, the update offer and redirects.
+
 #include "contract.h"
 
 #include "month.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// presenze-devserver's web service: the contract the program talks to, served with
+// cpp-httplib over the data store, and the software update it offers.
+
 #include "monthcache.h"
 #include "store.h"
 

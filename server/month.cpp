@@ -1,3 +1,6 @@
+// Italy's holidays, and the month built from the seed as a tree or written straight as its JSON
+// text, day by day for every employee; the print-out's lines of totals.
+
 #include "month.h"
 
 #include <QLocale>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The month's attendance document as presenze-devserver builds it from its seed data, and the
+// lines of its print-out.
+
 #include "store.h"
 
 #include <QDate>

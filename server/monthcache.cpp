@@ -1,3 +1,6 @@
+// Cached months found, added and evicted by recency within the bounds, and dropped when a month
+// is written.
+
 #include "monthcache.h"
 
 namespace {

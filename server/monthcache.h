@@ -1,5 +1,8 @@
 #pragma once
 
+// presenze-devserver's cache of serialised months, so that repeated GETs of a large month do
+// not build and serialise it again.
+
 #include "store.h"
 
 #include <QDate>

@@ -1,3 +1,6 @@
+// A PDF written by hand: the text's Latin-1 literals, the pages' content streams, the objects
+// and the cross-reference table.
+
 #include "pdf.h"
 
 #include <vector>

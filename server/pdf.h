@@ -1,5 +1,7 @@
 #pragma once
 
+// The print-outs of presenze-devserver: plain text set as a PDF, without a PDF library.
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -1,3 +1,6 @@
+// The seed read and checked from JSON files, users authenticated by salted hash, and the
+// server's state written atomically under <data>/stato.
+
 #include "store.h"
 
 #include <QCryptographicHash>

@@ -1,5 +1,8 @@
 #pragma once
 
+// presenze-devserver's data: the seed of groups, users, companies, contracts and causali read
+// from its folder, and the months, closed months and print-outs it writes.
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>

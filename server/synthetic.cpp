@@ -1,3 +1,6 @@
+// A synthetic company generated from its seed: names, particulars, causali and hours drawn
+// with a portable generator, the employees spread over three units.
+
 #include "synthetic.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The synthetic companies of presenze-devserver, large months for the benchmarks.
+
 #include "store.h"
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// An options file read within its bound (a file refused is left as it is), written whole or
+// not at all for the user only, and renamed aside.
+
 #include "JSON/LocalOptionU.h"
 
 #include "JSON/errors.h"

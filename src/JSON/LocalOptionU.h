@@ -1,5 +1,8 @@
 #pragma once
 
+// The local options store: one JSON object bound to one file of the per-user folder, where
+// the login dialog keeps its saved logins and the attendance window its options.
+
 #include "JSON/jsonconst.h"
 
 #include <QString>

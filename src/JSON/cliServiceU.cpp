@@ -1,3 +1,6 @@
+// The client service's requests: the month read, re-read and sent (conditionally on its
+// ETag), the server's errors told to the user, and print-outs kept and opened.
+
 #include "JSON/cliServiceU.h"
 
 #include "JSON/errors.h"

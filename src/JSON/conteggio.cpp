@@ -1,3 +1,5 @@
+// The Italian singular and plural of the counts in user texts.
+
 #include "JSON/conteggio.h"
 
 bool isSingolare(qint64 n) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
-
 // Counts in user texts, with the Italian rule for singular and plural: the singular for
 // exactly one, the plural for any other number, 0 included ("0 celle", "1 cella").
+
+#include <QString>
 
 // True when `n` takes the singular.
 bool isSingolare(qint64 n);

@@ -1,3 +1,6 @@
+// The Italian causes of failed file operations: the system error numbers a clerk can act on
+// (access, full disk, read-only disk, ...) and what Qt finds before asking the system.
+
 #include "JSON/errors.h"
 
 #include <QFileInfo>

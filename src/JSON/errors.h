@@ -1,5 +1,8 @@
 #pragma once
 
+// The error a command raises for the user, and the Italian reading of a failed file
+// operation.
+
 #include <QFileDevice>
 #include <QString>
 #include <stdexcept>

@@ -1,3 +1,6 @@
+// An installation setting read from PRESENZE_<KEY> or, failing that, from the section
+// [installazione] of the .ini beside the program; the timeout and bounds made of them.
+
 #include "JSON/installation.h"
 
 #include "JSON/localpaths.h"

@@ -1,3 +1,6 @@
+// The request component's GET and keyed lookup: the reply loaded into the table or refused,
+// the handlers called with the table kept steady for nested lookups, and its log's lines.
+
 #include "JSON/jsonapi.h"
 
 #include "JSON/errors.h"

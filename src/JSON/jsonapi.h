@@ -1,5 +1,8 @@
 #pragma once
 
+// The request component: one kind of resource of the web service read into a reply table,
+// with its handlers, its keyed lookups served from the table, its log and authentication.
+
 #include "JSON/jsonconst.h"
 #include "JSON/jsondataset.h"
 #include "JSON/memtable.h"

@@ -1,3 +1,5 @@
+// The service URL of a resource path, from the connection settings.
+
 #include "JSON/jsonconst.h"
 
 QString TJSONServerConnection::serviceUrl(const QString& req) const {

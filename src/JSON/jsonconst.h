@@ -1,5 +1,8 @@
 #pragma once
 
+// The JSON value type of the whole program and the connection settings every requester
+// shares.
+
 #include <QString>
 #include <nlohmann/json.hpp>
 

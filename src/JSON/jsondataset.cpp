@@ -1,3 +1,6 @@
+// Columns guessed from a reply's first object, its values converted into rows (or refused
+// with EConvertError), rows written back as JSON, and locate and filter on key columns.
+
 #include "JSON/jsondataset.h"
 
 #include "JSON/jsonutils.h"

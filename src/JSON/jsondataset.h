@@ -1,5 +1,8 @@
 #pragma once
 
+// Reply tables: a JSON reply (an object or a list of objects) turned into rows of an
+// in-memory table and written back, with locate and filter on key columns.
+
 #include "JSON/jsonconst.h"
 #include "JSON/memtable.h"
 

@@ -1,3 +1,6 @@
+// The libcurl client: requests within the reply's bound, redirects followed only where the
+// credentials stay safe, and transport failures told in Italian.
+
 #include "JSON/jsonhttp.h"
 
 #include "JSON/conteggio.h"

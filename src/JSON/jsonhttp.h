@@ -1,5 +1,8 @@
 #pragma once
 
+// The HTTP JSON transport: one blocking client per requester over libcurl, within the
+// bounds and timeout of the installation, and the exchanges that follow redirects.
+
 #include "JSON/installation.h"
 #include "JSON/jsonconst.h"
 

@@ -1,3 +1,6 @@
+// ISO dates and date-times read and written as day counts, and day counts converted to and
+// from Qt's date types.
+
 #include "JSON/jsonutils.h"
 
 #include <QTime>

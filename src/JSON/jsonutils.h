@@ -1,5 +1,8 @@
 #pragma once
 
+// Dates as day counts since 30 December 1899, as the reply tables and the documents' file
+// names keep them, and their ISO text.
+
 #include "JSON/errors.h"
 #include "JSON/jsonconst.h"
 

@@ -1,3 +1,6 @@
+// A local file read only when it is a regular file within its bound, and the bounds of each
+// kind from the installation.
+
 #include "JSON/letturafile.h"
 
 #include "JSON/errors.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <optional>
-
 // Reading the program's local files within a bound that fits their kind: only regular files
 // (or links to one) are opened, and never more than the bound plus one byte is read, so a
 // device, a pipe or a file grown without end cannot freeze the program or exhaust memory.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
 
 // Restore points and state files: one month's document (kLimiteFileDocumento).
 qint64 LimiteFileDocumento();

@@ -1,3 +1,6 @@
+// The program folder (replaceable by tests), the per-user folder made on first use, the
+// choice between them by whether the user may write there, and private permissions.
+
 #include "JSON/localpaths.h"
 
 #include "JSON/errors.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the program's local files go: beside the program for a portable installation,
+// otherwise in the per-user folder, always readable by the user only.
+
 #include <QFileDevice>
 #include <QString>
 

@@ -1,3 +1,6 @@
+// The in-memory table's columns (values converted to their types or refused), its rows,
+// views, sorts, filters and key lookups.
+
 #include "JSON/memtable.h"
 
 #include <QCollator>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The in-memory table behind every reply: typed columns, rows appended and edited through
+// the active record, sorting, filters and key lookups, and its change notifications.
+
 #include "JSON/jsonutils.h"
 
 #include <QHash>

@@ -1,3 +1,6 @@
+// The table model's rows and columns followed through the table's change notifications, and
+// its cells and headers read from the table.
+
 #include "JSON/memtablemodel.h"
 
 TMemTableModel::TMemTableModel(QObject* parent) : QAbstractTableModel(parent) {}

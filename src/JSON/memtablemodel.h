@@ -1,5 +1,8 @@
 #pragma once
 
+// A read-only Qt model over an in-memory table, so that a view (the record search dialog's
+// list) shows a reply table as it is.
+
 #include "JSON/memtable.h"
 
 #include <QAbstractTableModel>

@@ -1,3 +1,6 @@
+// Trace entries appended to the trace file (moved aside at its size), credentials masked,
+// and the file's place and whether the installation switched the trace off.
+
 #include "JSON/trace.h"
 
 #include "JSON/installation.h"

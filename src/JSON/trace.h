@@ -1,5 +1,7 @@
 #pragma once
 
+// The traffic trace of the HTTP clients, for telling afterwards what went over the wire.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,3 +1,6 @@
+// The silent user interface used while none is installed, the installed one, and the
+// defaults that make the richer questions out of message boxes.
+
 #include "JSON/userinterface.h"
 
 namespace {

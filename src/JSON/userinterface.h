@@ -1,5 +1,8 @@
 #pragma once
 
+// The user interface as the core sees it, so that the core runs and is tested without
+// widgets.
+
 #include <QString>
 #include <optional>
 #include <vector>

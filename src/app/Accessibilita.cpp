@@ -1,3 +1,6 @@
+// The accessible interfaces of the shell's labelled combo boxes and of the child windows'
+// area, registered with Qt in place of its own.
+
 #include "app/Accessibilita.h"
 
 #include <QAbstractItemView>

@@ -1,9 +1,9 @@
 #pragma once
 
+// Widgets of the shell whose accessibility Qt's own interfaces get wrong.
+
 #include <QComboBox>
 #include <QMdiArea>
-
-// Widgets of the shell whose accessibility Qt's own interfaces get wrong.
 
 // An editable combo box that assistive technology names by its label whatever it holds
 // (on Linux Qt names a combo box by its text as soon as it holds one). The label is the

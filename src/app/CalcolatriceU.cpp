@@ -1,3 +1,6 @@
+// The calculator's arithmetic key by key, rounded to what it shows, and its tool window:
+// the key grid, the keyboard and the copy of the shown value.
+
 #include "app/CalcolatriceU.h"
 
 #include <QClipboard>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The calculator of the main window's tools: its pocket-calculator arithmetic and the tool
+// window that shows it.
+
 #include <QChar>
 #include <QString>
 #include <QWidget>

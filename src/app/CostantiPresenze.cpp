@@ -1,3 +1,6 @@
+// The folders of the program's own files in search order, the file found in them, the logo
+// loaded, and a file opened with its associated program.
+
 #include "app/CostantiPresenze.h"
 
 #include "JSON/errors.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's own files (manual, release notes, logo) found beside the program or in the
+// installed data folder, and files opened with the system.
+
 #include <QPixmap>
 #include <QString>
 #include <QStringList>

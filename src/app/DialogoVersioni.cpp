@@ -1,3 +1,6 @@
+// The versions dialog's rows, the two versions side by side under their radio buttons, the
+// keys that switch a row, and its size within the screen.
+
 #include "app/DialogoVersioni.h"
 
 #include "app/FormatKeyU.h"

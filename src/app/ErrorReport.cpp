@@ -1,3 +1,6 @@
+// The standard error box for a command's error, and the application's event delivery that
+// reports an escaping error instead of ending the program.
+
 #include "app/ErrorReport.h"
 
 #include "app/FormatKeyU.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// How an error raised by a command reaches the user: the standard error report and the
+// application object that keeps the program running after one.
+
 #include <QApplication>
 #include <QString>
 #include <exception>

@@ -1,3 +1,6 @@
+// The login dialog's fields laid out with their labels and tab order, and filled from the
+// saved logins when it opens.
+
 #include "app/FormLoginU.h"
 
 #include "app/Accessibilita.h"

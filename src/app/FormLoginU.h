@@ -1,5 +1,7 @@
 #pragma once
 
+// The login dialog that opens the program's session against the web service.
+
 #include "app/PasswordVault.h"
 #include "app/SavedLogins.h"
 #include "JSON/LocalOptionU.h"

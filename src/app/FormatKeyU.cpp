@@ -1,3 +1,6 @@
+// The program's message boxes through the installed user interface, and their Italian
+// captions.
+
 #include "app/FormatKeyU.h"
 
 int QV_MessageBox(const QString& Text, TUserInterface::Kind DlgType, int Buttons) {

@@ -1,10 +1,10 @@
 #pragma once
 
+// The program's message boxes: Italian captions and buttons, centred, above all windows.
+
 #include "JSON/userinterface.h"
 
 #include <QString>
-
-// The program's message boxes: Italian captions and buttons, centred, above all windows.
 
 // Shows `Text` with the dialog type and buttons (TUserInterface::Button codes) and
 // returns the button that closed the box.

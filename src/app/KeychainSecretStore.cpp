@@ -1,3 +1,6 @@
+// Reading and writing a secret through QtKeychain, each job waited for without taking user
+// input meanwhile.
+
 #include "app/KeychainSecretStore.h"
 
 #include <QEventLoop>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's secret store: the system keychain, where the key of the saved passwords
+// lives.
+
 #include "app/SecretStore.h"
 
 // Secrets in the system keychain (Secret Service, Credential Manager). Never falls back

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's main window, and the services through which the program's start gives it
+// the secret store, the child windows it opens and the login dialog.
+
 #include "JSON/jsonconst.h"
 
 #include <QMainWindow>

@@ -1,3 +1,6 @@
+// AES-256-GCM sealing and opening of saved passwords with OpenSSL, and the per-user key made
+// at first need and kept in the secret store.
+
 #include "app/PasswordVault.h"
 
 #include <openssl/evp.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Saved passwords kept encrypted under a per-user key in the secret store, never in clear
+// in the saved logins.
+
 #include "app/SecretStore.h"
 
 #include <QByteArray>

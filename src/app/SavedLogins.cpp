@@ -1,3 +1,6 @@
+// The saved logins read tolerantly from their JSON object and an attempt merged into it,
+// with the password protected when it is to be saved.
+
 #include "app/SavedLogins.h"
 
 #include "app/PasswordVault.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The saved logins as the login dialog reads and updates them: groups, their hosts and
+// users, the last attempt.
+
 #include "JSON/jsonconst.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the program keeps the secrets of the current user, behind an interface that tests
+// replace.
+
 #include <QByteArray>
 #include <QString>
 

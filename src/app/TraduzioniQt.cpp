@@ -1,3 +1,6 @@
+// Qt's Italian translation loaded from Qt's translations folder and installed into the
+// application.
+
 #include "app/TraduzioniQt.h"
 
 #include <QCoreApplication>

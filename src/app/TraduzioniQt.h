@@ -1,5 +1,7 @@
 #pragma once
 
+// Qt's own texts in Italian, as every other text of the program is.
+
 class QCoreApplication;
 class QTranslator;
 

@@ -1,3 +1,6 @@
+// The fixed part of a version block made and read (file version, target system), and the
+// strings of its first translation.
+
 #include "app/VerInfo.h"
 
 #include "JSON/errors.h"

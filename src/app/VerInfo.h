@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's version block and its reader: the product information shown by the main
+// window and printed by --version.
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>

@@ -1,3 +1,6 @@
+// Message boxes centred with Italian buttons, the question with details, the versions
+// dialog, the file choosers and the wait cursor, the keyboard focus given back afterwards.
+
 #include "app/WidgetsUserInterface.h"
 
 #include "app/DialogoVersioni.h"

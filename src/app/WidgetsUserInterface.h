@@ -1,5 +1,7 @@
 #pragma once
 
+// The user interface the program installs: the core's questions and messages as Qt dialogs.
+
 #include "JSON/userinterface.h"
 
 // The user interface of the program: Qt message boxes, the override cursor and the

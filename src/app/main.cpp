@@ -1,3 +1,6 @@
+// The program's start: --help and --version without a display, otherwise the application in
+// Italian, its user interface and keychain, and the main window wired to the child windows.
+
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/KeychainSecretStore.h"

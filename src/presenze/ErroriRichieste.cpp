@@ -1,3 +1,6 @@
+// A failed request's cause read from its reply, and each failure shown once per cause within
+// a batch and written to the log.
+
 #include "presenze/ErroriRichieste.h"
 
 #include "JSON/jsonapi.h"

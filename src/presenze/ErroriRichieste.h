@@ -1,5 +1,8 @@
 #pragma once
 
+// How the attendance window and the register window tell the failures of their request
+// components to the user and the log.
+
 #include "JSON/jsonconst.h"
 
 #include <QString>

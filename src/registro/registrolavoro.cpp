@@ -1,3 +1,6 @@
+// The register's SQLite database opened, migrated or moved aside when damaged, events and notes
+// written in transactions, a month's summary read, and the states' and events' texts.
+
 #include "registro/registrolavoro.h"
 
 #include "JSON/localpaths.h"

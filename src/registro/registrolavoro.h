@@ -1,5 +1,8 @@
 #pragma once
 
+// The register of the work done on each month, read by the "Registro del mese" window and
+// written by the attendance windows.
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>

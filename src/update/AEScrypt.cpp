@@ -1,3 +1,6 @@
+// AES-256-CFB8 through OpenSSL with its key wiped after use, the encrypted fields' Base64 form
+// of salt, vector and cipher text, and random bytes from the system.
+
 #include "update/AEScrypt.h"
 
 #include "JSON/errors.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The cipher of the encrypted fields of the update offer, and the system's random bytes.
+
 #include <QByteArray>
 #include <QString>
 #include <optional>

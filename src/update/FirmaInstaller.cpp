@@ -1,3 +1,6 @@
+// Ed25519 keys read from PEM and made, the signed message built from the version and the
+// file's SHA-256, and signatures made and checked through OpenSSL.
+
 #include "update/FirmaInstaller.h"
 
 #include "JSON/installation.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The signature check of a downloaded installer, so that only the publisher's installers of
+// the version offered are started; also the signing used by tools/firmainstaller.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,3 +1,6 @@
+// An FTP download through libcurl into a file within its bound, with progress and cancel, its
+// failures told in Italian without the credentials.
+
 #include "update/FtpClient.h"
 
 #include "JSON/errors.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The FTP download of an update's installer, and the errors it ends with.
+
 #include "JSON/errors.h"
 #include "JSON/installation.h"
 

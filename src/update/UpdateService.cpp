@@ -1,3 +1,6 @@
+// The update reply read and its FTP account decrypted, the installer and its signature
+// downloaded into a private folder, checked, and the installer started.
+
 #include "update/UpdateService.h"
 
 #include "update/AEScrypt.h"

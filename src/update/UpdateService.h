@@ -1,5 +1,8 @@
 #pragma once
 
+// The software update of "Controlla Aggiornamenti": the offer asked of the web service, the
+// installer downloaded, checked and started.
+
 #include "JSON/jsonconst.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The attendance window driven as its user drives it (actions, buttons, the toolbar's choices),
+// so that the window tests go through what the clerk can reach.
+
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/model/documentopresenze.h"
 #include "JSON/memtable.h"

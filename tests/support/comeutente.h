@@ -1,5 +1,8 @@
 #pragma once
 
+// A piece of a test run without root's power over file permissions, so that the tests of
+// unwritable folders hold when the suite runs as root.
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>

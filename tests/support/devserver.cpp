@@ -1,3 +1,6 @@
+// presenze-devserver started on a copy of the seed and a free port, its log read back, and the
+// connection settings that reach it.
+
 #include "devserver.h"
 
 #include <QDeadlineTimer>

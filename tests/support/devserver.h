@@ -1,5 +1,7 @@
 #pragma once
 
+// presenze-devserver for the tests that need the real web service.
+
 #include "JSON/jsonconst.h"
 
 #include <QProcess>

@@ -1,3 +1,6 @@
+// The fault proxy's threads: each connection's request read and passed on, or the reply broken
+// as the matching rule says (stalled, cut, reset, endless, not JSON, ...).
+
 #include "faultproxy.h"
 
 #include <arpa/inet.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A proxy that breaks replies on purpose, for the tests of network and server faults.
+
 #include <QString>
 #include <atomic>
 #include <mutex>

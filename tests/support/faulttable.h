@@ -1,5 +1,8 @@
 #pragma once
 
+// The faults the fault tests run every operation against, with their names and the texts the
+// user must be shown.
+
 #include "faultproxy.h"
 #include "impostazione.h"
 

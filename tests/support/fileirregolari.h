@@ -1,5 +1,8 @@
 #pragma once
 
+// Entries that are not small regular files (a pipe, a device, a folder, a file past the
+// bound), for the tests that the program refuses to read them.
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,6 @@
+// The FTP server started as a python3-pyftpdlib process on a free port over a private folder,
+// files put in it, and the commands it was sent.
+
 #include "ftpserver.h"
 
 #include <QDir>

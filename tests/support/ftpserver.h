@@ -1,5 +1,7 @@
 #pragma once
 
+// A real FTP server for the tests of the update's download.
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>

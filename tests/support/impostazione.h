@@ -1,5 +1,7 @@
 #pragma once
 
+// Installation settings set for one test only.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// How googletest prints Qt values in its failure messages.
+
 #include <QString>
 #include <ostream>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// A write operation that needs no server, for tests that write hours without looking causali
+// up.
+
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// A local HTTP server for the transport and request tests, with every request it received.
+
 #include <httplib.h>
 
 #include <QString>

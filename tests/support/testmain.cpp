@@ -1,3 +1,5 @@
+// The main of the test programs without widgets: a QCoreApplication around googletest.
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 

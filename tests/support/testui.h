@@ -1,5 +1,8 @@
 #pragma once
 
+// The user interface of the tests: scripted answers and a record of every message and question
+// the program showed.
+
 #include "JSON/userinterface.h"
 
 #include <QList>

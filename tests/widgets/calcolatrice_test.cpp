@@ -1,3 +1,5 @@
+// The calculator: its arithmetic key by key, and its window's keyboard and copy.
+
 #include "app/CalcolatriceU.h"
 #include "printers.h"
 

@@ -1,3 +1,5 @@
+// The versions dialog: its looks, keys and answers, and that Enter never saves by accident.
+
 #include "app/WidgetsUserInterface.h"
 #include "printers.h"
 

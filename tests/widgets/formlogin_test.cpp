@@ -1,3 +1,6 @@
+// The login dialog: saved logins offered and saved, protected passwords, field checks, keys and
+// names, and files or folders it cannot use.
+
 #include "app/FormLoginU.h"
 #include "app/PasswordVault.h"
 #include "fileirregolari.h"

@@ -1,3 +1,6 @@
+// The local options store: the per-user folder, loads of every kind of file, private atomic
+// saves, archiving, and the lookup of a member's text.
+
 #include "printers.h"
 #include "shellfixtures.h"
 #include "JSON/LocalOptionU.h"

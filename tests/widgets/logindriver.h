@@ -1,5 +1,7 @@
 #pragma once
 
+// A login dialog with its controls found by name, for the tests of the login.
+
 #include "app/FormLoginU.h"
 
 #include <QCheckBox>

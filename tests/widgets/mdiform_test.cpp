@@ -1,3 +1,6 @@
+// The main window: commands before and after the login, session looks, the log, closing the child
+// windows, updates, accessibility, the manual, the calculator and the register.
+
 #include "app/CalcolatriceU.h"
 #include "app/CostantiPresenze.h"
 #include "app/MDIFormU.h"

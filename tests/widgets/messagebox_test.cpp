@@ -1,3 +1,6 @@
+// The program's message boxes and error report in Italian, the program's own files found, and the
+// keyboard given back after a dialog.
+
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/FormatKeyU.h"

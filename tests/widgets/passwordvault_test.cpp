@@ -1,3 +1,5 @@
+// Saved passwords protected and revealed, with and without a secret store.
+
 #include "app/PasswordVault.h"
 #include "printers.h"
 #include "shellfixtures.h"

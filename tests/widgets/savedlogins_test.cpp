@@ -1,3 +1,5 @@
+// The saved logins read from odd content and saved back in their shape.
+
 #include "app/PasswordVault.h"
 #include "app/SavedLogins.h"
 #include "printers.h"

@@ -1,3 +1,5 @@
+// Qt's own dialogs and menus in Italian whatever the system's locale.
+
 #include "app/TraduzioniQt.h"
 
 #include <QAction>

@@ -1,3 +1,6 @@
+// The program's version block: its version and keys, its translations, the target systems and
+// blocks it cannot read.
+
 #include "app/VerInfo.h"
 #include "printers.h"
 #include "JSON/errors.h"

@@ -1,3 +1,5 @@
+// The main of the widget test programs: a QApplication on the offscreen platform, in Italian.
+
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The per-causale grid's clipboard and keys on the demo server: blocks pasted with their refused
+// cells listed, copy and paste, Delete and undo, Tab and Enter, hour buttons.
+
 #include "azioni.h"
 #include "mesetest.h"
 #include "presenze/finestra/StatusBar.h"

@@ -1,3 +1,6 @@
+// The per-employee grid's clipboard and keys on the demo server: pasted blocks, copy, Delete,
+// hour buttons, and undo and redo where the clerk is.
+
 #include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/finestra/StatusBar.h"

@@ -1,3 +1,5 @@
+// The hour buttons: their looks, pressing and the group, accessibility, hints and painting.
+
 #include "presenze/finestra/StatusBar.h"
 #include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloOre.h"

@@ -1,3 +1,6 @@
+// Causali added to and removed from an employee in the attendance window on the demo server, with
+// the record search, their types, undo and locked employees.
+
 #include "azioni.h"
 #include "dialogoricerca.h"
 #include "grigliadipendentetest.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Scripted answers to the record search dialog, for the window tests that add a causale.
+
 #include "presenze/ricerca/FormDBFindRecord.h"
 
 #include <QApplication>

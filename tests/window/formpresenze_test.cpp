@@ -1,3 +1,6 @@
+// The attendance window on the demo server: base data, options file, period, resource paths,
+// toolbar states, load, save, discard, close of work and print-out.
+
 #include "azioni.h"
 #include "fileirregolari.h"
 #include "impostazione.h"

@@ -1,3 +1,6 @@
+// The per-employee grid on the demo server: what it shows and announces, workable hours, colours,
+// typed and filled hours, height, notes and failed descriptions.
+
 #include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/finestra/FormPresenzeU.h"

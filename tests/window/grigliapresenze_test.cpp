@@ -1,3 +1,6 @@
+// The per-causale grid: calendar, cells and totals from the document, colours, alignment, edits
+// through the owner, fixed parts, column widths and the causale-type filter.
+
 #include "azioni.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/griglie/GeometriaGriglie.h"

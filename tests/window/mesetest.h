@@ -1,5 +1,7 @@
 #pragma once
 
+// The fixture of the window tests that edit one loaded month of the demo server.
+
 #include "azioni.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/griglie/GestiGriglia.h"

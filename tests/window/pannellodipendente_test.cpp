@@ -1,3 +1,6 @@
+// The employee panel: the particulars shown, notes written back, its height, and its grid's
+// mouse gestures.
+
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"

@@ -1,3 +1,6 @@
+// The record search dialog: its list and order, the search by initials, every way to confirm or
+// cancel, and the tables it refuses.
+
 #include "dialogoricerca.h"
 #include "presenze/ricerca/DBFindRecord.h"
 #include "presenze/ricerca/FormDBFindRecord.h"

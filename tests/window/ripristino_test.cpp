@@ -1,3 +1,6 @@
+// Restore points in the attendance window on the demo server: the auto-save, points made, shown,
+// read back or refused, and a state file left by a crash offered again.
+
 #include "azioni.h"
 #include "fileirregolari.h"
 #include "impostazione.h"

@@ -1,3 +1,6 @@
+// Hours written from the per-causale grid on the demo server by every gesture, with the contract's
+// causali looked up, refusals, and the hours saved and loaded again.
+
 #include "azioni.h"
 #include "dialogoricerca.h"
 #include "presenze/finestra/FormPresenzeU.h"

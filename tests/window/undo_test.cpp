@@ -1,3 +1,6 @@
+// Undo and redo in the attendance window on the demo server: back to the loaded month, the bound
+// of twenty steps, fills, the cursor, and cells that cannot be written.
+
 #include "azioni.h"
 #include "mesetest.h"
 #include "presenze/finestra/FormPresenzeU.h"

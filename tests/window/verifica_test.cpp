@@ -1,3 +1,6 @@
+// The review panel in the attendance window on the demo server: lines for edits and anomalies,
+// the keyboard, the review before a save and its option, copies as text and CSV.
+
 #include "azioni.h"
 #include "grigliadipendentetest.h"
 #include "presenze/griglie/GestiGriglia.h"

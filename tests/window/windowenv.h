@@ -1,5 +1,8 @@
 #pragma once
 
+// The environment of the attendance window tests, so that they never touch the user's own files
+// or a real server.
+
 #include "devserver.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "JSON/jsonconst.h"

@@ -1,3 +1,6 @@
+// The companies tree built from the table's parent links, and the selector's field, popup,
+// keys and accessible interface.
+
 #include "presenze/aziende/CompanySelector.h"
 
 #include "JSON/memtable.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The company selector of the attendance window's toolbar: the companies and their units as
+// a drop-down tree over the companies table.
+
 #include <QAbstractItemModel>
 #include <QFrame>
 #include <QPointer>

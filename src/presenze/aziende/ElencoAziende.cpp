@@ -1,3 +1,6 @@
+// The companies asked first, then the units of each company that has them, merged into one
+// table of companies each followed by its units.
+
 #include "presenze/aziende/ElencoAziende.h"
 
 #include "presenze/ErroriRichieste.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The companies of the group and their units as one table, read from the base data for the
+// company selector and the register window.
+
 #include "JSON/jsonconst.h"
 
 #include <QObject>

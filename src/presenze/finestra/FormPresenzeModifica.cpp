@@ -9,6 +9,7 @@
 #include "presenze/griglie/GrigliaPresenzeView.h"
 #include "presenze/importazione/DialogoMappatura.h"
 #include "presenze/importazione/ImportaFile.h"
+#include "presenze/model/CatalogoCausali.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/pannelli/PannelloOre.h"

@@ -9,6 +9,7 @@
 #include "presenze/griglie/GrigliaPresenzeView.h"
 #include "presenze/importazione/ImportaFile.h"
 #include "presenze/model/ListaCircolareU.h"
+#include "presenze/model/statisalvati.h"
 #include "presenze/model/verifica/verificapresenze.h"
 #include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloDipendente.h"

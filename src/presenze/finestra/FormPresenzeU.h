@@ -1,5 +1,8 @@
 #pragma once
 
+// The attendance window, where a clerk enters the month's attendance of one company, and the
+// states it passes through.
+
 #include "JSON/jsonconst.h"
 
 #include "presenze/model/scritturaore.h"

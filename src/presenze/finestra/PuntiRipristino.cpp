@@ -1,6 +1,12 @@
+// The state file taken and orphans recovered, the auto-save every two minutes, the state file
+// archived as a restore point, and a restore point read and put in place of the month.
+
 #include "presenze/finestra/PuntiRipristino.h"
+#include "presenze/model/FileStato.h"
+#include "presenze/model/ScritturaStati.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
+#include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/errors.h"
 #include "JSON/letturafile.h"

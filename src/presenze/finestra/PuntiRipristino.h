@@ -1,6 +1,9 @@
 #pragma once
 
-#include "presenze/model/statisalvati.h"
+// The attendance window's state file and restore points, so that no typed work is lost to a
+// crash, a discard or a failed save.
+
+#include "presenze/model/LetturaRipristino.h"
 
 #include <QObject>
 #include <QString>
@@ -13,6 +16,7 @@
 class QTimer;
 class TDocumentoPresenze;
 class TFileStato;
+class TScritturaStati;
 class TWaitCursor;
 
 // The open month's safety net: a state file written every two minutes while there is unsaved

@@ -1,3 +1,6 @@
+// The register opened at the first event in the per-user folder, and an event recorded with
+// the connection's group, server and user.
+
 #include "presenze/finestra/RegistroEventi.h"
 
 #include "JSON/localpaths.h"

@@ -1,3 +1,6 @@
+// The status bar's panels made at their widths, their texts, and the status bar found from any
+// widget of its window.
+
 #include "presenze/finestra/StatusBar.h"
 
 TStatusBar::TStatusBar(const QList<int>& widths, QWidget* parent) : QStatusBar(parent) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The attendance window's status bar: fixed-width panels that the window and its parts (the
+// hour buttons' hints among them) write to.
+
 #include <QLabel>
 #include <QList>
 #include <QStatusBar>

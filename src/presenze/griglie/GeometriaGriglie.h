@@ -1,5 +1,8 @@
 #pragma once
 
+// The pixel sizes shared by the grid models and the grid view, so that both grids lay out
+// alike.
+
 #include <iterator>
 
 // Geometry of the two attendance grids, in pixels: row heights and the least widths of the

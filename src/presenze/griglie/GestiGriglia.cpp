@@ -1,3 +1,6 @@
+// Fills by mouse and hour buttons, whole days and months, Delete, copy of a block and its
+// paste with the refused cells listed, each as one gesture of the write operation.
+
 #include "presenze/griglie/GestiGriglia.h"
 
 #include "presenze/griglie/GrigliaModel.h"

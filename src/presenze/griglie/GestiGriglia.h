@@ -1,5 +1,8 @@
 #pragma once
 
+// The mouse, keyboard and clipboard gestures of an attendance grid, shared by the per-causale
+// and the per-employee grid.
+
 #include <QObject>
 #include <QString>
 

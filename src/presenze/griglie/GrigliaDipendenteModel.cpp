@@ -1,3 +1,6 @@
+// The per-employee grid's rows built from the employee's causali, kept up to date from the
+// document's signals, and its cells' totals, flags and write addresses.
+
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GeometriaGriglie.h"
 

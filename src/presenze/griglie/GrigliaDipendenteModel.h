@@ -1,5 +1,8 @@
 #pragma once
 
+// The model of the per-employee grid: one employee's causali by day, under the per-causale
+// grid.
+
 #include "presenze/griglie/GrigliaModel.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"

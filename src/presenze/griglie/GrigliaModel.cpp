@@ -1,3 +1,6 @@
+// The grids' month calendar, day colours (holidays, unbalanced days, locked employees), cell
+// data for the view, and typed hours checked and handed to the write operation.
+
 #include "presenze/griglie/GrigliaModel.h"
 
 #include "presenze/model/ObjDipendenteU.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// What both attendance grids share: the model the view and the delegate read (fixed parts,
+// sizes, painted cells), the month's calendar and the colours and texts of cells.
+
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/scritturaore.h"
 

@@ -1,3 +1,6 @@
+// A cell painted from its model's description (background, text, weight, alignment, the
+// current cell's dotted frame), and the editor filled with the cell's text.
+
 #include "presenze/griglie/GrigliaPresenzeDelegate.h"
 
 #include "presenze/griglie/GrigliaModel.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The delegate that paints and edits the cells of both attendance grids.
+
 #include <QStyledItemDelegate>
 
 // Paints a cell of an attendance grid from one call to its model (TGrigliaModel): background, text

@@ -1,3 +1,6 @@
+// The per-causale grid's rows built for a causale type, kept up to date from the document's
+// signals, and its cells' totals, flags, names and write addresses.
+
 #include "presenze/griglie/GrigliaPresenzeModel.h"
 #include "presenze/griglie/GeometriaGriglie.h"
 

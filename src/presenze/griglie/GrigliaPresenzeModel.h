@@ -1,5 +1,8 @@
 #pragma once
 
+// The model of the per-causale grid: every employee of the month by day, for the causale type
+// chosen.
+
 #include "presenze/griglie/GrigliaModel.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/dipendentecompatto.h"

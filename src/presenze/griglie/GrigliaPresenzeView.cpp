@@ -1,3 +1,6 @@
+// The grid view's fixed views laid in its margins, the grids' font, the text measures behind
+// the column widths, and the cell under a point of the screen.
+
 #include "presenze/griglie/GrigliaPresenzeView.h"
 
 #include "presenze/griglie/GeometriaGriglie.h"

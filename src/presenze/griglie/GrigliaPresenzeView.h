@@ -1,5 +1,8 @@
 #pragma once
 
+// The view of both attendance grids: fixed rows and columns around a scrolling part, and
+// column widths that fit their texts.
+
 #include <QTableView>
 
 #include <functional>

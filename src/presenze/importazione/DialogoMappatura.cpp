@@ -1,3 +1,6 @@
+// The mapping dialog's preview of the file's first rows, its choices of layout and columns,
+// and the mapping read back from them.
+
 #include "presenze/importazione/DialogoMappatura.h"
 
 #include "JSON/conteggio.h"

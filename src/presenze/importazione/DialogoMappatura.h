@@ -1,5 +1,8 @@
 #pragma once
 
+// The dialog in which the clerk confirms or corrects how a client's file of hours is read
+// before it is imported.
+
 #include "presenze/model/importazione/importazione.h"
 
 #include <QDate>

@@ -1,3 +1,6 @@
+// The import's steps: the file chosen and read within its bound, the mapping confirmed, the
+// preview of changes and refusals, and the changes written as one gesture.
+
 #include "presenze/importazione/ImportaFile.h"
 
 #include "presenze/model/dipendentecompatto.h"

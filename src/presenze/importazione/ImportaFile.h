@@ -1,5 +1,7 @@
 #pragma once
 
+// The attendance window's import of a client's file of hours into the open month.
+
 #include "presenze/model/importazione/importazione.h"
 
 #include <QObject>

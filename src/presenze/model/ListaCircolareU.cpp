@@ -1,3 +1,6 @@
+// The undo list's entries added at the cursor (the redo history and the oldest entry dropped),
+// the cursor's steps, and every entry replaced after a merge.
+
 #include "presenze/model/ListaCircolareU.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The attendance window's undo list of copies of the month.
+
 #include "presenze/model/statopresenze.h"
 
 #include <QObject>

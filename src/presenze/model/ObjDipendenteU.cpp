@@ -1,3 +1,6 @@
+// The employee's and causali's accessors: a causale found again by its code, the day's plan,
+// absences and ordinary hours recalculated, hours and causali written, each change reported.
+
 #include "presenze/model/ObjDipendenteU.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Typed accessors of one employee and his causali in the month's document, through which the
+// grids and the writing of hours read and change him, each change announced.
+
 #include "presenze/model/presenzedoc.h"
 
 #include <cstddef>

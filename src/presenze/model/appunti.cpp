@@ -1,3 +1,6 @@
+// Tab-separated text read and written with quoted cells, one cell quoted for a separator, and
+// a block as an HTML table.
+
 #include "presenze/model/appunti.h"
 
 namespace appunti {

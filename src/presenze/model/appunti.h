@@ -1,5 +1,7 @@
 #pragma once
 
+// Cells copied and pasted between the grids and spreadsheets: the clipboard's text forms.
+
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -1,3 +1,6 @@
+// An employee's compact form read from his tree or one day read again, and its ordinary hours
+// recalculated as the tree's rules do.
+
 #include "presenze/model/dipendentecompatto.h"
 
 #include <algorithm>

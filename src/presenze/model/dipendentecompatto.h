@@ -1,5 +1,8 @@
 #pragma once
 
+// An employee in compact form, so that the passes over the whole month (grids, review, merge)
+// need not hold his JSON tree.
+
 #include "presenze/model/presenzedoc.h"
 
 #include <QDate>

@@ -1,3 +1,6 @@
+// The month received and indexed, loaded and merged into the owner; employees kept as their
+// text until first needed; every replacement announced before and after.
+
 #include "presenze/model/documentopresenze.h"
 
 #include <memory>

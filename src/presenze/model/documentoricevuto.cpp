@@ -1,3 +1,6 @@
+// The received bytes indexed in one pass, each employee's compact form read from his text with
+// simdjson, and the bytes spliced with the changed employees.
+
 #include "presenze/model/documentoricevuto.h"
 
 #include <simdjson.h>

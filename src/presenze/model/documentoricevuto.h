@@ -1,5 +1,8 @@
 #pragma once
 
+// The month's document kept as the bytes the server sent, so that a save changes on the wire
+// only the employees the clerk changed.
+
 #include "presenze/model/dipendentecompatto.h"
 
 #include <QByteArray>

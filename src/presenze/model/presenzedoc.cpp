@@ -1,3 +1,6 @@
+// The document's members read without throwing, hours rounded and parsed, the document and its
+// employees checked, and the rules of the plan, causali and splits applied on one employee.
+
 #include "presenze/model/presenzedoc.h"
 
 #include <QRegularExpression>

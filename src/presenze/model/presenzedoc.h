@@ -1,5 +1,9 @@
 #pragma once
 
+// The month's attendance document: member names, compared values, validation and the
+// rules by which hours are read and written. Reads never throw and never allocate: a
+// member that is missing or holds another type counts as absent.
+
 #include "JSON/jsonconst.h"
 
 #include <QDate>
@@ -7,10 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string_view>
-
-// The month's attendance document: member names, compared values, validation and the
-// rules by which hours are read and written. Reads never throw and never allocate: a
-// member that is missing or holds another type counts as absent.
 
 // Member names.
 inline constexpr std::string_view K_CodiceAzienda = "codice_azienda";

@@ -1,3 +1,6 @@
+// The state files' and restore points' names made and read, restore points listed and shown,
+// a file archived without overwriting, and the two file forms written and read.
+
 #include "presenze/model/statisalvati.h"
 
 #include "presenze/model/presenzedoc.h"
@@ -15,7 +18,6 @@
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -60,17 +62,6 @@ QString radicePuntoRipristino(const TJson& doc) {
 
 bool isSpazio(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// `testo` without a leading byte-order mark and the blanks around it.
-std::string_view valoreJson(std::string_view testo) {
-    if (testo.starts_with(kBom))
-        testo.remove_prefix(kBom.size());
-    while (!testo.empty() && isSpazio(testo.front()))
-        testo.remove_prefix(1);
-    while (!testo.empty() && isSpazio(testo.back()))
-        testo.remove_suffix(1);
-    return testo;
 }
 
 // One member of an object's text: its key, unescaped, and its value's text.
@@ -391,169 +382,21 @@ std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QStr
     return std::move(stato->documento);
 }
 
+std::string_view valoreJson(std::string_view testo) {
+    if (testo.starts_with(kBom))
+        testo.remove_prefix(kBom.size());
+    while (!testo.empty() && isSpazio(testo.front()))
+        testo.remove_prefix(1);
+    while (!testo.empty() && isSpazio(testo.back()))
+        testo.remove_suffix(1);
+    return testo;
+}
+
+void scriviStato(const QString& nomeFile, std::string_view documento, std::string_view base) {
+    if (base.empty())
+        scriviFile(nomeFile, {documento});
+    else
+        scriviFile(nomeFile, {"{\"", kDocumento, "\":", documento, ",\"", kBase, "\":", base, "}"});
+}
+
 } // namespace statisalvati
-
-TScritturaStati::TScritturaStati(QObject* parent) : QObject(parent) {
-    // One thread: writes happen in the order asked, never two on one file.
-    FPool.setMaxThreadCount(1);
-}
-
-TScritturaStati::~TScritturaStati() {
-    FPool.waitForDone();
-}
-
-void TScritturaStati::scrivi(const TStatoPresenze& stato, const QString& nomeFile,
-                             const TStatoPresenze& base, const QByteArray& bytesBase) {
-    FPool.start([this, stato, nomeFile, base, bytesBase] {
-        try {
-            const std::string documento = stato.documento().dump(-1, ' ', true);
-            std::string_view testoBase = statisalvati::valoreJson(
-                std::string_view(bytesBase.constData(), std::size_t(bytesBase.size())));
-            std::string decodificata;
-            if (testoBase.empty() && !base.isEmpty()) {
-                try {
-                    decodificata = base.documento().dump(-1, ' ', true);
-                } catch (const TJson::exception&) {
-                    decodificata.clear(); // written without a base rather than not at all
-                }
-                testoBase = decodificata;
-            }
-            if (testoBase.empty())
-                statisalvati::scriviFile(nomeFile, {documento});
-            else
-                statisalvati::scriviFile(nomeFile,
-                                         {"{\"", statisalvati::kDocumento, "\":", documento, ",\"",
-                                          statisalvati::kBase, "\":", testoBase, "}"});
-        } catch (const TError& e) {
-            Q_EMIT scritturaFallita(e.text());
-        } catch (const TJson::exception& e) {
-            Q_EMIT scritturaFallita(QStringLiteral("Impossibile scrivere il file %1: il documento "
-                                                   "non si può scrivere come JSON (errore %2).")
-                                        .arg(nomeFile)
-                                        .arg(e.id));
-        } catch (const std::bad_alloc&) {
-            Q_EMIT scritturaFallita(
-                QStringLiteral("Impossibile scrivere il file %1: memoria insufficiente.")
-                    .arg(nomeFile));
-        } catch (const std::exception&) {
-            Q_EMIT scritturaFallita(
-                QStringLiteral("Impossibile scrivere il file %1: errore imprevisto.")
-                    .arg(nomeFile));
-        }
-    });
-}
-
-void TScritturaStati::attendi() {
-    FPool.waitForDone();
-}
-
-TLetturaRipristino::TLetturaRipristino(TLetto letto, QObject* parent)
-    : QObject(parent), FLetto(std::move(letto)) {
-    FPool.setMaxThreadCount(1);
-}
-
-TLetturaRipristino::~TLetturaRipristino() {
-    FPool.waitForDone();
-}
-
-bool TLetturaRipristino::leggi(const QString& percorso, qint64 limite) {
-    if (FInCorso)
-        return false;
-    FInCorso = true;
-    FPool.start([this, percorso, limite] {
-        Esito esito{percorso, std::nullopt, {}, std::nullopt};
-        try {
-            if (auto letto = statisalvati::leggiStato(percorso, limite, esito.errore)) {
-                esito.documento = std::move(letto->documento);
-                esito.base = std::move(letto->base);
-            }
-        } catch (const std::bad_alloc&) {
-            esito.errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: "
-                                          "memoria insufficiente.")
-                               .arg(QDir::toNativeSeparators(percorso));
-        } catch (const std::exception&) {
-            esito.errore = QStringLiteral("Impossibile leggere il punto di ripristino %1: "
-                                          "errore imprevisto.")
-                               .arg(QDir::toNativeSeparators(percorso));
-        }
-        {
-            const std::lock_guard lock(FMutex);
-            FEsito = std::move(esito);
-        }
-        QMetaObject::invokeMethod(this, &TLetturaRipristino::consegna, Qt::QueuedConnection);
-    });
-    return true;
-}
-
-void TLetturaRipristino::attendi() {
-    FPool.waitForDone();
-    consegna();
-}
-
-void TLetturaRipristino::consegna() {
-    std::optional<Esito> esito;
-    {
-        const std::lock_guard lock(FMutex);
-        esito.swap(FEsito);
-    }
-    if (!esito)
-        return; // delivered already by attendi
-    FInCorso = false;
-    FLetto(std::move(*esito));
-}
-
-namespace {
-
-// The lock of a state file; none when another window holds it or it cannot be made.
-std::unique_ptr<QLockFile> blocca(const QString& percorsoFile, bool* altri = nullptr) {
-    auto lock = std::make_unique<QLockFile>(percorsoFile + QStringLiteral(".lock"));
-    // Stale only when its process is gone, however old.
-    lock->setStaleLockTime(0);
-    const bool preso = lock->tryLock(0);
-    if (altri)
-        *altri = !preso && lock->error() == QLockFile::LockFailedError;
-    return preso ? std::move(lock) : nullptr;
-}
-
-} // namespace
-
-TFileStato::TFileStato(const QString& cartella, const QDateTime& momento) : FCartella(cartella) {
-    // Two windows opened within the same step of the name would share a file: the later one
-    // takes the next number.
-    bool altri = true;
-    for (int i = 0; altri && i < 1000; ++i) {
-        FNome = statisalvati::nomeFileStato(momento, i);
-        FLock = blocca(QDir(FCartella).filePath(FNome), &altri);
-    }
-}
-
-TFileStato::~TFileStato() = default;
-
-QStringList TFileStato::recuperaOrfani(QStringList* problemi) const {
-    QStringList fatti;
-    const qint64 limite = LimiteFileDocumento();
-    const QDir dir(FCartella);
-    for (const QString& nome :
-         dir.entryList({QStringLiteral("K58Pres_*.~json")}, QDir::Files, QDir::Name)) {
-        if (nome == FNome || !statisalvati::isNomeFileStato(nome))
-            continue;
-        const QString percorso = dir.filePath(nome);
-        const auto lock = blocca(percorso);
-        if (!lock)
-            continue; // a window still works on it
-        QString errore;
-        const auto doc = statisalvati::leggiDocumento(percorso, limite, errore);
-        if (!doc)
-            continue; // kept as it is: never deleted
-        const QString punto =
-            statisalvati::nomePuntoRipristino(*doc, QFileInfo(percorso).lastModified());
-        if (punto.isEmpty())
-            continue;
-        const QString fatto = statisalvati::archivia(percorso, punto, &errore);
-        if (!fatto.isEmpty())
-            fatti << fatto;
-        else if (problemi)
-            *problemi << errore;
-    }
-    return fatti;
-}

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "presenze/model/statopresenze.h"
+// The names and the format of the files that keep a month's work on disk, for the restore
+// points and the state files of the attendance windows.
+
 #include "JSON/jsonconst.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
-#include <QLockFile>
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The files that keep a month's work on the user's disk, all in the per-user folder:
@@ -75,97 +73,11 @@ std::optional<TStatoLetto> leggiStato(const QString& percorso, qint64 limite, QS
 // The document of leggiStato.
 std::optional<TJson> leggiDocumento(const QString& percorso, qint64 limite, QString& errore);
 
+// `testo` without a leading byte-order mark and the blanks around it.
+std::string_view valoreJson(std::string_view testo);
+// Writes the file `nomeFile` of the per-user folder: `documento` alone when `base` is empty,
+// otherwise both in the form with a base. The file is replaced whole or not at all, and is
+// readable by the user only. Raises TError when it cannot be written.
+void scriviStato(const QString& nomeFile, std::string_view documento, std::string_view base);
+
 } // namespace statisalvati
-
-// Writes copies of the document to files of the per-user folder on a worker thread, one
-// after the other in the order asked; each file is replaced whole or not at all, and is
-// readable by the user only.
-class TScritturaStati : public QObject {
-    Q_OBJECT
-public:
-    explicit TScritturaStati(QObject* parent = nullptr);
-    // Waits for the writes asked.
-    ~TScritturaStati() override;
-
-    // Writes the document of `stato` to `nomeFile` with the month it was edited against:
-    // `bytesBase` when given (the text as it is, without a leading byte-order mark and the
-    // blanks around it), else the document of `base`; without either, or when the base
-    // cannot be written as JSON, the file holds the document alone. Decoding and writing
-    // happen on the worker.
-    void scrivi(const TStatoPresenze& stato, const QString& nomeFile,
-                const TStatoPresenze& base = {}, const QByteArray& bytesBase = {});
-    // Returns when every write asked so far is done.
-    void attendi();
-
-Q_SIGNALS:
-    // A write failed; emitted from the worker thread.
-    void scritturaFallita(const QString& messaggio);
-
-private:
-    QThreadPool FPool;
-};
-
-// Reads a restore point on a worker thread, so that a large file does not hold up the
-// window; one reading at a time. The result is handed to `letto` on the object's thread.
-class TLetturaRipristino : public QObject {
-    Q_OBJECT
-public:
-    struct Esito {
-        QString percorso;
-        std::optional<TJson> documento;
-        // Why there is no document: an Italian message naming the file.
-        QString errore;
-        // The text of the month the document was edited against, when the file has it.
-        std::optional<QByteArray> base;
-    };
-
-    using TLetto = std::function<void(Esito)>;
-
-    explicit TLetturaRipristino(TLetto letto, QObject* parent = nullptr);
-    // Waits for the reading asked; its result is not delivered.
-    ~TLetturaRipristino() override;
-
-    // Starts reading `percorso` (statisalvati::leggiStato with `limite`); false, and
-    // nothing started, while another reading runs.
-    bool leggi(const QString& percorso, qint64 limite);
-    // From leggi until the result has been handed over.
-    bool inCorso() const { return FInCorso; }
-    // Waits for the reading asked and delivers its result before returning.
-    void attendi();
-
-private:
-    // Hands the result over, if it is there and not handed over yet.
-    void consegna();
-
-    TLetto FLetto;
-    QThreadPool FPool;
-    std::mutex FMutex;
-    std::optional<Esito> FEsito; // guarded by FMutex
-    bool FInCorso = false;
-};
-
-// The state file of one window: its name, and a lock that tells the other windows and
-// programs that the file has an owner. A state file whose lock nobody holds was left by a
-// window that ended without closing its month (a crash): recuperaOrfani turns it into a
-// restore point.
-class TFileStato {
-public:
-    // Takes a name from `momento` (the next free one when another window has it).
-    TFileStato(const QString& cartella, const QDateTime& momento);
-    ~TFileStato();
-    TFileStato(const TFileStato&) = delete;
-    TFileStato& operator=(const TFileStato&) = delete;
-
-    QString nome() const { return FNome; }
-
-    // Every state file of `cartella` whose lock is free (the own one excepted) and that holds
-    // a valid document becomes a restore point named from that document and the time the file
-    // was last written (see statisalvati::archivia). Returns the names of the restore points
-    // made; a file that could not be renamed stays as it is, its message in `problemi`.
-    QStringList recuperaOrfani(QStringList* problemi = nullptr) const;
-
-private:
-    QString FCartella;
-    QString FNome;
-    std::unique_ptr<QLockFile> FLock;
-};

@@ -1,3 +1,6 @@
+// The undo copies' encodings (CBOR or a range of the received bytes), a copy decoded or
+// compared, copies taken and restored reusing what did not change, and merged copies made.
+
 #include "presenze/model/statopresenze.h"
 
 #include "presenze/model/documentoricevuto.h"

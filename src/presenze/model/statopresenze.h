@@ -1,5 +1,7 @@
 #pragma once
 
+// The undo copies of the month and what takes them.
+
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/dipendentecompatto.h"
 #include "JSON/jsonconst.h"

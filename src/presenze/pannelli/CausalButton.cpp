@@ -1,3 +1,6 @@
+// The hour button's caption and hours, its press (releasing its siblings), hover and painting,
+// and its accessible interface as a toggle button.
+
 #include "presenze/pannelli/CausalButton.h"
 
 #include "presenze/finestra/StatusBar.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The hour button of the attendance window's strip: the button pressed gives the hours that a
+// fill in the grids writes.
+
 #include <QColor>
 #include <QWidget>
 

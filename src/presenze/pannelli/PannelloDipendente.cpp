@@ -1,3 +1,6 @@
+// The employee panel's header fields and notes, its grid, the employee shown in both, and the
+// height buttons of the splitter.
+
 #include "presenze/pannelli/PannelloDipendente.h"
 
 #include "presenze/griglie/GrigliaDipendenteModel.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The employee panel of the attendance window, under the per-causale grid.
+
 #include <QList>
 #include <QWidget>
 

@@ -1,3 +1,6 @@
+// The hour buttons laid out with their hours, the hours of the one pressed, and the server's
+// default hours given to a button.
+
 #include "presenze/pannelli/PannelloOre.h"
 
 #include "presenze/pannelli/CausalButton.h"

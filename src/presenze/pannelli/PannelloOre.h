@@ -1,5 +1,8 @@
 #pragma once
 
+// The attendance window's strip of hour buttons (0,4 to 8 hours, four free ones, Max and 0),
+// from which the grids' fills take their hours.
+
 #include <QList>
 #include <QWidget>
 

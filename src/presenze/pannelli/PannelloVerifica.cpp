@@ -1,3 +1,6 @@
+// The review's lists filled on demand and refreshed per employee, their copies as text and
+// CSV, the summary, and the review shown before a save.
+
 #include "presenze/pannelli/PannelloVerifica.h"
 
 #include "presenze/model/documentopresenze.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The review panel docked beside the grids: what changed and what looks wrong in the month
+// before it is sent.
+
 #include "presenze/model/verifica/testoverifica.h"
 
 #include <QWidget>

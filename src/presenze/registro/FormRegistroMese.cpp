@@ -1,3 +1,6 @@
+// The register window's controls, its rows from the companies, the register and the restore
+// points of the month, a row opened in an attendance window, and the CSV export.
+
 #include "presenze/registro/FormRegistroMese.h"
 
 #include "presenze/ErroriRichieste.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The "Registro del mese" window, where the office sees how far each company's month has got.
+
 #include "JSON/jsonconst.h"
 
 #include <QDate>

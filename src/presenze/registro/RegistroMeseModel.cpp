@@ -1,3 +1,6 @@
+// The register's rows as texts and sort keys, the note written back, the summary line, the rows
+// as CSV, and the filter by state and searched text.
+
 #include "presenze/registro/RegistroMeseModel.h"
 
 #include "JSON/conteggio.h"

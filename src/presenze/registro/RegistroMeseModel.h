@@ -1,5 +1,8 @@
 #pragma once
 
+// The rows of the "Registro del mese" window, their model and the filter the window shows
+// them through.
+
 #include "registro/registrolavoro.h"
 
 #include <QAbstractTableModel>

@@ -1,3 +1,6 @@
+// The table checked for the columns the search needs, shown in the search dialog, and moved
+// onto the record chosen.
+
 #include "presenze/ricerca/DBFindRecord.h"
 
 #include "presenze/ricerca/FormDBFindRecord.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The record search of the attendance window: a record of a table chosen by its description,
+// as when a causale is added to an employee.
+
 #include "JSON/errors.h"
 
 #include <QObject>

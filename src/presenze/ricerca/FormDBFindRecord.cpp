@@ -1,3 +1,6 @@
+// The search dialog's list and its own sorted table, the search by initials typed, the keys
+// of the list and the confirmation of the current entry.
+
 #include "presenze/ricerca/FormDBFindRecord.h"
 
 #include "JSON/memtable.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The record search dialog, in which the clerk finds a record by typing its first letters.
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>

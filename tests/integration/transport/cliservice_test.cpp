@@ -1,3 +1,6 @@
+// The client service against a local HTTP server: what it reads and sends, its ETags and
+// conditional saves, redirects, the user's messages, and print-outs kept and opened.
+
 #include "comeutente.h"
 #include "testhttpserver.h"
 #include "testui.h"

@@ -1,3 +1,6 @@
+// The transport over TLS against a local HTTPS server: trusted, untrusted and misnamed
+// certificates, redirects that would lose the encryption, the installation's CA file.
+
 #include "testhttpserver.h"
 #include "testui.h"
 #include "JSON/cliServiceU.h"

@@ -1,3 +1,6 @@
+// The HTTP transport against local servers: redirects and their bounds, headers and
+// credentials on each hop, failures in Italian, and the traffic trace.
+
 #include "faultproxy.h"
 #include "testhttpserver.h"
 #include "JSON/jsonhttp.h"

@@ -1,3 +1,6 @@
+// The software update against presenze-devserver and a real FTP server: the offer, the
+// installer fetched, its signature checked, started or deleted, and the failures told.
+
 #include "devserver.h"
 #include "ftpserver.h"
 #include "impostazione.h"

@@ -1,3 +1,6 @@
+// The transport's pure rules: status classes, URL encoding, service URLs, reply bodies, masked
+// credentials and file names from URLs.
+
 #include "JSON/cliServiceU.h"
 #include "JSON/jsonconst.h"
 #include "JSON/jsonhttp.h"

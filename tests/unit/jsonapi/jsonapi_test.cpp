@@ -1,3 +1,6 @@
+// The request component against a local HTTP server: the reply table, keyed lookups served from
+// it, errors and unusable replies, credentials and headers, nested lookups.
+
 #include "testhttpserver.h"
 #include "JSON/jsonapi.h"
 #include "JSON/memtablemodel.h"

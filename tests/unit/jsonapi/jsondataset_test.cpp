@@ -1,3 +1,6 @@
+// Reply tables: column types guessed and widened, later replies loaded into them, bad values,
+// filters, sorts and rows written back as JSON.
+
 #include "JSON/jsondataset.h"
 
 #include <gtest/gtest.h>

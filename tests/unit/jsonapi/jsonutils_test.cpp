@@ -1,3 +1,5 @@
+// Dates as day counts: ISO texts read and written, JSON dates, and Qt's date types.
+
 #include "JSON/jsonutils.h"
 
 #include <gtest/gtest.h>

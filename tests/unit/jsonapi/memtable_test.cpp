@@ -1,3 +1,6 @@
+// The in-memory table: columns, cursor, conversions, locale texts, locate, filters, sorting, the
+// view put back, and the table model that follows it.
+
 #include "JSON/memtable.h"
 #include "JSON/memtablemodel.h"
 

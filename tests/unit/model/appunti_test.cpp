@@ -1,3 +1,5 @@
+// The clipboard's tab-separated text read as rows of cells and written back.
+
 #include "presenze/model/appunti.h"
 #include "printers.h"
 

@@ -1,3 +1,5 @@
+// An employee's compact form read as the rules read his tree, from the tree and from his bytes.
+
 #include "modelfixture.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/dipendentecompatto.h"

@@ -1,3 +1,6 @@
+// The document's owner: the month's path, replacements and writes announced, undo copies taken
+// and restored, and the month as loaded kept.
+
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
 

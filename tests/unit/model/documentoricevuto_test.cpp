@@ -1,3 +1,6 @@
+// A save sends the month as received but for the employees changed, and a month read from its
+// bytes is checked as its tree is.
+
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
 

@@ -1,3 +1,6 @@
+// A client's file read: CSV separators, encodings and quotes, XLSX and ODS cells and dates,
+// bounds, damaged and refused files.
+
 #include "presenze/model/importazione/foglio.h"
 
 #include <QDir>

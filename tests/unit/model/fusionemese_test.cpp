@@ -1,3 +1,6 @@
+// A month merged with the server's copy: values compared by value, each taken from the side that
+// changed it, conflicts named, months that must not be merged refused.
+
 #include "modelfixture.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"

@@ -1,3 +1,5 @@
+// The undo list's cursor, its flags at both ends, and a full list dropping its oldest entry.
+
 #include "presenze/model/ListaCircolareU.h"
 
 #include <gtest/gtest.h>

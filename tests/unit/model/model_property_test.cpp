@@ -1,3 +1,5 @@
+// Random edits through the accessors, checked to keep the document sound.
+
 #include "modelfixture.h"
 #include "presenze/model/ObjDipendenteU.h"
 

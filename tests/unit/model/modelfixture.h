@@ -1,5 +1,7 @@
 #pragma once
 
+// Small attendance documents built in code for the model tests.
+
 #include "presenze/model/presenzedoc.h"
 
 #include <vector>

@@ -1,3 +1,6 @@
+// The employee's accessors: ordinary hours recalculated, absences capped, the plan's days,
+// causali found, added and removed, and every write told.
+
 #include "modelfixture.h"
 #include "presenze/model/ObjDipendenteU.h"
 

@@ -1,3 +1,6 @@
+// The document's rules: its check, members read without throwing, hours rounded, splits and day
+// entries written, locks and notes, causali added and removed.
+
 #include "modelfixture.h"
 #include "presenze/model/presenzedoc.h"
 

@@ -2,8 +2,8 @@
 // month as loaded), until it is killed; prints a line before and after each write.
 // LOCALAPPDATA chooses the folder; the argument, the employees.
 #include "modelfixture.h"
+#include "presenze/model/ScritturaStati.h"
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/statisalvati.h"
 
 #include <QCoreApplication>
 #include <cstdio>

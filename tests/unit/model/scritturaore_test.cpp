@@ -1,4 +1,8 @@
+// The writing of hours by each grid's rules against a test catalogue, its gestures and failed
+// lookups, and the catalogue's paths, keys and error texts.
+
 #include "modelfixture.h"
+#include "presenze/model/CatalogoCausali.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
 #include "serverfinto.h"

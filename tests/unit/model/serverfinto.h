@@ -1,6 +1,9 @@
 #pragma once
 
-#include "presenze/model/scritturaore.h"
+// A web service stand-in for the causali catalogue, so that the tests of the writing of hours
+// choose the answers and see the lookups.
+
+#include "presenze/model/CatalogoCausali.h"
 
 #include <QStringList>
 #include <map>

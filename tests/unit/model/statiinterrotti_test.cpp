@@ -1,3 +1,5 @@
+// A writer of state files killed at random moments, checked to leave a whole file each time.
+
 #include "presenze/model/presenzedoc.h"
 #include "JSON/LocalOptionU.h"
 

@@ -1,4 +1,10 @@
+// The files of a month's work on disk: names, listings and descriptions of restore points,
+// reading with and without a base, the worker's writes, the state files' locks and orphans.
+
 #include "modelfixture.h"
+#include "presenze/model/FileStato.h"
+#include "presenze/model/LetturaRipristino.h"
+#include "presenze/model/ScritturaStati.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/statisalvati.h"
 #include "JSON/LocalOptionU.h"

@@ -1,3 +1,6 @@
+// The undo copies: read back exactly, untouched by later edits, encodings reused within a
+// generation, restores, employees decoded one by one.
+
 #include "modelfixture.h"
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/statopresenze.h"

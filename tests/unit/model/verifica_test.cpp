@@ -1,3 +1,6 @@
+// The review of a month: changes and anomalies found on each employee, their texts, and the
+// review following loads, edits, undo, replacements and a new month.
+
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/verifica/testoverifica.h"

@@ -1,3 +1,6 @@
+// The register of the work done: events and notes read back, an older schema migrated, states,
+// private file, a damaged database moved aside, processes writing at once.
+
 #include "registro/registrolavoro.h"
 
 #include <QDir>

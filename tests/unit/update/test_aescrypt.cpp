@@ -1,3 +1,6 @@
+// The cipher of the encrypted fields: known values, round trips, refusals, wrong passphrases and
+// the key sizes it takes.
+
 #include "update/AEScrypt.h"
 #include "JSON/errors.h"
 

@@ -1,3 +1,5 @@
+// tools/firmainstaller's keys and signature checked by the program's own verification.
+
 #include "update/FirmaInstaller.h"
 
 #include <QFile>

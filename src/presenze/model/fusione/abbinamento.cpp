@@ -1,3 +1,6 @@
+// Employee codes in one spelling, and the employees of two copies paired by code, tax code
+// or name, only where the pairing is certain.
+
 #include "presenze/model/fusione/abbinamento.h"
 
 #include <QStringView>

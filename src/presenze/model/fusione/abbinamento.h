@@ -1,5 +1,7 @@
 #pragma once
 
+// The pairing of the employees of two copies of a month, for the merge with the server's copy.
+
 #include "presenze/model/dipendentecompatto.h"
 
 #include <QString>

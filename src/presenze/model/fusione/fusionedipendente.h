@@ -1,5 +1,7 @@
 #pragma once
 
+// The merge of one employee from three copies, for the save that meets a colleague's work.
+
 #include "JSON/jsonconst.h"
 
 #include <compare>

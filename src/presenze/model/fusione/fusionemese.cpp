@@ -1,3 +1,6 @@
+// The copies the merge reads, the month merged employee by employee, conflicts decided and
+// described, and what was taken from the server told.
+
 #include "presenze/model/fusione/fusionemese.h"
 
 #include "presenze/model/verifica/verificapresenze.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The merge of a whole month with the server's copy before a save, and its conflicts as the
+// clerk is asked about them.
+
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/fusione/abbinamento.h"
 #include "presenze/model/fusione/fusionedipendente.h"

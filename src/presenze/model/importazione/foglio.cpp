@@ -1,3 +1,6 @@
+// A client's file of hours read: CSV decoded and split on the separator it uses, XLSX and ODS
+// checked as zips and read through orcus cell by cell within a bound, the first sheet only.
+
 #include "presenze/model/importazione/foglio.h"
 
 #include "JSON/letturafile.h"

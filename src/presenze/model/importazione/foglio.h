@@ -1,13 +1,13 @@
 #pragma once
 
+// A client's file of hours (CSV, XLSX, ODS) read as rows of cells, for the import of a
+// month's hours. Only the first sheet of a workbook is read.
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <optional>
 #include <vector>
-
-// A client's file of hours (CSV, XLSX, ODS) read as rows of cells, for the import of a
-// month's hours. Only the first sheet of a workbook is read.
 
 struct TCellaFoglio {
     enum class TTipo { Vuota, Testo, Numero, Data };

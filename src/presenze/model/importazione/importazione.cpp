@@ -1,3 +1,6 @@
+// The file's columns recognised and kept as JSON, cells read as employees, causali, days and
+// hours, the preview of changes and refusals, and the import written as one gesture.
+
 #include "presenze/model/importazione/importazione.h"
 
 #include "presenze/model/appunti.h"

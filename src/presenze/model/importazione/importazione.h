@@ -1,5 +1,8 @@
 #pragma once
 
+// The hours of a client's file (foglio.h) brought into the open month: which columns say
+// what, the cells that would change and those refused, then the writing as one gesture.
+
 #include "presenze/model/importazione/foglio.h"
 #include "JSON/jsonconst.h"
 
@@ -11,9 +14,6 @@
 
 class TDocumentoPresenze;
 class TScritturaOre;
-
-// The hours of a client's file (foglio.h) brought into the open month: which columns say
-// what, the cells that would change and those refused, then the writing as one gesture.
 
 // Which columns of the file say what.
 struct TMappaturaImport {

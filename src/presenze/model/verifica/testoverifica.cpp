@@ -1,3 +1,6 @@
+// Employees and causali named for the review, its lines made from the changes, anomalies and
+// summary, and the review written as text and CSV.
+
 #include "presenze/model/verifica/testoverifica.h"
 
 #include "presenze/model/appunti.h"

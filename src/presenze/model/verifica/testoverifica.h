@@ -1,13 +1,13 @@
 #pragma once
 
+// The review of a month as lines: what the panel lists, what the review before a save shows
+// and what is copied for an e-mail (plain text, CSV).
+
 #include "presenze/model/verifica/verificapresenze.h"
 
 #include <QString>
 #include <functional>
 #include <vector>
-
-// The review of a month as lines: what the panel lists, what the review before a save shows
-// and what is copied for an e-mail (plain text, CSV).
 
 struct TRigaVerifica {
     enum class Sezione { Modifica, Riepilogo, Anomalia };

@@ -1,3 +1,6 @@
+// An employee compared with himself as loaded, his anomalies found day by day, their Italian
+// texts, and the review kept up to date from the owner's announcements.
+
 #include "presenze/model/verifica/verificapresenze.h"
 
 #include <QTimer>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The review of a month before it is sent: what changed on each employee since the month
+// was loaded, and what looks wrong in it.
+
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
 
@@ -13,9 +16,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-// The review of a month before it is sent: what changed on each employee since the month
-// was loaded, and what looks wrong in it.
 
 // Hours of one (day, causale) of an employee that differ from the month as loaded.
 struct TModificaOre {
