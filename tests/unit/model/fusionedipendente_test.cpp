@@ -1,7 +1,7 @@
 // One employee merged value by value from the base, this clerk's copy and the server's.
 #include "modelfixture.h"
-#include "presenze/model/fusione/abbinamento.h"
-#include "presenze/model/fusione/fusionedipendente.h"
+#include "presenze/model/fusione/Abbinamento.h"
+#include "presenze/model/fusione/FusioneDipendente.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // clerk is asked about them.
 
 #include "presenze/model/documentopresenze.h"
-#include "presenze/model/fusione/abbinamento.h"
-#include "presenze/model/fusione/fusionedipendente.h"
+#include "presenze/model/fusione/Abbinamento.h"
+#include "presenze/model/fusione/FusioneDipendente.h"
 #include "presenze/model/verifica/testoverifica.h"
 
 #include <QByteArray>
@@ -21,7 +21,7 @@
 
 // A month merged from three copies: the base (the month as this clerk loaded it, or as last
 // merged with the server), this clerk's month and the server's month now. Employees are
-// paired by identity (abbinamento.h) and merged value by value (fusionedipendente.h): what
+// paired by identity (Abbinamento.h) and merged value by value (FusioneDipendente.h): what
 // only the server changed is taken from it, what only this clerk changed is kept, and a value
 // both changed differently is a conflict that the clerk decides.
 

@@ -1,7 +1,7 @@
 // An employee's values gathered from the three copies and compared, conflicts found, and the
 // merged employee written with the choices made.
 
-#include "presenze/model/fusione/fusionedipendente.h"
+#include "presenze/model/fusione/FusioneDipendente.h"
 
 #include "presenze/model/presenzedoc.h"
 

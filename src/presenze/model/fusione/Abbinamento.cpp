@@ -1,7 +1,7 @@
 // Employee codes in one spelling, and the employees of two copies paired by code, tax code
 // or name, only where the pairing is certain.
 
-#include "presenze/model/fusione/abbinamento.h"
+#include "presenze/model/fusione/Abbinamento.h"
 
 #include <QStringView>
 #include <cmath>
