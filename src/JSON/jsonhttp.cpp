@@ -154,6 +154,73 @@ struct THTTPSend::Impl {
 
     explicit Impl(quint32 id) : trace(id) {}
 
+    // Forgets the last reply, before a request whose reply's body may take `bound` bytes and
+    // whose server may be trusted through `extraCa` too.
+    void forgetReply(qint64 bound, const QString& extraCa) {
+        replyBody.clear();
+        replyHeaders.clear();
+        statusLine.clear();
+        limit = bound;
+        headerBytes = 0;
+        announced = 0;
+        tooLarge = false;
+        headersTooLarge = false;
+        errorBuffer[0] = 0;
+        caFile = QFile::encodeName(extraCa);
+    }
+
+    // The options of a transfer to `url`, set anew (the handle keeps its connection cache
+    // between requests): HTTP/1.1, no redirect followed, http and https only, `timeout`
+    // seconds of waiting, the reply's bounds, the callbacks, the trace when `traced`.
+    void setOptions(const QByteArray& url, int timeout, bool traced) {
+        curl_easy_reset(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(timeout));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeout));
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        // A length announced past the bound is refused before the body is read.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
+        if (traced) {
+            curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+            curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+            curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        }
+    }
+
+    // Why the transfer failed with `rc` (`osErrno` the system's error), in Italian; the bound
+    // is named by its installation `setting`, a wait by its `timeout`. Told to the trace
+    // when `traced`.
+    QString failureText(CURLcode rc, long osErrno, const QString& setting, int timeout,
+                        bool traced) const {
+        QString text;
+        if (rc == CURLE_FILESIZE_EXCEEDED) {
+            text = TooLargeText(limit, setting, announced);
+        } else if (tooLarge) {
+            text = TooLargeText(limit, setting, 0);
+        } else if (headersTooLarge) {
+            text = QStringLiteral("Risposta del server troppo grande: intestazioni oltre %1 KB")
+                       .arg(kMaxHeaderBytes / 1024);
+        } else {
+            text = TransportErrorText(int(rc), osErrno, timeout);
+        }
+        if (traced)
+            trace.event("Errore " + QByteArray::number(int(rc)) + ": " +
+                        QByteArray(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)));
+        return text;
+    }
+
     // A reply past the bound is not kept: returning short stops the transfer at once.
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
@@ -251,48 +318,14 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
     ResultString.clear();
     SockLastError = 0;
     SockLastErrorDesc.clear();
-    FImpl->replyBody.clear();
-    FImpl->replyHeaders.clear();
-    FImpl->statusLine.clear();
-    FImpl->limit = FLimit;
-    FImpl->headerBytes = 0;
-    FImpl->announced = 0;
-    FImpl->tooLarge = false;
-    FImpl->headersTooLarge = false;
-    FImpl->errorBuffer[0] = 0;
-    FImpl->caFile = QFile::encodeName(FExtraCa);
+    FImpl->forgetReply(FLimit, FExtraCa);
 
     if (!curl) {
         SockLastError = CURLE_FAILED_INIT;
         SockLastErrorDesc = QStringLiteral("client HTTP non disponibile");
         return false;
     }
-
-    // The handle keeps its connection cache between requests; options are set anew.
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(FTimeout));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(FTimeout));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, FImpl->errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, FImpl.get());
-    // A length announced past the bound is refused before the body is read.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(FLimit));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, FImpl.get());
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, FImpl.get());
-    if (FTraced) {
-        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
-        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, FImpl.get());
-        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    }
+    FImpl->setOptions(url, FTimeout, FTraced);
 
     // Credentials written into the URL win over the stored ones.
     const bool urlHasUser = !QUrl::fromEncoded(url).userInfo().isEmpty();
@@ -333,21 +366,7 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
         SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
-        if (rc == CURLE_FILESIZE_EXCEEDED) {
-            SockLastErrorDesc = TooLargeText(FLimit, FLimitSetting, FImpl->announced);
-        } else if (FImpl->tooLarge) {
-            SockLastErrorDesc = TooLargeText(FLimit, FLimitSetting, 0);
-        } else if (FImpl->headersTooLarge) {
-            SockLastErrorDesc = QStringLiteral("Risposta del server troppo grande: "
-                                               "intestazioni oltre %1 KB")
-                                    .arg(kMaxHeaderBytes / 1024);
-        } else {
-            SockLastErrorDesc = TransportErrorText(int(rc), osErrno, FTimeout);
-        }
-        if (FTraced)
-            FImpl->trace.event(
-                "Errore " + QByteArray::number(int(rc)) + ": " +
-                QByteArray(FImpl->errorBuffer[0] ? FImpl->errorBuffer : curl_easy_strerror(rc)));
+        SockLastErrorDesc = FImpl->failureText(rc, osErrno, FLimitSetting, FTimeout, FTraced);
         ResultCode = 500;
         Headers.clear();
         Document.clear();

@@ -101,107 +101,136 @@ QString cellText(const TCell& cell, TFieldType type) {
     return {};
 }
 
+// What a value holds, for its conversion to a column's type.
+struct TValueKind {
+    explicit TValueKind(const QVariant& value)
+        : id(value.metaType().id()),
+          isText(id == QMetaType::QString || id == QMetaType::QByteArray),
+          isBool(id == QMetaType::Bool),
+          isDate(id == QMetaType::QDate || id == QMetaType::QDateTime),
+          isNumber(!isText && !isBool && !isDate && value.canConvert<double>()) {}
+
+    const int id;
+    const bool isText;
+    const bool isBool;
+    const bool isDate;
+    const bool isNumber;
+};
+
+// A value for a String column: at most `size` characters when `size` is positive.
+bool toText(const QVariant& value, const TValueKind& kind, int size, TCell& out) {
+    QString text;
+    if (kind.isBool)
+        text = boolText(value.toBool());
+    else if (kind.id == QMetaType::Double || kind.id == QMetaType::Float)
+        text = floatText(value.toDouble());
+    else if (kind.id == QMetaType::QDate)
+        text = value.toDate().toString(Qt::ISODate);
+    else if (kind.id == QMetaType::QDateTime)
+        text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    else if (value.canConvert<QString>())
+        text = value.toString();
+    else
+        return false;
+    out = size > 0 ? text.left(size) : text;
+    return true;
+}
+
+bool toInteger(const QVariant& value, const TValueKind& kind, TCell& out) {
+    qint32 v = 0;
+    if (kind.isText) {
+        if (!textToInt(value.toString(), v))
+            return false;
+    } else if (kind.isNumber) {
+        const double d = value.toDouble();
+        if (!fitsInt32(d))
+            return false;
+        v = qint32(d);
+    } else {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool toFloat(const QVariant& value, const TValueKind& kind, TCell& out) {
+    double d = 0;
+    if (kind.isText) {
+        if (!textToDouble(value.toString(), d))
+            return false;
+    } else if (kind.isNumber) {
+        d = value.toDouble();
+        if (!std::isfinite(d))
+            return false;
+    } else {
+        return false;
+    }
+    out = d;
+    return true;
+}
+
+bool toBoolean(const QVariant& value, const TValueKind& kind, TCell& out) {
+    bool b = false;
+    if (kind.isBool)
+        b = value.toBool();
+    else if (kind.isText) {
+        if (!textToBool(value.toString(), b))
+            return false;
+    } else if (kind.isNumber)
+        b = value.toDouble() != 0;
+    else
+        return false;
+    out = b;
+    return true;
+}
+
+// A value for a Date column (`onlyDate`: its time of day dropped) or a DateTime one.
+bool toDateTime(const QVariant& value, const TValueKind& kind, bool onlyDate, TCell& out) {
+    TDateTime d = 0;
+    if (kind.id == QMetaType::QDate) {
+        if (!value.toDate().isValid())
+            return false;
+        d = DateToDateTime(value.toDate());
+    } else if (kind.id == QMetaType::QDateTime) {
+        if (!value.toDateTime().isValid())
+            return false;
+        d = QDateTimeToDateTime(value.toDateTime());
+    } else if (kind.isText) {
+        try {
+            d = ISODateToDateTime(value.toString());
+        } catch (const EConvertError&) {
+            return false;
+        }
+    } else if (kind.isNumber) {
+        d = value.toDouble();
+        if (!std::isfinite(d))
+            return false;
+    } else {
+        return false;
+    }
+    out = onlyDate ? dateOnly(d) : d;
+    return true;
+}
+
 // Converts a value to a column's type without raising; false when it does not convert.
 bool toCell(const QVariant& value, TFieldType type, int size, TCell& out) {
     if (!value.isValid() || value.isNull()) {
         out = std::monostate{};
         return true;
     }
-    const int id = value.metaType().id();
-    const bool isText = id == QMetaType::QString || id == QMetaType::QByteArray;
-    const bool isBool = id == QMetaType::Bool;
-    const bool isDate = id == QMetaType::QDate || id == QMetaType::QDateTime;
-    const bool isNumber = !isText && !isBool && !isDate && value.canConvert<double>();
+    const TValueKind kind(value);
     switch (type) {
-    case TFieldType::String: {
-        QString text;
-        if (isBool)
-            text = boolText(value.toBool());
-        else if (id == QMetaType::Double || id == QMetaType::Float)
-            text = floatText(value.toDouble());
-        else if (id == QMetaType::QDate)
-            text = value.toDate().toString(Qt::ISODate);
-        else if (id == QMetaType::QDateTime)
-            text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-        else if (value.canConvert<QString>())
-            text = value.toString();
-        else
-            return false;
-        out = size > 0 ? text.left(size) : text;
-        return true;
-    }
-    case TFieldType::Integer: {
-        qint32 v = 0;
-        if (isText) {
-            if (!textToInt(value.toString(), v))
-                return false;
-        } else if (isNumber) {
-            const double d = value.toDouble();
-            if (!fitsInt32(d))
-                return false;
-            v = qint32(d);
-        } else {
-            return false;
-        }
-        out = v;
-        return true;
-    }
-    case TFieldType::Float: {
-        double d = 0;
-        if (isText) {
-            if (!textToDouble(value.toString(), d))
-                return false;
-        } else if (isNumber) {
-            d = value.toDouble();
-            if (!std::isfinite(d))
-                return false;
-        } else {
-            return false;
-        }
-        out = d;
-        return true;
-    }
-    case TFieldType::Boolean: {
-        bool b = false;
-        if (isBool)
-            b = value.toBool();
-        else if (isText) {
-            if (!textToBool(value.toString(), b))
-                return false;
-        } else if (isNumber)
-            b = value.toDouble() != 0;
-        else
-            return false;
-        out = b;
-        return true;
-    }
+    case TFieldType::String:
+        return toText(value, kind, size, out);
+    case TFieldType::Integer:
+        return toInteger(value, kind, out);
+    case TFieldType::Float:
+        return toFloat(value, kind, out);
+    case TFieldType::Boolean:
+        return toBoolean(value, kind, out);
     case TFieldType::Date:
-    case TFieldType::DateTime: {
-        TDateTime d = 0;
-        if (id == QMetaType::QDate) {
-            if (!value.toDate().isValid())
-                return false;
-            d = DateToDateTime(value.toDate());
-        } else if (id == QMetaType::QDateTime) {
-            if (!value.toDateTime().isValid())
-                return false;
-            d = QDateTimeToDateTime(value.toDateTime());
-        } else if (isText) {
-            try {
-                d = ISODateToDateTime(value.toString());
-            } catch (const EConvertError&) {
-                return false;
-            }
-        } else if (isNumber) {
-            d = value.toDouble();
-            if (!std::isfinite(d))
-                return false;
-        } else {
-            return false;
-        }
-        out = type == TFieldType::Date ? dateOnly(d) : d;
-        return true;
-    }
+    case TFieldType::DateTime:
+        return toDateTime(value, kind, type == TFieldType::Date, out);
     }
     return false;
 }

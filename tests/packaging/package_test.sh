@@ -40,7 +40,7 @@ fi
 # Declared dependencies come from the program's libraries, its SQLite driver and Qt's
 # translations.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6sql6-sqlite qt6-translations-l10n libcurl4 libssl3 libc6; do
+for lib in libqt6widgets6 libqt6sql6-sqlite qt6-translations-l10n libcurl4 libssl3 libzip4 libc6; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version $(dpkg-deb -f "$deb" Version)"

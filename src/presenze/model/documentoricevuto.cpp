@@ -208,6 +208,92 @@ bool leggiGiorni(od::value gg, TOreMese& ore, bool& conforme) {
     return true;
 }
 
+// The days of "hlv" (a later "hlv" replaces them): each day's workable hours, and whether it
+// has a plan, a contract, a holiday; `conforme`: it is a list of objects.
+bool leggiPiano(od::value x, TDipendenteCompatto& c, bool& conforme) {
+    c.lavorabili.fill(0.0);
+    c.conContratto = 0;
+    c.conPiano = 0;
+    c.festivi = 0;
+    od::array hlv;
+    conforme = !x.get_array().get(hlv);
+    if (!conforme)
+        return valida(x);
+    std::size_t i = 0;
+    for (auto e : hlv) {
+        od::value v;
+        if (e.get(v))
+            return false;
+        if (i >= std::size_t(kGiorni)) {
+            od::json_type tipo;
+            if (v.type().get(tipo) || !valida(v))
+                return false;
+            conforme = conforme && tipo == od::json_type::object;
+            ++i;
+            continue;
+        }
+        TJson h;
+        TJson ccnl;
+        TJson fs;
+        bool voce = false;
+        if (!perMembro(v, voce, [&](std::string_view hk, od::value hx) {
+                if (hk == K_H)
+                    return scalare(hx, h);
+                if (hk == K_Fs)
+                    return scalare(hx, fs);
+                return hk == K_Ccnl ? scalare(hx, ccnl) : valida(hx);
+            }))
+            return false;
+        conforme = conforme && voce;
+        if (voce) {
+            c.lavorabili[i + 1] = jDouble(&h);
+            c.conPiano |= std::uint32_t(1) << (i + 1);
+        }
+        if (jInt(&ccnl).value_or(0) != 0)
+            c.conContratto |= std::uint32_t(1) << (i + 1);
+        if (jInt(&fs) == 1)
+            c.festivi |= std::uint32_t(1) << (i + 1);
+        ++i;
+    }
+    return true;
+}
+
+// The causali of "cau" with their hours (a later "cau" replaces them); `conforme`: it is a
+// list of objects whose "gg" conform.
+bool leggiCausali(od::value x, TDipendenteCompatto& c, bool& conforme) {
+    c.causali.clear();
+    od::array cau;
+    conforme = !x.get_array().get(cau);
+    if (!conforme)
+        return valida(x);
+    for (auto e : cau) {
+        od::value v;
+        if (e.get(v))
+            return false;
+        TDipendenteCompatto::TCausale& t = c.causali.emplace_back();
+        TJson cod;
+        TJson tipo;
+        TJson decOrd;
+        bool voce = false;
+        bool ggConforme = true;
+        if (!perMembro(v, voce, [&](std::string_view ck, od::value cx) {
+                if (ck == K_Cod)
+                    return scalare(cx, cod);
+                if (ck == K_ITp)
+                    return scalare(cx, tipo);
+                if (ck == K_DecOrd)
+                    return scalare(cx, decOrd);
+                return ck == K_Gg ? leggiGiorni(cx, t.ore, ggConforme) : valida(cx);
+            }))
+            return false;
+        conforme = conforme && voce && ggConforme;
+        t.cod = jInt(&cod);
+        t.tipo = jInt(&tipo).value_or(0);
+        t.decOrd = jTrue(&decOrd);
+    }
+    return true;
+}
+
 // One employee read as TDipendenteCompatto::da reads his tree; false when he cannot be read
 // so from the text.
 bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
@@ -242,86 +328,10 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
             return scalare(x, licenziamento);
         if (k == K_Comunicazioni)
             return scalare(x, comunicazioni, true);
-        if (k == K_Hlv) {
-            c.lavorabili.fill(0.0);
-            c.conContratto = 0;
-            c.conPiano = 0;
-            c.festivi = 0;
-            od::array hlv;
-            hlvConforme = !x.get_array().get(hlv);
-            if (!hlvConforme)
-                return valida(x);
-            std::size_t i = 0;
-            for (auto e : hlv) {
-                od::value v;
-                if (e.get(v))
-                    return false;
-                if (i >= std::size_t(kGiorni)) {
-                    od::json_type tipo;
-                    if (v.type().get(tipo) || !valida(v))
-                        return false;
-                    hlvConforme = hlvConforme && tipo == od::json_type::object;
-                    ++i;
-                    continue;
-                }
-                TJson h;
-                TJson ccnl;
-                TJson fs;
-                bool voce = false;
-                if (!perMembro(v, voce, [&](std::string_view hk, od::value hx) {
-                        if (hk == K_H)
-                            return scalare(hx, h);
-                        if (hk == K_Fs)
-                            return scalare(hx, fs);
-                        return hk == K_Ccnl ? scalare(hx, ccnl) : valida(hx);
-                    }))
-                    return false;
-                hlvConforme = hlvConforme && voce;
-                if (voce) {
-                    c.lavorabili[i + 1] = jDouble(&h);
-                    c.conPiano |= std::uint32_t(1) << (i + 1);
-                }
-                if (jInt(&ccnl).value_or(0) != 0)
-                    c.conContratto |= std::uint32_t(1) << (i + 1);
-                if (jInt(&fs) == 1)
-                    c.festivi |= std::uint32_t(1) << (i + 1);
-                ++i;
-            }
-            return true;
-        }
-        if (k == K_Cau) {
-            c.causali.clear();
-            od::array cau;
-            cauConforme = !x.get_array().get(cau);
-            if (!cauConforme)
-                return valida(x);
-            for (auto e : cau) {
-                od::value v;
-                if (e.get(v))
-                    return false;
-                TDipendenteCompatto::TCausale& t = c.causali.emplace_back();
-                TJson cod;
-                TJson tipo;
-                TJson decOrd;
-                bool voce = false;
-                bool ggConforme = true;
-                if (!perMembro(v, voce, [&](std::string_view ck, od::value cx) {
-                        if (ck == K_Cod)
-                            return scalare(cx, cod);
-                        if (ck == K_ITp)
-                            return scalare(cx, tipo);
-                        if (ck == K_DecOrd)
-                            return scalare(cx, decOrd);
-                        return ck == K_Gg ? leggiGiorni(cx, t.ore, ggConforme) : valida(cx);
-                    }))
-                    return false;
-                cauConforme = cauConforme && voce && ggConforme;
-                t.cod = jInt(&cod);
-                t.tipo = jInt(&tipo).value_or(0);
-                t.decOrd = jTrue(&decOrd);
-            }
-            return true;
-        }
+        if (k == K_Hlv)
+            return leggiPiano(x, c, hlvConforme);
+        if (k == K_Cau)
+            return leggiCausali(x, c, cauConforme);
         return valida(x);
     });
     if (!ok || !oggetto)

@@ -7,21 +7,36 @@ same on every run (fixed dates in the zip)."""
 import io
 import os
 import struct
+import warnings
 import zipfile
 
 QUI = os.path.dirname(os.path.abspath(__file__))
 DATA = (2024, 1, 1, 0, 0, 0)
 
 
-def archivio(voci):
-    """A zip of (name, bytes, compress) entries, in this order."""
+def archivio(voci, zip64=False):
+    """A zip of (name, bytes, compress) entries, in this order. With zip64 every size and
+    offset is written in the ZIP64 records, as writers of large archives do."""
     buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w") as z:
-        for nome, dati, comprimi in voci:
-            info = zipfile.ZipInfo(nome, DATA)
-            info.compress_type = zipfile.ZIP_DEFLATED if comprimi else zipfile.ZIP_STORED
-            z.writestr(info, dati)
-    return buf.getvalue()
+    limiti = zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT
+    if zip64:
+        zipfile.ZIP64_LIMIT = zipfile.ZIP_FILECOUNT_LIMIT = 0
+    try:
+        with zipfile.ZipFile(buf, "w") as z:
+            for nome, dati, comprimi in voci:
+                info = zipfile.ZipInfo(nome, DATA)
+                info.compress_type = zipfile.ZIP_DEFLATED if comprimi else zipfile.ZIP_STORED
+                z.writestr(info, dati)
+    finally:
+        zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = limiti
+    dati = buf.getvalue()
+    if zip64:
+        # The end record's counts, size and offset all-ones: only the ZIP64 one tells them.
+        dati = bytearray(dati)
+        fine = dati.rfind(b"PK\x05\x06")
+        struct.pack_into("<HHII", dati, fine + 8, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+        dati = bytes(dati)
+    return dati
 
 
 def scrivi(nome, dati):
@@ -29,19 +44,49 @@ def scrivi(nome, dati):
         f.write(dati)
 
 
-def dichiara_dimensione(dati, voce, dimensione):
-    """The zip `dati` with the central directory declaring `dimensione` uncompressed bytes
-    for the entry `voce` (the data and the local header unchanged)."""
-    dati = bytearray(dati)
+def voce_centrale(dati, voce):
+    """Where the central directory's record of the entry `voce` starts in the zip `dati`."""
     nome = voce.encode()
     pos = dati.find(b"PK\x01\x02")
     while pos >= 0:
         lnome, lextra, lcommento = struct.unpack_from("<HHH", dati, pos + 28)
         if bytes(dati[pos + 46:pos + 46 + lnome]) == nome:
-            struct.pack_into("<I", dati, pos + 24, dimensione)
-            return bytes(dati)
+            return pos
         pos = dati.find(b"PK\x01\x02", pos + 46 + lnome + lextra + lcommento)
     raise KeyError(voce)
+
+
+def dichiara_dimensione(dati, voce, dimensione):
+    """The zip `dati` with the central directory declaring `dimensione` uncompressed bytes
+    for the entry `voce` (the data and the local header unchanged)."""
+    dati = bytearray(dati)
+    struct.pack_into("<I", dati, voce_centrale(dati, voce) + 24, dimensione)
+    return bytes(dati)
+
+
+def dichiara_dimensione64(dati, voce, dimensione):
+    """The same in the ZIP64 extra field of the entry's central record, which must have one."""
+    dati = bytearray(dati)
+    pos = voce_centrale(dati, voce)
+    lnome, lextra = struct.unpack_from("<HH", dati, pos + 28)
+    extra = pos + 46 + lnome
+    while extra < pos + 46 + lnome + lextra:
+        tipo, lunghezza = struct.unpack_from("<HH", dati, extra)
+        if tipo == 1:
+            struct.pack_into("<Q", dati, extra + 4, dimensione)
+            return bytes(dati)
+        extra += 4 + lunghezza
+    raise KeyError(voce)
+
+
+def dichiara_crc(dati, voce, crc):
+    """The zip `dati` with both headers of the entry `voce` declaring the checksum `crc`."""
+    dati = bytearray(dati)
+    pos = voce_centrale(dati, voce)
+    struct.pack_into("<I", dati, pos + 16, crc)
+    (locale,) = struct.unpack_from("<I", dati, pos + 42)
+    struct.pack_into("<I", dati, locale + 14, crc)
+    return bytes(dati)
 
 
 # --- XLSX -----------------------------------------------------------------------------
@@ -128,17 +173,17 @@ SHEET_LARGO = XML + f"""<worksheet {NS}><sheetData>
 </sheetData></worksheet>"""
 
 
-def xlsx(foglio=SHEET1, stringhe=SHARED):
+def xlsx(foglio=SHEET1, stringhe=SHARED, zip64=False, comprimi=True):
     return archivio([
         ("[Content_Types].xml", CONTENT_TYPES, True),
         ("_rels/.rels", RELS, True),
         ("xl/workbook.xml", WORKBOOK, True),
         ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS, True),
-        ("xl/worksheets/sheet1.xml", foglio, True),
+        ("xl/worksheets/sheet1.xml", foglio, comprimi),
         ("xl/worksheets/sheet2.xml", SHEET2, True),
         ("xl/styles.xml", STYLES, True),
         ("xl/sharedStrings.xml", stringhe, True),
-    ])
+    ], zip64)
 
 
 # --- ODS ------------------------------------------------------------------------------
@@ -296,6 +341,31 @@ def main():
     scrivi("bomba.xlsx", dichiara_dimensione(xlsx(), "xl/worksheets/sheet1.xml", 0xD0000000))
     # The index lies the other way: the sheet is larger than the 40 bytes declared.
     scrivi("bugiardo.xlsx", dichiara_dimensione(xlsx(), "xl/worksheets/sheet1.xml", 40))
+    # The index promises more than the sheet holds.
+    scrivi("corto.xlsx", dichiara_dimensione(xlsx(), "xl/worksheets/sheet1.xml",
+                                             len(SHEET1.encode()) + 100))
+    # The same sheet stored, its sizes true; and a stored sheet whose bytes changed after its
+    # checksum was written: Rossi's 8 hours of March 1st became 9, still good XML.
+    scrivi("memorizzato.xlsx", xlsx(comprimi=False))
+    alterato = xlsx(comprimi=False).replace(b"<v>8</v>", b"<v>9</v>")
+    assert alterato != xlsx(comprimi=False)
+    scrivi("alterato.xlsx", alterato)
+    # Every size and offset in the ZIP64 records.
+    scrivi("zip64.xlsx", xlsx(zip64=True))
+    # A zip bomb as the ZIP64 index tells it: a terabyte.
+    scrivi("bomba64.xlsx", dichiara_dimensione64(xlsx(zip64=True), "xl/worksheets/sheet1.xml",
+                                                 1 << 40))
+    # A compressed sheet whose checksum is not its own.
+    scrivi("controllo.xlsx", dichiara_crc(xlsx(), "xl/worksheets/sheet1.xml", 0x12345678))
+    # Two sheets under one name: which one counts is not told.
+    voci_doppie = [("[Content_Types].xml", CONTENT_TYPES, True), ("_rels/.rels", RELS, True),
+                   ("xl/workbook.xml", WORKBOOK, True),
+                   ("xl/_rels/workbook.xml.rels", WORKBOOK_RELS, True),
+                   ("xl/worksheets/sheet1.xml", SHEET1, True),
+                   ("xl/worksheets/sheet1.xml", SHEET2, True)]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        scrivi("doppio.xlsx", archivio(voci_doppie))
     # Zips that are neither: a text document, and an archive of a text file.
     scrivi("testo.odt", odt())
     scrivi("archivio.zip", archivio([("leggimi.txt", "Ore di marzo\n", True)]))

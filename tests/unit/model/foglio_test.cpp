@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+#include <zip.h>
 
 // The spreadsheets of these tests are written by tests/data/fogli/genera.py.
 
@@ -201,6 +203,21 @@ TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
     EXPECT_EQ(tabella(*foglio), atteso);
 }
 
+// The same workbook in other zips: every size and offset in the ZIP64 records (the end record
+// all-ones), the sheet stored rather than compressed.
+TEST(FoglioXlsx, TheSameWorkbookReadsAlikeInEveryKindOfZip) {
+    QString errore;
+    const std::optional<TFoglio> atteso = foglio::leggi(fixture("presenze.xlsx"), kLimite, errore);
+    ASSERT_TRUE(atteso) << errore.toStdString();
+    for (const char* nome : {"zip64.xlsx", "memorizzato.xlsx"}) {
+        SCOPED_TRACE(nome);
+        const std::optional<TFoglio> foglio = foglio::leggi(fixture(nome), kLimite, errore);
+        ASSERT_TRUE(foglio) << errore.toStdString();
+        EXPECT_EQ(foglio->formato, QStringLiteral("XLSX"));
+        EXPECT_EQ(tabella(*foglio), tabella(*atteso));
+    }
+}
+
 TEST(FoglioOds, ReadsStringsNumbersAndDates) {
     QString errore;
     const std::optional<TFoglio> foglio = foglio::leggi(fixture("presenze.ods"), kLimite, errore);
@@ -258,7 +275,17 @@ TEST(FoglioErrori, RefusedFilesGetAClearMessage) {
         {"a truncated XLSX", fixture("troncato.xlsx"), kLimite, danneggiato},
         {"the start of a zip only", scrivi("inizio.xlsx", "PK\x03\x04"), kLimite, danneggiato},
         {"a sheet longer than its index says", fixture("bugiardo.xlsx"), kLimite, danneggiato},
+        {"a sheet shorter than its index says", fixture("corto.xlsx"), kLimite,
+         QStringLiteral("non è lungo quanto dichiara l'indice")},
+        {"a stored sheet changed after its checksum", fixture("alterato.xlsx"), kLimite,
+         QStringLiteral("non corrisponde al suo codice di controllo (CRC)")},
+        {"a compressed sheet with another checksum", fixture("controllo.xlsx"), kLimite,
+         QStringLiteral("non corrisponde al suo codice di controllo (CRC)")},
+        {"two entries of one name", fixture("doppio.xlsx"), kLimite,
+         QStringLiteral("ha due elementi di nome xl/worksheets/sheet1.xml")},
         {"a zip bomb", fixture("bomba.xlsx"), kLimite, QStringLiteral("decompresso occuperebbe")},
+        {"a zip bomb in the ZIP64 index", fixture("bomba64.xlsx"), kLimite,
+         QStringLiteral("decompresso occuperebbe 1 TB")},
         {"too many cells laid out in rows", fixture("larga.xlsx"), kLimite,
          QStringLiteral("più di 2.000.000 celle")},
         {"a cell repeated too many times", fixture("ripetuta.ods"), kLimite,
@@ -284,7 +311,7 @@ TEST(FoglioErrori, RefusedFilesGetAClearMessage) {
 TEST(FoglioErrori, DamagedCopiesOfAWorkbookAreReadOrRefused) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* nome : {"presenze.xlsx", "presenze.ods"}) {
+    for (const char* nome : {"presenze.xlsx", "presenze.ods", "zip64.xlsx"}) {
         QFile originale(fixture(nome));
         ASSERT_TRUE(originale.open(QIODevice::ReadOnly));
         const QByteArray dati = originale.readAll();
@@ -308,6 +335,126 @@ TEST(FoglioErrori, DamagedCopiesOfAWorkbookAreReadOrRefused) {
                     << errore.toStdString();
             }
         }
+    }
+}
+
+// A source of `totale` zero bytes for libzip, made as they are read.
+struct TZeri {
+    zip_uint64_t totale = 0;
+    zip_uint64_t dati = 0;
+    zip_error_t errore{};
+};
+
+zip_int64_t zeri(void* stato, void* dati, zip_uint64_t n, zip_source_cmd_t comando) {
+    TZeri& z = *static_cast<TZeri*>(stato);
+    switch (comando) {
+    case ZIP_SOURCE_OPEN:
+        z.dati = 0;
+        return 0;
+    case ZIP_SOURCE_READ:
+        n = std::min(n, z.totale - z.dati);
+        std::memset(dati, 0, size_t(n));
+        z.dati += n;
+        return zip_int64_t(n);
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, dati, n, &z.errore);
+        if (st == nullptr)
+            return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE;
+        st->size = z.totale;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&z.errore, dati, n);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default:
+        zip_error_set(&z.errore, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// A workbook whose sheet is `zeri` zero bytes deflated, written by libzip with true sizes.
+QByteArray cartellaDiZeri(zip_uint64_t quanti) {
+    zip_error_t errore;
+    zip_error_init(&errore);
+    zip_source_t* uscita = zip_source_buffer_create(nullptr, 0, 0, &errore);
+    zip_t* z = zip_open_from_source(uscita, ZIP_TRUNCATE, &errore);
+    zip_error_fini(&errore);
+    if (z == nullptr)
+        return {};
+    zip_source_keep(uscita);
+    static const char kWorkbook[] = "<workbook/>";
+    zip_file_add(z, "xl/workbook.xml", zip_source_buffer(z, kWorkbook, sizeof kWorkbook - 1, 0), 0);
+    TZeri stato{quanti};
+    const zip_int64_t foglio =
+        zip_file_add(z, "xl/worksheets/sheet1.xml", zip_source_function(z, zeri, &stato), 0);
+    zip_set_file_compression(z, zip_uint64_t(foglio), ZIP_CM_DEFLATE, 9);
+    QByteArray dati;
+    if (zip_close(z) == 0 && zip_source_open(uscita) == 0) {
+        char buf[65536];
+        zip_int64_t n;
+        while ((n = zip_source_read(uscita, buf, sizeof buf)) > 0)
+            dati.append(buf, qsizetype(n));
+        zip_source_close(uscita);
+    } else {
+        zip_discard(z);
+    }
+    zip_source_free(uscita);
+    return dati;
+}
+
+// The zip `dati` with the central directory declaring `dimensione` bytes decompressed for the
+// entry `nome` (its data and its local header as they were).
+QByteArray dichiara(QByteArray dati, const QByteArray& nome, quint32 dimensione) {
+    for (qsizetype pos = dati.indexOf("PK\x01\x02"); pos >= 0 && pos + 46 <= dati.size();
+         pos = dati.indexOf("PK\x01\x02", pos + 4)) {
+        const auto a16 = [&](qsizetype i) {
+            return quint16(quint8(dati[pos + i]) | quint8(dati[pos + i + 1]) << 8);
+        };
+        if (dati.mid(pos + 46, a16(28)) == nome) {
+            for (int b = 0; b < 4; ++b)
+                dati[pos + 24 + b] = char(dimensione >> (8 * b));
+            return dati;
+        }
+    }
+    ADD_FAILURE() << "no entry " << nome.toStdString();
+    return dati;
+}
+
+// A sheet that deflates to more than the bound: refused before it is decompressed when its
+// index says so, stopped at the size the index declares when that lies; either way the
+// reading never holds more than the bound.
+TEST(FoglioErrori, ADeflateBombStopsWithinTheBound) {
+    const zip_uint64_t oltre = zip_uint64_t(foglio::kMaxDecompresso) + (zip_uint64_t(64) << 20);
+    const QByteArray bomba = cartellaDiZeri(oltre);
+    ASSERT_FALSE(bomba.isEmpty());
+    // Deflated zeros take about a thousandth.
+    ASSERT_LT(bomba.size(), foglio::kMaxDecompresso / 500);
+    const QByteArray foglio = "xl/worksheets/sheet1.xml";
+    const struct {
+        const char* nome;
+        QByteArray dati;
+        QString messaggio;
+    } casi[] = {
+        {"its true size", bomba, QStringLiteral("decompresso occuperebbe 264 MB")},
+        {"a kilobyte declared", dichiara(bomba, foglio, 1024),
+         QStringLiteral("non è lungo quanto dichiara l'indice")},
+        {"half the bound declared", dichiara(bomba, foglio, quint32(foglio::kMaxDecompresso / 2)),
+         QStringLiteral("non è lungo quanto dichiara l'indice")},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        QString errore;
+        EXPECT_FALSE(foglio::leggiDati(caso.dati, QStringLiteral("bomba.xlsx"), errore));
+        EXPECT_TRUE(errore.contains(QStringLiteral("bomba.xlsx"))) << errore.toStdString();
+        EXPECT_TRUE(errore.contains(caso.messaggio)) << errore.toStdString();
     }
 }
 

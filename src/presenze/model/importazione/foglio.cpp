@@ -10,22 +10,23 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <new>
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
-#include <orcus/zip_archive.hpp>
-#include <orcus/zip_archive_stream.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <zip.h>
 
 namespace foglio {
 namespace {
@@ -128,90 +129,250 @@ void togliRigheVuoteFinali(std::vector<TRigaFoglio>& righe) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Zip index
+// Zip archive, through libzip
 
-// An entry of a zip's central directory.
-struct TVoceZip {
+struct TChiudiZip {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct TChiudiVoce {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using TZip = std::unique_ptr<zip_t, TChiudiZip>;
+using TVoceAperta = std::unique_ptr<zip_file_t, TChiudiVoce>;
+
+// An entry of the archive's index: its name as written, its size once decompressed as the
+// index declares it.
+struct TVoceIndice {
+    zip_uint64_t indice = 0;
     QByteArray nome;
-    quint16 metodo = 0;
-    quint32 compresso = 0;
-    quint32 decompresso = 0;
-    quint32 intestazione = 0;
+    quint64 dimensione = 0;
 };
 
-quint16 a16(const QByteArray& dati, qsizetype pos) {
-    return qFromLittleEndian<quint16>(dati.constData() + pos);
+// An entry decompressed and checked.
+struct TVoceZip {
+    QByteArray nome;
+    QByteArray dati;
+};
+
+// Why an archive is refused: its entries would take `decompresso` bytes, more than
+// kMaxDecompresso; else it is damaged, as `motivo` says.
+struct TRifiutoZip {
+    std::optional<qint64> decompresso;
+    QString motivo;
+};
+
+// Throws std::bad_alloc when libzip's error code `codice` says the memory ran out: that is not
+// the archive's fault.
+void fermaSeMemoria(int codice) {
+    if (codice == ZIP_ER_MEMORY)
+        throw std::bad_alloc();
 }
 
-quint32 a32(const QByteArray& dati, qsizetype pos) {
-    return qFromLittleEndian<quint32>(dati.constData() + pos);
-}
-
-// The entries of the zip's central directory, found as orcus finds it: the last end record
-// of the file points to it, and it goes on while records follow. None when there is no end
-// record or the directory runs past the file.
-std::optional<std::vector<TVoceZip>> indiceZip(const QByteArray& dati) {
-    constexpr qsizetype kFine = 22;
-    constexpr qsizetype kVoce = 46;
-    qsizetype fine = -1;
-    // The end record closes the file but for its comment, 64 KiB at most.
-    for (qsizetype i = dati.size() - kFine; i >= 0 && i >= dati.size() - kFine - 0xFFFF; --i) {
-        if (a32(dati, i) == 0x06054b50) {
-            fine = i;
-            break;
-        }
+// The archive `dati`, which must outlive it; none when its index is missing or unreadable.
+TZip apriZip(const QByteArray& dati, TRifiutoZip& rifiuto) {
+    zip_error_t errore;
+    zip_error_init(&errore);
+    zip_source_t* sorgente =
+        zip_source_buffer_create(dati.constData(), zip_uint64_t(dati.size()), 0, &errore);
+    zip_t* archivio = sorgente ? zip_open_from_source(sorgente, ZIP_RDONLY, &errore) : nullptr;
+    const int codice = zip_error_code_zip(&errore);
+    zip_error_fini(&errore);
+    if (!archivio) {
+        if (sorgente)
+            zip_source_free(sorgente);
+        fermaSeMemoria(codice);
+        rifiuto.motivo = QStringLiteral("l'indice dell'archivio zip manca o è incompleto (il file "
+                                        "è troncato?)");
     }
-    if (fine < 0)
-        return std::nullopt;
-    std::vector<TVoceZip> voci;
-    qsizetype pos = a32(dati, fine + 16);
-    while (pos + kVoce <= dati.size() && a32(dati, pos) == 0x02014b50) {
-        TVoceZip voce;
-        voce.metodo = a16(dati, pos + 10);
-        voce.compresso = a32(dati, pos + 20);
-        voce.decompresso = a32(dati, pos + 24);
-        voce.intestazione = a32(dati, pos + 42);
-        const qsizetype lNome = a16(dati, pos + 28);
-        if (pos + kVoce + lNome > dati.size())
+    return TZip(archivio);
+}
+
+// The entries of the archive's index; none when two have the same name (which of them would
+// be read is not told) or when together they would take more than kMaxDecompresso once
+// decompressed.
+std::optional<std::vector<TVoceIndice>> indiceZip(zip_t* archivio, TRifiutoZip& rifiuto) {
+    const zip_int64_t n = zip_get_num_entries(archivio, 0);
+    std::vector<TVoceIndice> voci;
+    std::unordered_set<std::string> nomi;
+    quint64 decompresso = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archivio, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0 ||
+            (st.valid & (ZIP_STAT_NAME | ZIP_STAT_SIZE)) != (ZIP_STAT_NAME | ZIP_STAT_SIZE)) {
+            fermaSeMemoria(zip_error_code_zip(zip_get_error(archivio)));
+            rifiuto.motivo = QStringLiteral("l'indice dell'archivio zip è illeggibile");
             return std::nullopt;
-        voce.nome = dati.mid(pos + kVoce, lNome);
-        voci.push_back(std::move(voce));
-        pos += kVoce + lNome + a16(dati, pos + 30) + a16(dati, pos + 32);
+        }
+        if (!nomi.insert(st.name).second) {
+            rifiuto.motivo = QStringLiteral("l'archivio zip ha due elementi di nome %1")
+                                 .arg(QString::fromUtf8(st.name));
+            return std::nullopt;
+        }
+        constexpr quint64 kMassimo = quint64(std::numeric_limits<qint64>::max());
+        decompresso = st.size > kMassimo - decompresso ? kMassimo : decompresso + st.size;
+        voci.push_back({zip_uint64_t(i), QByteArray(st.name), st.size});
     }
-    if (voci.empty())
+    if (decompresso > quint64(kMaxDecompresso)) {
+        rifiuto.decompresso = qint64(decompresso);
         return std::nullopt;
+    }
     return voci;
 }
 
-// Where the data of an entry start, when its local header and its data are in the file.
-std::optional<qsizetype> inizioDati(const QByteArray& dati, const TVoceZip& voce) {
-    constexpr qsizetype kLocale = 30;
-    const qsizetype pos = voce.intestazione;
-    if (pos + kLocale > dati.size() || a32(dati, pos) != 0x04034b50)
+// Why an entry could not be opened or read, by libzip's error code.
+QString motivoVoce(const QByteArray& nome, int codice, bool aperta) {
+    const QString voce = QString::fromUtf8(nome);
+    switch (codice) {
+    case ZIP_ER_CRC:
+        return QStringLiteral("l'elemento %1 dell'archivio zip non corrisponde al suo codice di "
+                              "controllo (CRC)")
+            .arg(voce);
+    case ZIP_ER_INCONS:
+        if (aperta)
+            return QStringLiteral("l'elemento %1 dell'archivio zip non è lungo quanto dichiara "
+                                  "l'indice")
+                .arg(voce);
+        break;
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("l'elemento %1 dell'archivio zip è compresso in un modo che non si "
+                              "sa leggere")
+            .arg(voce);
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("l'elemento %1 dell'archivio zip è cifrato").arg(voce);
+    default:
+        break;
+    }
+    return aperta ? QStringLiteral("l'elemento %1 dell'archivio zip non si decomprime").arg(voce)
+                  : QStringLiteral("l'elemento %1 dell'archivio zip è incompleto").arg(voce);
+}
+
+// The bytes of an entry, read whole and checked against its CRC; none when it cannot be
+// decompressed or gives other than the bytes its index declares. Never holds more than those:
+// what would go past them stops the reading.
+std::optional<QByteArray> leggiVoce(zip_t* archivio, const TVoceIndice& voce,
+                                    TRifiutoZip& rifiuto) {
+    const TVoceAperta file(zip_fopen_index(archivio, voce.indice, 0));
+    if (!file) {
+        const int codice = zip_error_code_zip(zip_get_error(archivio));
+        fermaSeMemoria(codice);
+        rifiuto.motivo = motivoVoce(voce.nome, codice, false);
         return std::nullopt;
-    const qsizetype inizio = pos + kLocale + a16(dati, pos + 26) + a16(dati, pos + 28);
-    if (inizio + qsizetype(voce.compresso) > dati.size())
-        return std::nullopt;
-    return inizio;
+    }
+    // Within kMaxDecompresso: the index was checked.
+    QByteArray dati(qsizetype(voce.dimensione), Qt::Uninitialized);
+    qsizetype letti = 0;
+    for (;;) {
+        // Once the declared bytes are in, one more is asked for: none says the entry ended
+        // there (and libzip has checked its CRC), any says it is longer.
+        char oltre = 0;
+        const bool pieno = letti == dati.size();
+        const zip_int64_t n =
+            pieno ? zip_fread(file.get(), &oltre, 1)
+                  : zip_fread(file.get(), dati.data() + letti, zip_uint64_t(dati.size() - letti));
+        if (n < 0) {
+            const int codice = zip_error_code_zip(zip_file_get_error(file.get()));
+            fermaSeMemoria(codice);
+            rifiuto.motivo = motivoVoce(voce.nome, codice, true);
+            return std::nullopt;
+        }
+        if (n == 0 && pieno)
+            return dati;
+        if (n == 0 || pieno) {
+            rifiuto.motivo = motivoVoce(voce.nome, ZIP_ER_INCONS, true);
+            return std::nullopt;
+        }
+        letti += qsizetype(n);
+    }
+}
+
+// The entries in a new archive, each stored as it is, in the same order; folders left out.
+// This is what orcus reads: orcus 0.17 knows no ZIP64 and checks no CRC, and it finds the
+// index of an archive in its own way, so it is given only what was read and checked here.
+// Throws std::bad_alloc or std::runtime_error when libzip cannot write it.
+QByteArray archivioMemorizzato(const std::vector<TVoceZip>& voci) {
+    zip_error_t errore;
+    zip_error_init(&errore);
+    zip_source_t* uscita = zip_source_buffer_create(nullptr, 0, 0, &errore);
+    zip_t* archivio = uscita ? zip_open_from_source(uscita, ZIP_TRUNCATE, &errore) : nullptr;
+    const int codice = zip_error_code_zip(&errore);
+    zip_error_fini(&errore);
+    if (!archivio) {
+        if (uscita)
+            zip_source_free(uscita);
+        fermaSeMemoria(codice);
+        throw std::runtime_error("zip: archivio non creato");
+    }
+    // Kept past zip_close, which writes into it.
+    zip_source_keep(uscita);
+    const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> tieni(uscita, &zip_source_free);
+    TZip scrittura(archivio);
+    const auto fallito = [&](zip_error_t* e) {
+        fermaSeMemoria(zip_error_code_zip(e));
+        throw std::runtime_error(std::string("zip: ") + zip_error_strerror(e));
+    };
+    for (const TVoceZip& voce : voci) {
+        if (voce.nome.endsWith('/') && voce.dati.isEmpty())
+            continue;
+        zip_source_t* dati =
+            zip_source_buffer(archivio, voce.dati.constData(), zip_uint64_t(voce.dati.size()), 0);
+        if (!dati)
+            fallito(zip_get_error(archivio));
+        const zip_int64_t i = zip_file_add(archivio, voce.nome.constData(), dati, 0);
+        if (i < 0) {
+            zip_source_free(dati);
+            fallito(zip_get_error(archivio));
+        }
+        if (zip_set_file_compression(archivio, zip_uint64_t(i), ZIP_CM_STORE, 0) != 0)
+            fallito(zip_get_error(archivio));
+    }
+    if (zip_close(archivio) != 0)
+        fallito(zip_get_error(archivio));
+    (void)scrittura.release();
+
+    zip_stat_t st;
+    if (zip_source_open(uscita) != 0)
+        fallito(zip_source_error(uscita));
+    QByteArray risultato;
+    if (zip_source_stat(uscita, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+        risultato.resize(qsizetype(st.size));
+        qsizetype letti = 0;
+        while (letti < risultato.size()) {
+            const zip_int64_t n = zip_source_read(uscita, risultato.data() + letti,
+                                                  zip_uint64_t(risultato.size() - letti));
+            if (n <= 0)
+                break;
+            letti += qsizetype(n);
+        }
+        risultato.truncate(letti);
+    }
+    const bool letto = !risultato.isEmpty();
+    zip_source_close(uscita);
+    if (!letto)
+        throw std::runtime_error("zip: archivio vuoto");
+    return risultato;
+}
+
+// The bytes of the entry `nome`; none when there is none.
+const QByteArray* voce(const std::vector<TVoceZip>& voci, std::string_view nome) {
+    const auto it = std::find_if(voci.begin(), voci.end(), [&](const TVoceZip& v) {
+        return std::string_view(v.nome.constData(), size_t(v.nome.size())) == nome;
+    });
+    return it == voci.end() ? nullptr : &it->dati;
 }
 
 enum class TFormatoZip { Nessuno, Xlsx, Ods };
 
-TFormatoZip formatoZip(const QByteArray& dati, const std::vector<TVoceZip>& voci,
+// The spreadsheet an archive holds, by the names of its entries and its "mimetype" entry
+// (`mimetype`, empty when there is none); by the file's extension when it could be either.
+TFormatoZip formatoZip(const std::vector<TVoceIndice>& voci, const QByteArray& mimetype,
                        const QString& estensione) {
-    bool xlsx = false;
-    bool ods = false;
-    for (const TVoceZip& voce : voci) {
-        if (voce.nome == "xl/workbook.xml") {
-            xlsx = true;
-        } else if (voce.nome == "mimetype" && voce.metodo == 0) {
-            const std::optional<qsizetype> inizio = inizioDati(dati, voce);
-            const QByteArray tipo =
-                inizio ? dati.mid(*inizio, qsizetype(voce.compresso)).trimmed() : QByteArray();
-            ods = tipo == "application/vnd.oasis.opendocument.spreadsheet" ||
-                  tipo == "application/vnd.oasis.opendocument.spreadsheet-template";
-        }
-    }
+    const bool xlsx = std::any_of(voci.begin(), voci.end(),
+                                  [](const TVoceIndice& v) { return v.nome == "xl/workbook.xml"; });
+    const QByteArray tipo = mimetype.trimmed();
+    const bool ods = tipo == "application/vnd.oasis.opendocument.spreadsheet" ||
+                     tipo == "application/vnd.oasis.opendocument.spreadsheet-template";
     if (xlsx && ods)
         return estensione.startsWith(u'o') ? TFormatoZip::Ods : TFormatoZip::Xlsx;
     return xlsx ? TFormatoZip::Xlsx : ods ? TFormatoZip::Ods : TFormatoZip::Nessuno;
@@ -703,49 +864,42 @@ private:
 };
 
 // The XML of the entry `nome` of the zip; empty when there is none.
-QByteArray voceXml(const orcus::zip_archive& archivio, std::string_view nome) {
-    std::vector<unsigned char> buf;
-    if (!archivio.read_file_entry(nome, buf))
-        return {};
-    QByteArray xml(reinterpret_cast<const char*>(buf.data()), qsizetype(buf.size()));
-    // orcus ends the buffer with a NUL, which XML never holds.
-    if (const qsizetype nul = xml.indexOf('\0'); nul >= 0)
-        xml.truncate(nul);
-    return xml;
+QByteArray voceXml(const std::vector<TVoceZip>& voci, std::string_view nome) {
+    const QByteArray* dati = voce(voci, nome);
+    return dati ? *dati : QByteArray();
 }
 
-// Why an XML part of the archive is not whole and well formed; none when all are. orcus 0.17
-// goes on with what it could not inflate (zeros), and some malformed XML stops its parser on
-// an assertion, that is, ends the program: so it is given only XML that reads here.
-std::optional<QString> xmlDanneggiato(const orcus::zip_archive& archivio) {
-    for (size_t i = 0; i < archivio.get_file_entry_count(); ++i) {
-        const std::string_view nome = archivio.get_file_entry_name(i);
-        if (!nome.ends_with(".xml") && !nome.ends_with(".rels"))
+// Why an XML part of the archive is not well formed; none when all are. Some malformed XML
+// stops orcus 0.17's parser on an assertion, that is, ends the program: so it is given only
+// XML that reads here.
+std::optional<QString> xmlDanneggiato(const std::vector<TVoceZip>& voci) {
+    for (const TVoceZip& v : voci) {
+        if (!v.nome.endsWith(".xml") && !v.nome.endsWith(".rels"))
             continue;
-        std::vector<unsigned char> buf;
-        archivio.read_file_entry(nome, buf);
-        const auto* inizio = reinterpret_cast<const char*>(buf.data());
-        const auto nul = std::find(buf.begin(), buf.end(), '\0');
-        // The only NUL is the one orcus ends the buffer with.
-        if (buf.empty() || nul + 1 != buf.end())
-            return QStringLiteral("l'elemento %1 dell'archivio zip non si decomprime")
-                .arg(daUtf8(nome));
-        QXmlStreamReader xml(QByteArray::fromRawData(inizio, qsizetype(buf.size() - 1)));
-        xml.setNamespaceProcessing(false);
-        while (!xml.atEnd())
-            xml.readNext();
-        if (xml.hasError())
+        // XML never holds a NUL; orcus would stop reading there.
+        QString errore;
+        if (v.dati.contains('\0')) {
+            errore = QStringLiteral("un carattere nullo");
+        } else {
+            QXmlStreamReader xml(v.dati);
+            xml.setNamespaceProcessing(false);
+            while (!xml.atEnd())
+                xml.readNext();
+            if (xml.hasError())
+                errore = xml.errorString();
+        }
+        if (!errore.isEmpty())
             return QStringLiteral("l'elemento %1 dell'archivio zip non è XML valido (%2)")
-                .arg(daUtf8(nome), xml.errorString());
+                .arg(QString::fromUtf8(v.nome), errore);
     }
     return std::nullopt;
 }
 
 // The part of the first sheet of an XLSX workbook: the first sheet of xl/workbook.xml, through
 // its relationship. Empty when not found.
-QString parteDelPrimoFoglio(const orcus::zip_archive& archivio) {
+QString parteDelPrimoFoglio(const std::vector<TVoceZip>& voci) {
     QString id;
-    QXmlStreamReader workbook(voceXml(archivio, "xl/workbook.xml"));
+    QXmlStreamReader workbook(voceXml(voci, "xl/workbook.xml"));
     while (id.isEmpty() && workbook.readNext() != QXmlStreamReader::Invalid && !workbook.atEnd()) {
         if (workbook.isStartElement() && workbook.name() == u"sheet") {
             for (const QXmlStreamAttribute& a : workbook.attributes()) {
@@ -754,7 +908,7 @@ QString parteDelPrimoFoglio(const orcus::zip_archive& archivio) {
             }
         }
     }
-    QXmlStreamReader rels(voceXml(archivio, "xl/_rels/workbook.xml.rels"));
+    QXmlStreamReader rels(voceXml(voci, "xl/_rels/workbook.xml.rels"));
     while (!id.isEmpty() && rels.readNext() != QXmlStreamReader::Invalid && !rels.atEnd()) {
         if (rels.isStartElement() && rels.name() == u"Relationship" &&
             rels.attributes().value(QLatin1String("Id")) == id) {
@@ -771,11 +925,11 @@ QString parteDelPrimoFoglio(const orcus::zip_archive& archivio) {
 // The cells of the first sheet of an XLSX file that hold an inline string (t="inlineStr"),
 // which orcus 0.17 passes over. Their text is that of the <t> elements of <is>, phonetic runs
 // aside. Throws std::runtime_error when the sheet's XML is not well formed.
-void leggiTestiInLinea(const orcus::zip_archive& archivio, TRaccolta& raccolta) {
-    const QString parte = parteDelPrimoFoglio(archivio);
+void leggiTestiInLinea(const std::vector<TVoceZip>& voci, TRaccolta& raccolta) {
+    const QString parte = parteDelPrimoFoglio(voci);
     if (parte.isEmpty())
         return;
-    const QByteArray foglio = voceXml(archivio, parte.toStdString());
+    const QByteArray foglio = voceXml(voci, parte.toStdString());
     if (!foglio.contains("inlineStr"))
         return;
     QXmlStreamReader xml(foglio);
@@ -925,54 +1079,78 @@ QString nonLeggibile(const QString& percorso) {
         .arg(nomeFile(percorso));
 }
 
-std::optional<TFoglio> leggiArchivio(const QByteArray& dati, const QString& percorso,
-                                     QString& errore) {
-    const std::optional<std::vector<TVoceZip>> voci = indiceZip(dati);
-    if (!voci) {
-        errore = danneggiato(percorso, QStringLiteral("l'indice dell'archivio zip manca o è "
-                                                      "incompleto (il file è troncato?)"));
-        return std::nullopt;
-    }
-    qint64 decompresso = 0;
-    for (const TVoceZip& voce : *voci) {
-        // orcus copies a stored entry by its declared size: the two sizes must agree.
-        if (!inizioDati(dati, voce) || (voce.metodo == 0 && voce.compresso != voce.decompresso)) {
-            errore =
-                danneggiato(percorso, QStringLiteral("l'elemento %1 dell'archivio zip è incompleto")
-                                          .arg(QString::fromUtf8(voce.nome)));
-            return std::nullopt;
-        }
-        decompresso += voce.decompresso;
-    }
-    if (decompresso > kMaxDecompresso) {
-        errore = QStringLiteral("Il file %1 non si può leggere: decompresso occuperebbe %2, "
-                                "oltre il limite di %3.")
-                     .arg(nomeFile(percorso), dimensione(decompresso), dimensione(kMaxDecompresso));
-        return std::nullopt;
-    }
+QString troppoDecompresso(const QString& percorso, qint64 decompresso) {
+    return QStringLiteral("Il file %1 non si può leggere: decompresso occuperebbe %2, oltre il "
+                          "limite di %3.")
+        .arg(nomeFile(percorso), dimensione(decompresso), dimensione(kMaxDecompresso));
+}
 
-    const TFormatoZip formato = formatoZip(dati, *voci, QFileInfo(percorso).suffix().toLower());
+// The entries of the archive `dati`, read and checked, and the spreadsheet they make; none
+// with `errore` set when the archive is damaged, too large once decompressed or not a
+// spreadsheet. Throws std::bad_alloc when the memory runs out.
+std::optional<std::vector<TVoceZip>> vociDelFoglio(const QByteArray& dati, const QString& percorso,
+                                                   TFormatoZip& formato, QString& errore) {
+    TRifiutoZip rifiuto;
+    const auto rifiuta = [&]() -> std::optional<std::vector<TVoceZip>> {
+        errore = rifiuto.decompresso ? troppoDecompresso(percorso, *rifiuto.decompresso)
+                                     : danneggiato(percorso, rifiuto.motivo);
+        return std::nullopt;
+    };
+    const TZip archivio = apriZip(dati, rifiuto);
+    if (!archivio)
+        return rifiuta();
+    const std::optional<std::vector<TVoceIndice>> indice = indiceZip(archivio.get(), rifiuto);
+    if (!indice)
+        return rifiuta();
+
+    QByteArray mimetype;
+    const auto tipo = std::find_if(indice->begin(), indice->end(),
+                                   [](const TVoceIndice& v) { return v.nome == "mimetype"; });
+    if (tipo != indice->end()) {
+        std::optional<QByteArray> letto = leggiVoce(archivio.get(), *tipo, rifiuto);
+        if (!letto)
+            return rifiuta();
+        mimetype = std::move(*letto);
+    }
+    formato = formatoZip(*indice, mimetype, QFileInfo(percorso).suffix().toLower());
     if (formato == TFormatoZip::Nessuno) {
         errore = nonLeggibile(percorso);
         return std::nullopt;
     }
+
+    std::vector<TVoceZip> voci;
+    voci.reserve(indice->size());
+    for (const TVoceIndice& v : *indice) {
+        std::optional<QByteArray> letto = leggiVoce(archivio.get(), v, rifiuto);
+        if (!letto)
+            return rifiuta();
+        voci.push_back({v.nome, std::move(*letto)});
+    }
+    if (const std::optional<QString> problema = xmlDanneggiato(voci)) {
+        rifiuto.motivo = *problema;
+        return rifiuta();
+    }
+    return voci;
+}
+
+std::optional<TFoglio> leggiArchivio(const QByteArray& dati, const QString& percorso,
+                                     QString& errore) {
     TFoglio foglio;
-    foglio.formato = formato == TFormatoZip::Xlsx ? QStringLiteral("XLSX") : QStringLiteral("ODS");
     TFabbrica fabbrica;
     try {
-        orcus::zip_archive_stream_blob blob(reinterpret_cast<const uint8_t*>(dati.constData()),
-                                            size_t(dati.size()));
-        orcus::zip_archive archivio(&blob);
-        archivio.load();
-        if (const std::optional<QString> problema = xmlDanneggiato(archivio)) {
-            errore = danneggiato(percorso, *problema);
+        TFormatoZip formato = TFormatoZip::Nessuno;
+        const std::optional<std::vector<TVoceZip>> voci =
+            vociDelFoglio(dati, percorso, formato, errore);
+        if (!voci)
             return std::nullopt;
-        }
-        const std::string_view flusso(dati.constData(), size_t(dati.size()));
+        foglio.formato =
+            formato == TFormatoZip::Xlsx ? QStringLiteral("XLSX") : QStringLiteral("ODS");
+        const QByteArray memorizzato = archivioMemorizzato(*voci);
+        const std::string_view flusso(memorizzato.constData(), size_t(memorizzato.size()));
         if (formato == TFormatoZip::Xlsx) {
             orcus::orcus_xlsx filtro(&fabbrica);
             filtro.read_stream(flusso);
-            leggiTestiInLinea(archivio, fabbrica.raccolta());
+            leggiTestiInLinea(*voci, fabbrica.raccolta());
         } else {
             orcus::orcus_ods filtro(&fabbrica);
             filtro.read_stream(flusso);

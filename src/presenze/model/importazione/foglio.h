@@ -36,7 +36,9 @@ namespace foglio {
 inline constexpr qint64 kMaxCelle = 2'000'000;
 
 // The most the entries of an XLSX or ODS file (a zip) may take once decompressed, as the
-// zip's index declares them; a larger one is refused before it is decompressed.
+// zip's index declares them; a larger one is refused before it is decompressed. An entry is
+// read no further than its index declares, and must match its CRC: one that does not is
+// refused as damaged.
 inline constexpr qint64 kMaxDecompresso = qint64(200) << 20;
 
 // Reads the file `percorso`: a regular file of at most `limite` bytes, read as CSV (".csv",

@@ -297,42 +297,112 @@ QString TAnteprimaImport::rifiutiComeTesto() const {
     return appunti::scriviTsv(righe);
 }
 
-TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& m,
-                                 TDocumentoPresenze& documento, TScritturaOre& scrittura) {
-    TAnteprimaImport out;
-    if (!m.isCompleta() || !documento.isCaricato())
-        return out;
-    const QDate mese = documento.mese().inizio;
+namespace {
 
-    // The month's employees by code and by codice fiscale, from their compact forms.
-    QHash<QString, int> perCodice;
-    QHash<QString, int> perCodiceFiscale;
-    const int dipendenti = documento.numeroDipendenti();
-    for (int i = dipendenti - 1; i >= 0; --i) {
-        if (const TDipendenteCompatto* c = documento.compatto(i)) {
-            if (!c->codice.trimmed().isEmpty())
-                perCodice.insert(c->codice.trimmed(), i);
-            if (!c->codiceFiscale.trimmed().isEmpty())
-                perCodiceFiscale.insert(c->codiceFiscale.trimmed().toUpper(), i);
+// A cell of hours of the file, for a cell of the month.
+struct TVoceImport {
+    int riga;
+    int colonna; // 0-based, of the hours
+    int dipendente;
+    int giorno;
+    int causale;
+    double ore;
+    QString testoOre;
+};
+
+// The month's employees by code and by codice fiscale, from their compact forms.
+class TIndiceDipendenti {
+public:
+    explicit TIndiceDipendenti(const TDocumentoPresenze& documento) {
+        // From the last, so that the first of two with the same code wins.
+        for (int i = documento.numeroDipendenti() - 1; i >= 0; --i) {
+            if (const TDipendenteCompatto* c = documento.compatto(i)) {
+                if (!c->codice.trimmed().isEmpty())
+                    FPerCodice.insert(c->codice.trimmed(), i);
+                if (!c->codiceFiscale.trimmed().isEmpty())
+                    FPerCodiceFiscale.insert(c->codiceFiscale.trimmed().toUpper(), i);
+            }
         }
     }
 
-    struct TVoce {
-        int riga;
-        int colonna; // 0-based, of the hours
-        int dipendente;
-        int giorno;
-        int causale;
-        double ore;
-        QString testoOre;
-    };
-    std::vector<TVoce> voci;
-    const auto rifiuta = [&out](int riga, int colonna, const TCellaFoglio* c, QString motivo) {
-        out.rifiuti.push_back(
-            {riga + 1, colonna + 1, c ? testo(*c) : QString(), std::move(motivo)});
-    };
+    // The employee a cell names by his code, else by his codice fiscale; -1 when none.
+    int trova(const QString& chiave) const {
+        const int i = FPerCodice.value(chiave, -1);
+        return i >= 0 ? i : FPerCodiceFiscale.value(chiave.toUpper(), -1);
+    }
+
+private:
+    QHash<QString, int> FPerCodice;
+    QHash<QString, int> FPerCodiceFiscale;
+};
+
+// The rows of the file read into cells of hours by the mapping; what cannot be taken is
+// refused, with the reason.
+class TLetturaRighe {
+public:
+    TLetturaRighe(const TMappaturaImport& m, const QDate& mese, const TIndiceDipendenti& indice,
+                  std::vector<TRifiutoImport>& rifiuti)
+        : FM(m), FMese(mese), FIndice(indice), FRifiuti(rifiuti) {}
+
+    // The row `r` of the file, `riga`.
+    void leggi(int r, const TRigaFoglio& riga) {
+        if (std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
+                return c.tipo == TCellaFoglio::TTipo::Vuota ||
+                       (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
+            }))
+            return;
+        const TCellaFoglio& cd = cella(riga, FM.colonnaDipendente);
+        const QString chiave = testo(cd);
+        const int dipendente = FIndice.trova(chiave);
+        if (dipendente < 0) {
+            rifiuta(r, FM.colonnaDipendente, &cd,
+                    chiave.isEmpty() ? QStringLiteral("Dipendente mancante.")
+                                     : QStringLiteral("Dipendente sconosciuto."));
+            return;
+        }
+        const TCellaFoglio& cc = cella(riga, FM.colonnaCausale);
+        const std::optional<long long> causale = interoCella(cc);
+        if (!causale || *causale < 1 || *causale > 999999) {
+            rifiuta(r, FM.colonnaCausale, &cc, QStringLiteral("Codice causale non valido."));
+            return;
+        }
+        if (FM.disposizione == TDisposizione::PerGiorno) {
+            const TCellaFoglio& cg = cella(riga, FM.colonnaData);
+            QString motivo;
+            const std::optional<int> giorno = giornoCella(cg, FMese, &motivo);
+            if (!giorno) {
+                rifiuta(r, FM.colonnaData, &cg, motivo);
+                return;
+            }
+            const TCellaFoglio& co = cella(riga, FM.colonnaOre);
+            if (const std::optional<double> x = ore(r, FM.colonnaOre, co))
+                FVoci.push_back(
+                    {r, FM.colonnaOre, dipendente, *giorno, int(*causale), *x, testo(co)});
+            return;
+        }
+        for (const auto& [colonna, giorno] : FM.colonneGiorni) {
+            const TCellaFoglio& co = cella(riga, colonna);
+            if (testo(co).isEmpty())
+                continue; // nothing for that day
+            if (giorno > FMese.daysInMonth()) {
+                rifiuta(r, colonna, &co, QStringLiteral("Giorno fuori dal mese."));
+                continue;
+            }
+            if (const std::optional<double> x = ore(r, colonna, co))
+                FVoci.push_back({r, colonna, dipendente, giorno, int(*causale), *x, testo(co)});
+        }
+    }
+
+    // The cells of hours read, in the file's order.
+    const std::vector<TVoceImport>& voci() const { return FVoci; }
+
+private:
+    void rifiuta(int riga, int colonna, const TCellaFoglio* c, QString motivo) {
+        FRifiuti.push_back({riga + 1, colonna + 1, c ? testo(*c) : QString(), std::move(motivo)});
+    }
+
     // The hours of a cell: none, refused, when they cannot be taken.
-    const auto ore = [&](int riga, int colonna, const TCellaFoglio& c) -> std::optional<double> {
+    std::optional<double> ore(int riga, int colonna, const TCellaFoglio& c) {
         const std::optional<double> x = numeroCella(c);
         if (!x || !std::isfinite(*x)) {
             rifiuta(riga, colonna, &c, QStringLiteral("Non è un numero."));
@@ -347,130 +417,124 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
             return std::nullopt;
         }
         return *x;
-    };
-
-    for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r) {
-        const TRigaFoglio& riga = foglio.righe[std::size_t(r)];
-        if (std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
-                return c.tipo == TCellaFoglio::TTipo::Vuota ||
-                       (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
-            }))
-            continue;
-        const TCellaFoglio& cd = cella(riga, m.colonnaDipendente);
-        const QString chiave = testo(cd);
-        int dipendente = perCodice.value(chiave, -1);
-        if (dipendente < 0)
-            dipendente = perCodiceFiscale.value(chiave.toUpper(), -1);
-        if (dipendente < 0) {
-            rifiuta(r, m.colonnaDipendente, &cd,
-                    chiave.isEmpty() ? QStringLiteral("Dipendente mancante.")
-                                     : QStringLiteral("Dipendente sconosciuto."));
-            continue;
-        }
-        const TCellaFoglio& cc = cella(riga, m.colonnaCausale);
-        const std::optional<long long> causale = interoCella(cc);
-        if (!causale || *causale < 1 || *causale > 999999) {
-            rifiuta(r, m.colonnaCausale, &cc, QStringLiteral("Codice causale non valido."));
-            continue;
-        }
-        if (m.disposizione == TDisposizione::PerGiorno) {
-            const TCellaFoglio& cg = cella(riga, m.colonnaData);
-            QString motivo;
-            const std::optional<int> giorno = giornoCella(cg, mese, &motivo);
-            if (!giorno) {
-                rifiuta(r, m.colonnaData, &cg, motivo);
-                continue;
-            }
-            const TCellaFoglio& co = cella(riga, m.colonnaOre);
-            if (const std::optional<double> x = ore(r, m.colonnaOre, co))
-                voci.push_back(
-                    {r, m.colonnaOre, dipendente, *giorno, int(*causale), *x, testo(co)});
-            continue;
-        }
-        for (const auto& [colonna, giorno] : m.colonneGiorni) {
-            const TCellaFoglio& co = cella(riga, colonna);
-            if (testo(co).isEmpty())
-                continue; // nothing for that day
-            if (giorno > mese.daysInMonth()) {
-                rifiuta(r, colonna, &co, QStringLiteral("Giorno fuori dal mese."));
-                continue;
-            }
-            if (const std::optional<double> x = ore(r, colonna, co))
-                voci.push_back({r, colonna, dipendente, giorno, int(*causale), *x, testo(co)});
-        }
     }
 
-    // The same cell twice: neither is taken.
+    const TMappaturaImport& FM;
+    const QDate FMese;
+    const TIndiceDipendenti& FIndice;
+    std::vector<TRifiutoImport>& FRifiuti;
+    std::vector<TVoceImport> FVoci;
+};
+
+// For each cell of hours, why it is refused when another one is for the same cell of the
+// month (neither is taken); empty for the others.
+std::vector<QString> ripetute(const std::vector<TVoceImport>& voci) {
     QHash<QString, int> prima;
     QHash<QString, int> volte;
-    for (const TVoce& v : voci) {
+    for (const TVoceImport& v : voci) {
         const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
         if (!prima.contains(k))
             prima.insert(k, v.riga);
         volte[k] += 1;
     }
-
-    std::map<int, int> contratti; // employee → the contract of his first day
-    for (const TVoce& v : voci) {
+    std::vector<QString> motivi;
+    motivi.reserve(voci.size());
+    for (const TVoceImport& v : voci) {
         const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
-        if (volte.value(k) > 1) {
-            const int altra = prima.value(k) != v.riga ? prima.value(k) : -1;
-            out.rifiuti.push_back(
-                {v.riga + 1, v.colonna + 1, v.testoOre,
-                 altra >= 0 ? QStringLiteral("La stessa cella è anche alla riga %1.").arg(altra + 1)
-                            : QStringLiteral("La stessa cella è anche più avanti nel file.")});
+        if (volte.value(k) <= 1) {
+            motivi.emplace_back();
+            continue;
+        }
+        const int altra = prima.value(k) != v.riga ? prima.value(k) : -1;
+        motivi.push_back(
+            altra >= 0 ? QStringLiteral("La stessa cella è anche alla riga %1.").arg(altra + 1)
+                       : QStringLiteral("La stessa cella è anche più avanti nel file."));
+    }
+    return motivi;
+}
+
+// What a cell of hours would change in the month for the employee `c`; none, with `motivo`
+// set, when the cell cannot be written or the causale is not his. `contratti` keeps the
+// contract of each employee's first day, once looked up.
+std::optional<TModificaImport> modifica(const TVoceImport& v, const TDipendenteCompatto& c,
+                                        TDocumentoPresenze& documento, TScritturaOre& scrittura,
+                                        std::map<int, int>& contratti, QString& motivo) {
+    motivo = scrittura.motivoRifiuto(c, v.giorno);
+    if (!motivo.isEmpty())
+        return std::nullopt;
+    if ((c.conContratto & (std::uint32_t(1) << v.giorno)) == 0) {
+        motivo = QStringLiteral("Giorno senza contratto.");
+        return std::nullopt;
+    }
+    TModificaImport mod{v.riga + 1, v.dipendente, v.giorno, v.causale, 0, v.ore, false, false};
+    const auto trovata =
+        std::find_if(c.causali.begin(), c.causali.end(),
+                     [&v](const TDipendenteCompatto::TCausale& x) { return x.cod == v.causale; });
+    if (trovata != c.causali.end()) {
+        mod.prima = trovata->ore[std::size_t(v.giorno)];
+        mod.ordinaria = trovata->tipo == TC_OreOrdinarie && !trovata->decOrd;
+        return mod;
+    }
+    auto it = contratti.find(v.dipendente);
+    if (it == contratti.end()) {
+        const std::optional<TObjDipendente> o = documento.dipendente(v.dipendente);
+        it = contratti.emplace(v.dipendente, o ? o->getCCNL(o->primoGiorno()) : 0).first;
+    }
+    const std::optional<TRegoleCausale> regole =
+        scrittura.catalogo().causale(it->second, v.causale);
+    if (!regole) {
+        motivo = QStringLiteral("Causale %1 non verificata: %2")
+                     .arg(v.causale)
+                     .arg(scrittura.catalogo().primoErrore());
+        return std::nullopt;
+    }
+    if (!regole->delContratto) {
+        motivo =
+            QStringLiteral("Causale %1 non prevista dal contratto del dipendente.").arg(v.causale);
+        return std::nullopt;
+    }
+    mod.causaleAggiunta = true;
+    mod.ordinaria = regole->tipo == TC_OreOrdinarie;
+    return mod;
+}
+
+} // namespace
+
+TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& m,
+                                 TDocumentoPresenze& documento, TScritturaOre& scrittura) {
+    TAnteprimaImport out;
+    if (!m.isCompleta() || !documento.isCaricato())
+        return out;
+
+    const TIndiceDipendenti indice(documento);
+    TLetturaRighe lettura(m, documento.mese().inizio, indice, out.rifiuti);
+    for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r)
+        lettura.leggi(r, foglio.righe[std::size_t(r)]);
+
+    const std::vector<TVoceImport>& voci = lettura.voci();
+    const std::vector<QString> motiviRipetute = ripetute(voci);
+    std::map<int, int> contratti; // employee → the contract of his first day
+    for (std::size_t i = 0; i < voci.size(); ++i) {
+        const TVoceImport& v = voci[i];
+        if (!motiviRipetute[i].isEmpty()) {
+            out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre, motiviRipetute[i]});
             continue;
         }
         const TDipendenteCompatto* c = documento.compatto(v.dipendente);
         if (c == nullptr)
             continue;
-        const QString motivo = scrittura.motivoRifiuto(*c, v.giorno);
-        if (!motivo.isEmpty()) {
+        QString motivo;
+        const std::optional<TModificaImport> mod =
+            modifica(v, *c, documento, scrittura, contratti, motivo);
+        if (!mod) {
             out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre, motivo});
             continue;
         }
-        if ((c->conContratto & (std::uint32_t(1) << v.giorno)) == 0) {
-            out.rifiuti.push_back(
-                {v.riga + 1, v.colonna + 1, v.testoOre, QStringLiteral("Giorno senza contratto.")});
-            continue;
-        }
-        TModificaImport mod{v.riga + 1, v.dipendente, v.giorno, v.causale, 0, v.ore, false, false};
-        const auto trovata = std::find_if(
-            c->causali.begin(), c->causali.end(),
-            [&v](const TDipendenteCompatto::TCausale& x) { return x.cod == v.causale; });
-        if (trovata != c->causali.end()) {
-            mod.prima = trovata->ore[std::size_t(v.giorno)];
-            mod.ordinaria = trovata->tipo == TC_OreOrdinarie && !trovata->decOrd;
-        } else {
-            auto it = contratti.find(v.dipendente);
-            if (it == contratti.end()) {
-                const std::optional<TObjDipendente> o = documento.dipendente(v.dipendente);
-                it = contratti.emplace(v.dipendente, o ? o->getCCNL(o->primoGiorno()) : 0).first;
-            }
-            const std::optional<TRegoleCausale> regole =
-                scrittura.catalogo().causale(it->second, v.causale);
-            if (!regole) {
-                out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre,
-                                       QStringLiteral("Causale %1 non verificata: %2")
-                                           .arg(v.causale)
-                                           .arg(scrittura.catalogo().primoErrore())});
-                continue;
-            }
-            if (!regole->delContratto) {
-                out.rifiuti.push_back(
-                    {v.riga + 1, v.colonna + 1, v.testoOre,
-                     QStringLiteral("Causale %1 non prevista dal contratto del dipendente.")
-                         .arg(v.causale)});
-                continue;
-            }
-            mod.causaleAggiunta = true;
-            mod.ordinaria = regole->tipo == TC_OreOrdinarie;
-        }
-        if (stesseOre(mod.prima, mod.dopo)) {
+        if (stesseOre(mod->prima, mod->dopo)) {
             ++out.invariate;
             continue;
         }
-        out.modifiche.push_back(mod);
+        out.modifiche.push_back(*mod);
     }
     std::stable_sort(out.rifiuti.begin(), out.rifiuti.end(),
                      [](const TRifiutoImport& a, const TRifiutoImport& b) {
