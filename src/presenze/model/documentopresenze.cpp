@@ -36,10 +36,12 @@ TMeseRicevuto TMeseRicevuto::leggi(const QByteArray& bytes,
         std::string_view testo(bytes.constData(), std::size_t(bytes.size()));
         if (testo.starts_with("\xEF\xBB\xBF"))
             testo.remove_prefix(3);
+        // One byte-order mark, not two: the JSON reader would skip a second one too.
+        const bool dueSegni = testo.starts_with("\xEF\xBB\xBF");
         // An empty reply is checked like any other document.
         const bool vuoto = QByteArrayView(testo).trimmed().isEmpty();
         m.FDoc = vuoto ? TJson() : TJson::parse(testo, nullptr, false);
-        m.FJson = !m.FDoc.is_discarded();
+        m.FJson = !dueSegni && !m.FDoc.is_discarded();
         if (!m.FJson) {
             m.FDoc = TJson();
             return m;

@@ -175,6 +175,7 @@ TEST(DocumentoRicevuto, AMonthReadFromItsBytesIsCheckedAsTheTree) {
     const std::pair<const char*, std::string> casi[] = {
         {"good", buono},
         {"byte-order mark", "\xEF\xBB\xBF" + buono},
+        {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + buono},
         {"empty", ""},
         {"blanks", " \n"},
         {"not JSON", "<html>"},
@@ -208,8 +209,12 @@ TEST(DocumentoRicevuto, AMonthReadFromItsBytesIsCheckedAsTheTree) {
         std::string_view t = testo;
         if (t.starts_with("\xEF\xBB\xBF"))
             t.remove_prefix(3);
+        // One mark at most: the reader below would skip a second one as well.
+        const bool dueSegni = t.starts_with("\xEF\xBB\xBF");
         const bool vuoto = QByteArray::fromStdString(std::string(t)).trimmed().isEmpty();
-        const TJson albero = vuoto ? TJson() : TJson::parse(t, nullptr, false);
+        const TJson albero = dueSegni ? TJson(TJson::value_t::discarded)
+                             : vuoto  ? TJson()
+                                      : TJson::parse(t, nullptr, false);
         ASSERT_EQ(letto.isJson(), !albero.is_discarded());
         if (!letto.isJson())
             continue;
