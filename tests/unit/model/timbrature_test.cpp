@@ -1,9 +1,13 @@
 // Time-clock punches into hours: a table of punch sequences with the pairs, hours and
-// anomalies each gives, the month's checks and the rules' stored form.
+// anomalies each gives, the month's checks, the rules' stored form and the clock's log.
+#include "presenze/model/importazione/RegistroTimbrature.h"
 #include "presenze/model/importazione/RegoleTimbrature.h"
 #include "presenze/model/importazione/Timbrature.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -445,6 +449,98 @@ TEST(RegoleTimbrature, TheStoredFormReadsBackAndRefusesWhatIsOutOfRange) {
           R"({"codici_verso":{"4":1}})"}) {
         EXPECT_FALSE(TRegoleTimbrature::daJson(TJson::parse(sbagliato))) << sbagliato;
     }
+}
+
+TEST(RegistroTimbrature, TheClocksLogIsReadIntoPunchesAndBadLinesRefused) {
+    TRegoleTimbrature r;
+    r.codiciVerso[QStringLiteral("4")] = TVerso::Entrata;
+    const QByteArray log = "\xEF\xBB\xBF"
+                           "     7\t2024-03-04 08:00:59\t1\t0\t0\t0\r\n"
+                           "\r\n"
+                           "     7\t2024-03-04 12:00:00\t1\t1\t0\t0\r\n"
+                           "    12\t2024-03-04 13:05\t1\t4\r\n"
+                           "    12\t2024-02-30 13:05:00\t1\t0\r\n"
+                           "    12\t2024-03-04 25:00:00\t1\t0\r\n"
+                           "    12\t2024-03-04 17:00:00\t1\t9\r\n"
+                           "    12\t2024-03-04 17:00:00\r\n"
+                           "\t2024-03-04 17:00:00\t1\t0\r\n"
+                           "solo testo\n"
+                           "    12\t2024-03-04T17:10:00\t1\t1";
+    QString errore;
+    const std::optional<TRegistroTimbrature> letto =
+        TRegistroTimbrature::leggiDati(log, QStringLiteral("att.dat"), 3, r, errore);
+    ASSERT_TRUE(letto) << errore.toStdString();
+    const std::vector<TTimbratura> attese{
+        {QStringLiteral("7"), QDate(2024, 3, 4), 8 * 60, TVerso::Entrata, 1},
+        {QStringLiteral("7"), QDate(2024, 3, 4), 12 * 60, TVerso::Uscita, 3},
+        {QStringLiteral("12"), QDate(2024, 3, 4), 13 * 60 + 5, TVerso::Entrata, 4},
+        {QStringLiteral("12"), QDate(2024, 3, 4), 17 * 60 + 10, TVerso::Uscita, 11},
+    };
+    EXPECT_EQ(letto->timbrature(), attese);
+    std::vector<std::pair<int, int>> rifiuti;
+    for (const TRifiutoImport& x : letto->rifiuti()) {
+        rifiuti.emplace_back(x.rigaFile, x.colonnaFile);
+        EXPECT_FALSE(x.motivo.isEmpty());
+    }
+    EXPECT_EQ(rifiuti,
+              (std::vector<std::pair<int, int>>{{5, 2}, {6, 2}, {7, 4}, {8, 4}, {9, 1}, {10, 0}}));
+    EXPECT_EQ(letto->rifiuti()[2].testo, QStringLiteral("9"));
+    EXPECT_EQ(letto->rifiuti()[2].motivo, QStringLiteral("Verso non riconosciuto."));
+
+    EXPECT_EQ(letto->rifiuti()[3].motivo, QStringLiteral("Verso mancante."));
+
+    // Without a direction column the state fields are not read.
+    const auto senzaVerso =
+        TRegistroTimbrature::leggiDati(log, QStringLiteral("att.dat"), -1, r, errore);
+    ASSERT_TRUE(senzaVerso);
+    EXPECT_EQ(senzaVerso->timbrature().size(), 6u);
+    EXPECT_EQ(senzaVerso->timbrature()[0].verso, TVerso::Nessuno);
+
+    EXPECT_TRUE(TRegistroTimbrature::eRegistro(log));
+    EXPECT_FALSE(TRegistroTimbrature::eRegistro("Dipendente;Data;Ora\n7;04/03/2024;08:00\n"));
+    EXPECT_FALSE(TRegistroTimbrature::eRegistro(""));
+}
+
+TEST(RegistroTimbrature, WhatIsNoLogOrPastTheBoundsIsRefusedNamingTheFile) {
+    const TRegoleTimbrature r;
+    struct Caso {
+        const char* nome;
+        QByteArray dati;
+        const char* errore;
+    };
+    const QByteArray lunga = "7\t2024-03-04 08:00:00\t" + QByteArray(2000, '1') + "\n";
+    for (const Caso& c :
+         {Caso{"empty", "", "non contiene timbrature leggibili"},
+          Caso{"a spreadsheet's CSV", "Dipendente;Data\n7;04/03/2024\n",
+               "non contiene timbrature leggibili"},
+          Caso{"binary", QByteArray("7\t2024-03-04 08:00:00\0\1", 23),
+               "non è un registro di timbrature"},
+          Caso{"only a line too long", lunga, "non contiene timbrature leggibili"},
+          Caso{"too many lines", QByteArray(TRegistroTimbrature::kMaxTimbrature, '\n'),
+               "più di 2000000 righe"}}) {
+        QString errore;
+        EXPECT_FALSE(
+            TRegistroTimbrature::leggiDati(c.dati, QStringLiteral("/x/att.dat"), -1, r, errore))
+            << c.nome;
+        EXPECT_TRUE(errore.contains(QString::fromUtf8(c.errore)))
+            << c.nome << ": " << errore.toStdString();
+        EXPECT_TRUE(errore.contains(QStringLiteral("\"att.dat\""))) << c.nome;
+    }
+
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    const QString percorso = cartella.filePath(QStringLiteral("att.dat"));
+    QFile f(percorso);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("7\t2024-03-04 08:00:00\t1\t0\n7\t2024-03-04 17:00:00\t1\t1\n");
+    f.close();
+    QString errore;
+    const auto letto = TRegistroTimbrature::leggi(percorso, 1000, 3, r, errore);
+    ASSERT_TRUE(letto) << errore.toStdString();
+    EXPECT_EQ(letto->timbrature().size(), 2u);
+    EXPECT_FALSE(TRegistroTimbrature::leggi(percorso, 10, 3, r, errore));
+    EXPECT_TRUE(errore.startsWith(QStringLiteral("Impossibile leggere il file \"att.dat\"")));
+    EXPECT_FALSE(TRegistroTimbrature::leggi(cartella.path(), 1000, 3, r, errore));
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+// The time clock's plain-text log: its lines split into employee, date and time, direction,
+// within the bounds; what cannot be read is refused with the line and the reason.
+
+#include "presenze/model/importazione/RegistroTimbrature.h"
+
+#include "presenze/model/importazione/foglio.h"
+#include "JSON/letturafile.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+QString nomeFile(const QString& percorso) {
+    return QStringLiteral("\"%1\"").arg(QFileInfo(percorso).fileName());
+}
+
+// UTF-8 (a byte-order mark dropped), else Windows-1252.
+QString testo(const QByteArray& dati) {
+    const QByteArray corpo = dati.startsWith("\xEF\xBB\xBF") ? dati.mid(3) : dati;
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString t = utf8.decode(corpo);
+    return utf8.hasError() ? foglio::daWindows1252(corpo) : t;
+}
+
+const QRegularExpression& formaDataOra() {
+    static const QRegularExpression forma(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?$"));
+    return forma;
+}
+
+// The date and minute of "yyyy-mm-dd hh:mm[:ss]"; the seconds dropped.
+std::optional<std::pair<QDate, int>> dataOra(const QString& t) {
+    const QRegularExpressionMatch m = formaDataOra().match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int ore = m.captured(4).toInt();
+    const int minuti = m.captured(5).toInt();
+    const int secondi = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+    if (!d.isValid() || ore > 23 || minuti > 59 || secondi > 59)
+        return std::nullopt;
+    return std::pair(d, ore * 60 + minuti);
+}
+
+} // namespace
+
+std::optional<TRegistroTimbrature> TRegistroTimbrature::leggi(const QString& percorso,
+                                                              qint64 limite, int colonnaVerso,
+                                                              const TRegoleTimbrature& regole,
+                                                              QString& errore) {
+    QString causa;
+    const std::optional<QByteArray> letto = leggiFileLimitato(percorso, limite, causa);
+    if (!letto) {
+        errore =
+            QStringLiteral("Impossibile leggere il file %1: %2.").arg(nomeFile(percorso), causa);
+        return std::nullopt;
+    }
+    return leggiDati(*letto, percorso, colonnaVerso, regole, errore);
+}
+
+std::optional<TRegistroTimbrature>
+TRegistroTimbrature::leggiDati(const QByteArray& dati, const QString& percorso, int colonnaVerso,
+                               const TRegoleTimbrature& regole, QString& errore) {
+    if (dati.contains('\0')) {
+        errore = QStringLiteral("Il file %1 non è un registro di timbrature in testo.")
+                     .arg(nomeFile(percorso));
+        return std::nullopt;
+    }
+    if (dati.count('\n') >= kMaxTimbrature) {
+        errore = QStringLiteral("Il file %1 ha più di %2 righe: dividerlo e riprovare.")
+                     .arg(nomeFile(percorso))
+                     .arg(kMaxTimbrature);
+        return std::nullopt;
+    }
+    const QString t = testo(dati);
+    TRegistroTimbrature out;
+    int riga = 0;
+    for (QStringView linea : QStringTokenizer(t, u'\n')) {
+        ++riga;
+        if (linea.endsWith(u'\r'))
+            linea.chop(1);
+        if (linea.trimmed().isEmpty())
+            continue;
+        const auto rifiuta = [&](int colonna, QString contenuto, QString motivo) {
+            out.FRifiuti.push_back({riga, colonna, std::move(contenuto), std::move(motivo)});
+        };
+        if (linea.size() > kMaxLunghezzaRiga) {
+            rifiuta(0, QString(), QStringLiteral("Riga troppo lunga."));
+            continue;
+        }
+        const QList<QStringView> campi = linea.split(u'\t');
+        const QString chiave = campi[0].trimmed().toString();
+        if (campi.size() < 2) {
+            rifiuta(0, linea.trimmed().toString(),
+                    QStringLiteral("Non è una timbratura: mancano la data e l'ora."));
+            continue;
+        }
+        if (chiave.isEmpty()) {
+            rifiuta(1, QString(), QStringLiteral("Dipendente mancante."));
+            continue;
+        }
+        const QString quando = campi[1].trimmed().toString();
+        const std::optional<std::pair<QDate, int>> dOra = dataOra(quando);
+        if (!dOra) {
+            rifiuta(2, quando,
+                    QStringLiteral("Data e ora non valide (attese come "
+                                   "aaaa-mm-gg hh:mm:ss)."));
+            continue;
+        }
+        TVerso verso = TVerso::Nessuno;
+        if (colonnaVerso >= 0) {
+            const QString codice =
+                colonnaVerso < campi.size() ? campi[colonnaVerso].trimmed().toString() : QString();
+            const std::optional<TVerso> v = regole.verso(codice);
+            if (v == TVerso::Nessuno) {
+                rifiuta(colonnaVerso + 1, codice, QStringLiteral("Verso mancante."));
+                continue;
+            }
+            if (!v) {
+                rifiuta(colonnaVerso + 1, codice, QStringLiteral("Verso non riconosciuto."));
+                continue;
+            }
+            verso = *v;
+        }
+        out.FTimbrature.push_back({chiave, dOra->first, dOra->second, verso, riga});
+    }
+    if (out.FTimbrature.empty()) {
+        errore = QStringLiteral("Il file %1 non contiene timbrature leggibili (una riga per "
+                                "timbratura: dipendente, data e ora, separati da tabulazione).")
+                     .arg(nomeFile(percorso));
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool TRegistroTimbrature::eRegistro(const QByteArray& dati) {
+    const QString t = testo(dati.left(kMaxLunghezzaRiga * 4));
+    for (QStringView linea : QStringTokenizer(t, u'\n')) {
+        if (linea.trimmed().isEmpty())
+            continue;
+        const QList<QStringView> campi = linea.split(u'\t');
+        return campi.size() >= 2 && !campi[0].trimmed().isEmpty() &&
+               formaDataOra().match(campi[1].trimmed()).hasMatch();
+    }
+    return false;
+}
