@@ -7,7 +7,6 @@
 #include "JSON/letturafile.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -24,22 +23,35 @@ QString testo(const QByteArray& dati) {
     return utf8.hasError() ? foglio::daWindows1252(corpo) : t;
 }
 
-const QRegularExpression& formaDataOra() {
-    static const QRegularExpression forma(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?$"));
-    return forma;
+// The number of the digits t[da, da + n); -1 when one is not a digit.
+int cifre(QStringView t, qsizetype da, qsizetype n) {
+    int x = 0;
+    for (qsizetype i = da; i < da + n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        x = x * 10 + (c - u'0');
+    }
+    return x;
 }
 
-// The date and minute of "yyyy-mm-dd hh:mm[:ss]"; the seconds dropped.
-std::optional<std::pair<QDate, int>> dataOra(const QString& t) {
-    const QRegularExpressionMatch m = formaDataOra().match(t);
-    if (!m.hasMatch())
+// The date and minute of "yyyy-mm-dd hh:mm[:ss]" (or with "T" between them); the seconds
+// dropped.
+std::optional<std::pair<QDate, int>> dataOra(QStringView t) {
+    if ((t.size() != 16 && t.size() != 19) || t[4] != u'-' || t[7] != u'-' ||
+        (t[10] != u' ' && t[10] != u'T') || t[13] != u':' || (t.size() == 19 && t[16] != u':'))
         return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int ore = m.captured(4).toInt();
-    const int minuti = m.captured(5).toInt();
-    const int secondi = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
-    if (!d.isValid() || ore > 23 || minuti > 59 || secondi > 59)
+    const int anno = cifre(t, 0, 4);
+    const int mese = cifre(t, 5, 2);
+    const int giorno = cifre(t, 8, 2);
+    const int ore = cifre(t, 11, 2);
+    const int minuti = cifre(t, 14, 2);
+    const int secondi = t.size() == 19 ? cifre(t, 17, 2) : 0;
+    if (anno < 0 || mese < 0 || giorno < 0 || ore < 0 || ore > 23 || minuti < 0 || minuti > 59 ||
+        secondi < 0 || secondi > 59)
+        return std::nullopt;
+    const QDate d(anno, mese, giorno);
+    if (!d.isValid())
         return std::nullopt;
     return std::pair(d, ore * 60 + minuti);
 }
@@ -101,10 +113,10 @@ TRegistroTimbrature::leggiDati(const QByteArray& dati, const QString& percorso, 
             rifiuta(1, QString(), QStringLiteral("Dipendente mancante."));
             continue;
         }
-        const QString quando = campi[1].trimmed().toString();
+        const QStringView quando = campi[1].trimmed();
         const std::optional<std::pair<QDate, int>> dOra = dataOra(quando);
         if (!dOra) {
-            rifiuta(2, quando,
+            rifiuta(2, quando.toString(),
                     QStringLiteral("Data e ora non valide (attese come "
                                    "aaaa-mm-gg hh:mm:ss)."));
             continue;
@@ -142,7 +154,7 @@ bool TRegistroTimbrature::eRegistro(const QByteArray& dati) {
             continue;
         const QList<QStringView> campi = linea.split(u'\t');
         return campi.size() >= 2 && !campi[0].trimmed().isEmpty() &&
-               formaDataOra().match(campi[1].trimmed()).hasMatch();
+               dataOra(campi[1].trimmed()).has_value();
     }
     return false;
 }
