@@ -509,15 +509,18 @@ TEST(RegistroTimbrature, WhatIsNoLogOrPastTheBoundsIsRefusedNamingTheFile) {
         const char* errore;
     };
     const QByteArray lunga = "7\t2024-03-04 08:00:00\t" + QByteArray(2000, '1') + "\n";
-    for (const Caso& c :
-         {Caso{"empty", "", "non contiene timbrature leggibili"},
-          Caso{"a spreadsheet's CSV", "Dipendente;Data\n7;04/03/2024\n",
-               "non contiene timbrature leggibili"},
-          Caso{"binary", QByteArray("7\t2024-03-04 08:00:00\0\1", 23),
-               "non è un registro di timbrature"},
-          Caso{"only a line too long", lunga, "non contiene timbrature leggibili"},
-          Caso{"too many lines", QByteArray(TRegistroTimbrature::kMaxTimbrature, '\n'),
-               "più di 2000000 righe"}}) {
+    for (const Caso& c : {Caso{"empty", "", "non contiene timbrature leggibili"},
+                          Caso{"a spreadsheet's CSV", "Dipendente;Data\n7;04/03/2024\n",
+                               "non contiene timbrature leggibili"},
+                          Caso{"binary", QByteArray("7\t2024-03-04 08:00:00\0\1", 23),
+                               "non è un registro di timbrature"},
+                          Caso{"only a line too long", lunga, "non contiene timbrature leggibili"},
+                          Caso{"as many lines as the bound, all empty",
+                               QByteArray(TRegistroTimbrature::kMaxTimbrature, '\n'),
+                               "non contiene timbrature leggibili"},
+                          Caso{"one line more than the bound",
+                               QByteArray(TRegistroTimbrature::kMaxTimbrature, '\n') + "7",
+                               "più di 2.000.000 righe"}}) {
         QString errore;
         EXPECT_FALSE(
             TRegistroTimbrature::leggiDati(c.dati, QStringLiteral("/x/att.dat"), -1, r, errore))
@@ -527,6 +530,7 @@ TEST(RegistroTimbrature, WhatIsNoLogOrPastTheBoundsIsRefusedNamingTheFile) {
         EXPECT_TRUE(errore.contains(QStringLiteral("\"att.dat\""))) << c.nome;
     }
 
+    QString errore;
     QTemporaryDir cartella;
     ASSERT_TRUE(cartella.isValid());
     const QString percorso = cartella.filePath(QStringLiteral("att.dat"));
@@ -534,7 +538,6 @@ TEST(RegistroTimbrature, WhatIsNoLogOrPastTheBoundsIsRefusedNamingTheFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("7\t2024-03-04 08:00:00\t1\t0\n7\t2024-03-04 17:00:00\t1\t1\n");
     f.close();
-    QString errore;
     const auto letto = TRegistroTimbrature::leggi(percorso, 1000, 3, r, errore);
     ASSERT_TRUE(letto) << errore.toStdString();
     EXPECT_EQ(letto->timbrature().size(), 2u);

@@ -7,6 +7,7 @@
 #include "JSON/letturafile.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringDecoder>
 
 namespace {
@@ -80,10 +81,10 @@ TRegistroTimbrature::leggiDati(const QByteArray& dati, const QString& percorso, 
                      .arg(nomeFile(percorso));
         return std::nullopt;
     }
-    if (dati.count('\n') >= kMaxTimbrature) {
+    const qint64 righe = dati.count('\n') + (dati.isEmpty() || dati.endsWith('\n') ? 0 : 1);
+    if (righe > kMaxTimbrature) {
         errore = QStringLiteral("Il file %1 ha più di %2 righe: dividerlo e riprovare.")
-                     .arg(nomeFile(percorso))
-                     .arg(kMaxTimbrature);
+                     .arg(nomeFile(percorso), QLocale(QLocale::Italian).toString(kMaxTimbrature));
         return std::nullopt;
     }
     const QString t = testo(dati);

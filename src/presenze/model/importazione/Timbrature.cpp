@@ -158,10 +158,7 @@ private:
         const TTimbratura& prima = timbratura(FGruppi[t.gruppi.front()].primo);
         const long long giorno = prima.data.toJulianDay();
         TGiornoTimbrature& g = out[giorno];
-        if (!g.data.isValid()) {
-            g.dipendente = prima.dipendente;
-            g.data = prima.data;
-        }
+        g.data = prima.data;
         const long long mezzanotte = giorno * kMinutiGiorno;
 
         for (std::size_t k = 0; k < t.gruppi.size(); ++k) {
@@ -375,6 +372,7 @@ TTimbrature::TTimbrature(const std::vector<TTimbratura>& timbrature,
         const TDipendenteTimbrature* dati =
             it != contesto.dipendenti.constEnd() && !chiave.isEmpty() ? &*it : nullptr;
         for (auto& [giulio, giorno] : TCalcoloDipendente(timbrature, dipendente, regole).giorni()) {
+            giorno.dipendente = chiave;
             completa(giorno, regole, contesto, dati);
             FGiorni.push_back(std::move(giorno));
         }
