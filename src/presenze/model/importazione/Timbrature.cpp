@@ -61,9 +61,12 @@ struct TTurno {
     std::vector<std::size_t> senzaCompagno;
 };
 
+// The minutes a punch moves by the rounding.
 int arrotonda(long long assoluto, TRuolo ruolo, const TRegoleTimbrature& r) {
+    if (r.arrotondamento == TArrotondamento::Nessuno || r.intervallo <= 0)
+        return 0;
     const int resto = int(assoluto % r.intervallo);
-    if (r.arrotondamento == TArrotondamento::Nessuno || resto == 0)
+    if (resto == 0)
         return 0;
     const bool entrata = ruolo == TRuolo::Entrata;
     if (r.arrotondamento == TArrotondamento::AlPiuVicino) {
@@ -353,11 +356,15 @@ TTimbrature::TTimbrature(const std::vector<TTimbratura>& timbrature,
         punti.push_back({rango.value(t.dipendente.trimmed()),
                          {t.data.toJulianDay() * kMinutiGiorno + t.minuto, t.verso, int(i)}});
     }
-    // The row last: two punches of the same minute and direction are one double.
-    std::sort(punti.begin(), punti.end(), [&timbrature](const TChiave& a, const TChiave& b) {
-        return std::tuple(a.rango, a.punto.assoluto, int(a.punto.verso),
+    // In one minute an exit before an entry (a pair closed before the next one opens); the
+    // row last, so that two punches of the same minute and direction list alike.
+    const auto ordineVerso = [](TVerso v) {
+        return v == TVerso::Uscita ? 0 : v == TVerso::Nessuno ? 1 : 2;
+    };
+    std::sort(punti.begin(), punti.end(), [&](const TChiave& a, const TChiave& b) {
+        return std::tuple(a.rango, a.punto.assoluto, ordineVerso(a.punto.verso),
                           timbrature[std::size_t(a.punto.indice)].rigaFile) <
-               std::tuple(b.rango, b.punto.assoluto, int(b.punto.verso),
+               std::tuple(b.rango, b.punto.assoluto, ordineVerso(b.punto.verso),
                           timbrature[std::size_t(b.punto.indice)].rigaFile);
     });
 
