@@ -28,12 +28,14 @@ struct TRegoleTimbrature {
     // of the first of them count as one: the first when it is an entry, the last when an exit.
     int minutiDoppia = 2;
     // A rest of at least this many minutes between an exit and the next punch starts a new
-    // shift (without direction: after a punch taken as an exit).
+    // shift (without direction: after a punch taken as an exit), and so does as long a gap
+    // between an entry left open and the next entry. A shift counts on the day it began.
     int minutiRiposo = 4 * 60;
     // A shift whose punches span more than this is an anomaly; without direction an entry is
     // not paired with a punch further than this after it.
     int minutiTurnoMassimo = 16 * 60;
 
+    // Applied to each punch of a pair, never to one already on the interval.
     TArrotondamento arrotondamento = TArrotondamento::Nessuno;
     // 5, 10 or 15 minutes.
     int intervallo = 15;

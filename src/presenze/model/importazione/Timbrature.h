@@ -121,6 +121,12 @@ struct TGiornoTimbrature {
     double oreEccedenti() const;
 };
 
+// Per employee the punches in time order (in one minute an exit before an entry), doubles
+// collapsed, then each in turn: with a direction it is what it says; without one, the punch
+// after an open entry is its exit when it comes within the longest shift, otherwise an entry.
+// An exit closes the open entry (the pair); an entry after an open entry leaves that one
+// without its exit, an exit with no open entry is without its entry: anomalies of the day the
+// shift began, the next shift untouched. Rounding, then the break, apply to the pairs.
 class TTimbrature {
 public:
     // Punches in any order give the same days. A punch without a valid date or minute is
