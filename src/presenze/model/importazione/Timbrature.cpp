@@ -334,16 +334,19 @@ double TGiornoTimbrature::oreEccedenti() const {
 TTimbrature::TTimbrature(const std::vector<TTimbratura>& timbrature,
                          const TRegoleTimbrature& regole, const TContestoTimbrature& contesto) {
     // Employees ranked by key, so that the order of the file does not matter.
-    const std::vector<QString> ordine = chiavi(timbrature);
-    QHash<QString, int> rango;
-    rango.reserve(qsizetype(ordine.size()));
-    for (std::size_t i = 0; i < ordine.size(); ++i)
-        rango.insert(ordine[i], int(i));
-
     struct TChiave {
         int rango;
-        TPunto punto;
+        long long assoluto;
+        int verso; // in one minute an exit before an entry (a pair closes before one opens)
+        int riga;  // last, so that two punches of one minute and direction list alike
+        int indice;
+        bool operator<(const TChiave& b) const {
+            return std::tie(rango, assoluto, verso, riga) <
+                   std::tie(b.rango, b.assoluto, b.verso, b.riga);
+        }
     };
+    QHash<QString, int> numeri; // by key, in the order of first sight
+    std::vector<QString> ordine;
     std::vector<TChiave> punti;
     punti.reserve(timbrature.size());
     for (std::size_t i = 0; i < timbrature.size(); ++i) {
@@ -353,27 +356,44 @@ TTimbrature::TTimbrature(const std::vector<TTimbratura>& timbrature,
                                 QStringLiteral("Data o ora della timbratura non valida.")});
             continue;
         }
-        punti.push_back({rango.value(t.dipendente.trimmed()),
-                         {t.data.toJulianDay() * kMinutiGiorno + t.minuto, t.verso, int(i)}});
+        const QString chiave = t.dipendente.trimmed();
+        auto it = numeri.constFind(chiave);
+        if (it == numeri.constEnd()) {
+            it = numeri.insert(chiave, int(ordine.size()));
+            ordine.push_back(chiave);
+        }
+        const int verso = t.verso == TVerso::Uscita ? 0 : t.verso == TVerso::Nessuno ? 1 : 2;
+        punti.push_back(
+            {*it, t.data.toJulianDay() * kMinutiGiorno + t.minuto, verso, t.rigaFile, int(i)});
     }
-    // In one minute an exit before an entry (a pair closed before the next one opens); the
-    // row last, so that two punches of the same minute and direction list alike.
-    const auto ordineVerso = [](TVerso v) {
-        return v == TVerso::Uscita ? 0 : v == TVerso::Nessuno ? 1 : 2;
-    };
-    std::sort(punti.begin(), punti.end(), [&](const TChiave& a, const TChiave& b) {
-        return std::tuple(a.rango, a.punto.assoluto, ordineVerso(a.punto.verso),
-                          timbrature[std::size_t(a.punto.indice)].rigaFile) <
-               std::tuple(b.rango, b.punto.assoluto, ordineVerso(b.punto.verso),
-                          timbrature[std::size_t(b.punto.indice)].rigaFile);
-    });
+    std::vector<int> rango(ordine.size());
+    {
+        std::vector<int> perChiave(ordine.size());
+        for (std::size_t k = 0; k < perChiave.size(); ++k)
+            perChiave[k] = int(k);
+        std::sort(perChiave.begin(), perChiave.end(), [&ordine](int a, int b) {
+            return ordine[std::size_t(a)] < ordine[std::size_t(b)];
+        });
+        for (std::size_t r = 0; r < perChiave.size(); ++r)
+            rango[std::size_t(perChiave[r])] = int(r);
+        std::vector<QString> ordinate;
+        ordinate.reserve(ordine.size());
+        for (const int k : perChiave)
+            ordinate.push_back(ordine[std::size_t(k)]);
+        ordine = std::move(ordinate);
+    }
+    for (TChiave& p : punti)
+        p.rango = rango[std::size_t(p.rango)];
+    std::sort(punti.begin(), punti.end());
 
     std::vector<TPunto> dipendente;
     for (std::size_t i = 0; i < punti.size();) {
         std::size_t j = i;
         dipendente.clear();
-        while (j < punti.size() && punti[j].rango == punti[i].rango)
-            dipendente.push_back(punti[j++].punto);
+        while (j < punti.size() && punti[j].rango == punti[i].rango) {
+            const TChiave& p = punti[j++];
+            dipendente.push_back({p.assoluto, timbrature[std::size_t(p.indice)].verso, p.indice});
+        }
         const QString& chiave = ordine[std::size_t(punti[i].rango)];
         const auto it = contesto.dipendenti.constFind(chiave);
         const TDipendenteTimbrature* dati =
