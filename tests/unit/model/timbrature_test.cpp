@@ -274,6 +274,11 @@ TEST(Timbrature, EachSequenceGivesItsPairsHoursAndAnomaliesInAnyOrder) {
 }
 
 TEST(Timbrature, HoursAreMinutesOverSixtyRoundedOnlyAtTheEnd) {
+    // The seconds of a punch are dropped, not rounded.
+    const TTimbratura t =
+        TTimbratura::da(QStringLiteral(" 7 "), QDateTime(kMarzo, QTime(8, 0, 59)), TVerso::Uscita);
+    EXPECT_EQ(t, (TTimbratura{QStringLiteral("7"), kMarzo, 8 * 60, TVerso::Uscita, 0}));
+
     struct Caso {
         int minuti;
         double ore;
@@ -444,6 +449,13 @@ TEST(RegoleTimbrature, TheStoredFormReadsBackAndRefusesWhatIsOutOfRange) {
     r.causaleEccedenza = 20;
     r.codiciVerso[QStringLiteral("4")] = TVerso::Uscita;
     EXPECT_EQ(TRegoleTimbrature::daJson(r.comeJson()), r);
+    // The form kept with the columns: its members are read back by later versions.
+    EXPECT_EQ(TRegoleTimbrature().comeJson().dump(),
+              R"({"doppia":2,"riposo":240,"turno_massimo":960,"arrotondamento":"nessuno",)"
+              R"("intervallo":15,"tolleranza":0,"pausa_dopo":360,"pausa":0,"causale":0,)"
+              R"("causale_eccedenza":0,"codici_verso":{}})");
+    EXPECT_EQ(r.comeJson()["arrotondamento"], "entrate su, uscite giù");
+    EXPECT_EQ(r.comeJson()["codici_verso"], TJson::parse(R"({"4":"U"})"));
     EXPECT_EQ(TRegoleTimbrature::daJson(TRegoleTimbrature().comeJson()), TRegoleTimbrature());
     EXPECT_EQ(TRegoleTimbrature::daJson(TJson::object()), TRegoleTimbrature());
     EXPECT_EQ(TRegoleTimbrature::daJson(TJson::parse(R"({"doppia":5})"))->minutiDoppia, 5);
