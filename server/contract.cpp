@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVersionNumber>
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -361,12 +362,16 @@ void TContractServer::install(httplib::Server& srv, const QString& redirectTo) {
         }
         FRete.attendiTrasferimento(res.body.size());
     });
-    srv.set_logger([](const Request& req, const Response& res) {
+    // Over TLS each line also tells the handshakes done so far and how many of them resumed
+    // an earlier session.
+    auto* tls = dynamic_cast<httplib::SSLServer*>(&srv);
+    SSL_CTX* ssl = tls ? tls->ssl_context() : nullptr;
+    srv.set_logger([ssl](const Request& req, const Response& res) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - tRequestStart)
                             .count();
         const QString line =
-            QStringLiteral("%1 %2 %3 %4 -> %5 %6 bytes %7 ms porta %8%9\n")
+            QStringLiteral("%1 %2 %3 %4 -> %5 %6 bytes %7 ms porta %8%9")
                 .arg(QTime::currentTime().toString("HH:mm:ss.zzz"),
                      QString::fromStdString(req.remote_addr), QString::fromStdString(req.method),
                      QString::fromStdString(req.target))
@@ -377,7 +382,12 @@ void TContractServer::install(httplib::Server& srv, const QString& redirectTo) {
                 .arg(res.has_header("Content-Encoding")
                          ? QStringLiteral(" ") +
                                QString::fromStdString(res.get_header_value("Content-Encoding"))
-                         : QString());
+                         : QString()) +
+            (ssl ? QStringLiteral(" handshake %1 ripresi %2")
+                       .arg(SSL_CTX_sess_accept_good(ssl))
+                       .arg(SSL_CTX_sess_hits(ssl))
+                 : QString()) +
+            QLatin1Char('\n');
         std::lock_guard lock(logMutex());
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);

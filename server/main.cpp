@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
     srv->new_task_queue = [] { return new httplib::ThreadPool(64); };
     // A client's kept connection serves all its requests, not cpp-httplib's default five.
     srv->set_keep_alive_max_count(100000);
+    // Headers and body go out as written: no answer waits for the client's delayed ACK.
+    srv->set_tcp_nodelay(true);
 
     TContractServer contract(*store, offer, tls, !cli.isSet(optNoEtag),
                              TReteSimulata(latency, bandwidth * 1024));

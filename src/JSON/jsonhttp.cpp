@@ -756,7 +756,10 @@ void HttpGetJSONInsieme(const std::vector<THTTPSend*>& clients, std::vector<TGet
                 break;
             }
         }
-        if (!inCorso.empty())
+        // A client just freed takes the next request at once; otherwise wait for the sockets
+        // (a tenth of a second at most, to see a cancel).
+        const bool daAvviare = !liberi.empty() && prossima < richieste.size();
+        if (!inCorso.empty() && !daAvviare)
             curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
     curl_multi_cleanup(multi);
