@@ -114,10 +114,14 @@ void BM_CaricaMese5000(benchmark::State& state) {
     state.counters["righe_griglia"] = righe;
 }
 
-// Over HTTPS: connections and TLS handshakes (full and resumed) from the window's opening to
-// its first month loaded (company 12, March 2024).
+// Over HTTPS: connections and TLS handshakes (all, and full ones: not resuming a session)
+// from the window's opening to its first month loaded (company 12, March 2024).
+// `state.range(0)`: the companies of a synthetic office added to the demo data (0: none).
 void BM_ConnessioniHttps(benchmark::State& state) {
-    TUfficio u({"--latency", "20"}, true);
+    QStringList args{"--latency", "20"};
+    if (state.range(0) > 0)
+        args << "--synthetic-office" << QString::number(state.range(0));
+    TUfficio u(args, true);
     if (!u.ok(state))
         return;
     for (auto _ : state) {
@@ -154,7 +158,12 @@ void BM_ConnessioniHttps(benchmark::State& state) {
 
 BENCHMARK(BM_ApriFinestraUfficio300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CaricaMese5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ConnessioniHttps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ConnessioniHttps)
+    ->Arg(0)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
