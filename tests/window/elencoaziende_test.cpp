@@ -2,10 +2,12 @@
 // arriving out of order, still make the tree in the companies' order; a failing one is told and
 // the others go on; the requests share a few kept connections.
 
+#include "azioni.h"
 #include "presenze/ErroriRichieste.h"
 #include "presenze/aziende/ElencoAziende.h"
 #include "testhttpserver.h"
 #include "testui.h"
+#include "windowenv.h"
 #include "JSON/jsonapi.h"
 #include "JSON/memtable.h"
 
@@ -146,6 +148,87 @@ TEST_F(ElencoAziendeTest, TheRequestersOfASessionShareOneConnection) {
     terzo->SetServerConnection(&conn);
     terzo->Get(srv.base() + QStringLiteral("/unita/1001"));
     EXPECT_EQ(srv.connections(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The rows of a company list, as "ID parent code/unit description".
+QStringList righe(TMemTable& t) {
+    QStringList out;
+    for (t.First(); !t.Eof(); t.Next())
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(t.FieldByName("ID").AsInteger())
+                   .arg(t.FieldByName("ID_PARENT").AsInteger())
+                   .arg(t.FieldByName("DESCRIZIONE").AsString());
+    return out;
+}
+
+TEST_F(ElencoAziendeTest, ALaterListOfTheSessionTakesTheUnitsAlreadyReceivedUnlessRenewed) {
+    const QString url = srv.base() + QStringLiteral("/aziende");
+    TElencoAziende primo(conn, errori, {});
+    primo.carica(url);
+    const QStringList attese = righe(primo.tabella());
+    ASSERT_EQ(srv.received().size(), std::size_t(kAziende + 1));
+    ASSERT_EQ(ui.shown.size(), 1); // the failing one
+
+    // A second window of the session: the companies asked again, the units taken from the
+    // session but the failed one, asked again (and told again).
+    TElencoAziende secondo(conn, errori, {});
+    secondo.carica(url);
+    EXPECT_EQ(righe(secondo.tabella()), attese);
+    EXPECT_EQ(srv.received().size(), std::size_t(kAziende + 1 + 2));
+    EXPECT_EQ(ui.shown.size(), 2);
+
+    // Renewed: every unit asked anew.
+    secondo.carica(url, true);
+    EXPECT_EQ(righe(secondo.tabella()), attese);
+    EXPECT_EQ(srv.received().size(), std::size_t(2 * (kAziende + 1) + 2));
+
+    // Another session asks them all.
+    TJSONServerConnection altra = conn;
+    altra.nuovaSessione();
+    TElencoAziende terzo(altra, errori, {});
+    terzo.carica(url);
+    EXPECT_EQ(righe(terzo.tabella()), attese);
+    EXPECT_EQ(srv.received().size(), std::size_t(3 * (kAziende + 1) + 2));
+}
+
+} // namespace
+
+namespace {
+
+// The attendance window on the demo server: a second window of the session asks no unit
+// again; "Aggiorna l'elenco delle aziende" does, only while no month is open.
+TEST(ElencoAziendeFinestra, ASecondWindowReusesTheUnitsAndTheRefreshAsksThemAgain) {
+    TWindowEnv env;
+    ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
+    TTestUserInterface ui;
+    const auto unita = [&](int almeno) {
+        return env.server.requests({QStringLiteral("/unita_produttive")}, almeno);
+    };
+    auto prima = env.apriFinestra();
+    const int perFinestra = unita(1);
+    ASSERT_GT(perFinestra, 0);
+    const int righe = prima->TBAziende().RecordCount();
+
+    auto seconda = env.apriFinestra();
+    EXPECT_EQ(seconda->TBAziende().RecordCount(), righe);
+    EXPECT_EQ(unita(0), perFinestra);
+
+    ASSERT_TRUE(scegliAzienda(*seconda, 12, 3));
+    ASSERT_TRUE(premi(*seconda, "btAggiornaAziende"));
+    EXPECT_EQ(unita(2 * perFinestra), 2 * perFinestra);
+    EXPECT_EQ(seconda->TBAziende().RecordCount(), righe);
+    // The company chosen stays chosen.
+    EXPECT_EQ(seconda->TBAziende().FieldByName("CODICE_AZIENDA").AsInteger(), 12);
+    EXPECT_EQ(seconda->TBAziende().FieldByName("CODICE_UNITA_PRODUT").AsInteger(), 3);
+    EXPECT_TRUE(ui.shown.isEmpty()) << ui.texts().join('|').toStdString();
+
+    ASSERT_TRUE(apriMese(*seconda, 12, QStringLiteral("Marzo"), 2024));
+    EXPECT_FALSE(premi(*seconda, "btAggiornaAziende"));
+    seconda->setPresenzeModificate(false);
 }
 
 } // namespace

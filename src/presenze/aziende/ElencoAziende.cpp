@@ -38,7 +38,9 @@ TMemTable& TElencoAziende::aziende() const {
     return *FJdAziende->GetDataset();
 }
 
-void TElencoAziende::carica(const QString& url) {
+void TElencoAziende::carica(const QString& url, bool rinnova) {
+    FJdAziendeUP->SetCacheSessione(rinnova ? TJSONApi::TCacheSessione::Rinnova
+                                           : TJSONApi::TCacheSessione::Usa);
     FJdAziende->Get(url);
 }
 

@@ -29,8 +29,10 @@ public:
                    std::function<void(const QString&)> log, QObject* parent = nullptr);
     ~TElencoAziende() override;
 
-    // Asks the companies at `url`, then their units; `caricato` follows a reply.
-    void carica(const QString& url);
+    // Asks the companies at `url`, then their units; `caricato` follows a reply. The units a
+    // requester of the session already received are taken from the session, unless
+    // `rinnova`: then they are all asked anew and the session keeps the new replies.
+    void carica(const QString& url, bool rinnova = false);
 
     TMemTable& tabella() const { return *FTabella; }
     // The companies as the server sent them, with their other columns.
