@@ -146,7 +146,7 @@ void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, con
                          .arg(url));
     const TNesting nesting(*this);
     Configure();
-    if (FCacheSessione == TCacheSessione::Usa) {
+    if (FCacheSessione == TCacheSessione::Usa && FServerConn) {
         if (const std::shared_ptr<const TJson> kept =
                 FServerConn->sessione().risposta(chiaveSessione(url))) {
             FLog.Debug(QStringLiteral("[=] Loading from session  %1 ... ").arg(url));
@@ -238,7 +238,7 @@ void TJSONApi::GetInsieme(const QStringList& urls, const QList<TJSONApiArgs>& ar
     std::vector<std::size_t> daChiedere;
     for (qsizetype i = 0; i < urls.size(); ++i) {
         richieste[std::size_t(i)].url = urls[i];
-        if (FCacheSessione == TCacheSessione::Usa)
+        if (FCacheSessione == TCacheSessione::Usa && FServerConn)
             tenute[std::size_t(i)] = FServerConn->sessione().risposta(chiaveSessione(urls[i]));
         if (!tenute[std::size_t(i)])
             daChiedere.push_back(std::size_t(i));
@@ -250,7 +250,8 @@ void TJSONApi::GetInsieme(const QStringList& urls, const QList<TJSONApiArgs>& ar
         const int quanti = int(std::min<std::size_t>(daChiedere.size(), MaxContemporanee));
         for (int k = 1; k < quanti; ++k) {
             altri.push_back(HttpCreate(FHTTP->UserName, FHTTP->Password));
-            altri.back()->setPool(FServerConn->sessione().pool());
+            if (FServerConn)
+                altri.back()->setPool(FServerConn->sessione().pool());
             altri.back()->setTimeoutSeconds(FHTTP->timeoutSeconds());
             clients.push_back(altri.back().get());
         }
