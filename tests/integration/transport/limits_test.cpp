@@ -257,6 +257,14 @@ TEST_F(ReplyBound, ACompressedReplyIsDecodedAndABombStopsAtTheBoundOfItsDecodedS
             EXPECT_EQ(code, 200);
             ASSERT_TRUE(reply && reply->is_string());
             EXPECT_EQ(qint64(reply->get<std::string>().size()), c.size - 2);
+            // The trace holds the body as it was decoded, not the encoded bytes.
+            QFile trace(dir.filePath("presenze.slog"));
+            ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+            const QByteArray traccia = trace.readAll();
+            EXPECT_TRUE(traccia.contains("Corpo della risposta codificato (deflate): segue "
+                                         "decodificato"));
+            const QByteArray inizio = '"' + QByteArray(4096, 'x');
+            EXPECT_TRUE(traccia.contains(inizio));
         } else {
             EXPECT_EQ(code, 500);
             EXPECT_TRUE(http->Document.isEmpty());
