@@ -32,9 +32,11 @@ protected:
         window->setPresenzeModificate(false);
         window.reset();
     }
-    int richieste(const QString& metodo) const {
+    // Awaited until `almeno`: the server logs a request after answering it.
+    int richieste(const QString& metodo, int almeno = 0) const {
         return env.server.requests({metodo + QStringLiteral(" /cgi-bin/mlapi/v1/groups/studio/"
-                                                            "aziende/12/presenze")});
+                                                            "aziende/12/presenze")},
+                                   almeno);
     }
 
     TWindowEnv env{{"--bandwidth", "16"}};
@@ -111,7 +113,7 @@ TEST_F(AnnullaTest, ASaveCancelledSendsNothingAndKeepsTheMonthItsEditsAndItsStat
     }
     // The month still saves.
     EXPECT_TRUE(premi(*window, "btSalva"));
-    EXPECT_EQ(richieste(QStringLiteral("PUT")), 1);
+    EXPECT_EQ(richieste(QStringLiteral("PUT"), 1), 1);
     EXPECT_FALSE(window->isDatiModificati());
 }
 
