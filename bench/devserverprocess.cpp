@@ -43,7 +43,9 @@ TDevServerProcess::TDevServerProcess(const QStringList& extraArgs) {
     const QString log = FData.filePath(QStringLiteral("server.log"));
     FProcess.setStandardOutputFile(log);
     FProcess.setStandardErrorFile(log, QIODevice::Append);
-    FProcess.start(QStringLiteral(PRESENZE_DEVSERVER),
+    const QString programma =
+        qEnvironmentVariable("PRESENZE_BENCH_DEVSERVER", QStringLiteral(PRESENZE_DEVSERVER));
+    FProcess.start(programma,
                    QStringList{"--bind", "127.0.0.1", "--port", "0", "--data", FData.path()} +
                        extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on [^\\s:]+:(\\d+)"));
@@ -70,6 +72,11 @@ int TDevServerProcess::richieste(const QString& fragment) const {
     for (const QByteArray& line : f.readAll().split('\n'))
         n += QString::fromUtf8(line).contains(fragment) ? 1 : 0;
     return n;
+}
+
+QString TDevServerProcess::log() const {
+    QFile f(FData.filePath(QStringLiteral("server.log")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 TDevServerProcess::~TDevServerProcess() {

@@ -13,7 +13,8 @@
 #include <string>
 
 // presenze-devserver on 127.0.0.1 and a free port, on a private copy of the seed data,
-// for as long as the object lives.
+// for as long as the object lives. PRESENZE_BENCH_DEVSERVER names another server program to
+// run (one build's benchmarks against another build's server).
 class TDevServerProcess {
 public:
     explicit TDevServerProcess(const QStringList& extraArgs = {});
@@ -26,6 +27,8 @@ public:
     QString error() const { return FError; }
     // Lines of the server's request log holding `fragment`.
     int richieste(const QString& fragment) const;
+    // The server's output so far (its request log).
+    QString log() const;
 
 private:
     QTemporaryDir FData;

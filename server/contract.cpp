@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVersionNumber>
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,18 +34,25 @@ void reply(Response& res, int status, const TJson& body) {
     res.set_content(body.dump(), kJson);
 }
 
-// A 200 with `bytes` as the JSON body, written to the socket from the shared buffer.
-void sendBytes(Response& res, TMonthCache::TBytes bytes) {
+// A 200 with `bytes` as the JSON body, written to the socket from the shared buffer at the
+// link's bandwidth; `gzip` (the same bytes encoded, may be null) is sent instead when given.
+void sendBytes(Response& res, TMonthCache::TBytes bytes, TMonthCache::TBytes gzip,
+               const TReteSimulata& rete) {
     res.status = 200;
     if (bytes->empty()) {
         res.set_content(std::string(), kJson);
         return;
     }
+    if (gzip) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_header("Vary", "Accept-Encoding");
+        bytes = std::move(gzip);
+    }
     const std::size_t size = bytes->size();
     res.set_content_provider(size, kJson,
-                             [bytes = std::move(bytes)](std::size_t offset, std::size_t length,
-                                                        httplib::DataSink& sink) {
-                                 return sink.write(bytes->data() + offset, length);
+                             [bytes = std::move(bytes), &rete](
+                                 std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return rete.scrivi(sink, bytes->data() + offset, length);
                              });
 }
 
@@ -274,9 +282,29 @@ std::mutex& logMutex() {
 
 } // namespace
 
-TContractServer::TContractServer(TDataStore& store, TUpdateOffer offer, bool tls, bool etags)
-    : FStore(store), FOffer(std::move(offer)), FTls(tls), FETags(etags),
+TContractServer::TContractServer(TDataStore& store, TUpdateOffer offer, bool tls, bool etags,
+                                 TReteSimulata rete)
+    : FStore(store), FOffer(std::move(offer)), FTls(tls), FETags(etags), FRete(rete),
       FMonths(kMonthCacheEntries, kMonthCacheBytes) {}
+
+TMonthCache::TBytes TContractServer::gzipDi(const TMonthCache::TBytes& bytes) {
+    {
+        std::lock_guard lock(FCompressiMutex);
+        for (const auto& [chiaro, compresso] : FCompressi)
+            if (chiaro.lock() == bytes)
+                return compresso;
+    }
+    TMonthCache::TBytes compresso = comprimiGzip(*bytes);
+    if (!compresso)
+        return nullptr;
+    std::lock_guard lock(FCompressiMutex);
+    // Only the few last months: those of documents no longer kept go first.
+    std::erase_if(FCompressi, [](const auto& e) { return e.first.expired(); });
+    if (FCompressi.size() >= kMonthCacheEntries)
+        FCompressi.erase(FCompressi.begin());
+    FCompressi.emplace_back(bytes, compresso);
+    return compresso;
+}
 
 std::string TContractServer::entityTag(const std::string& bytes) const {
     if (!FETags)
@@ -310,22 +338,56 @@ TMonthCache::TBytes TContractServer::monthBytes(const TSrvBaseData& base,
 
 void TContractServer::install(httplib::Server& srv, const QString& redirectTo) {
     srv.set_payload_max_length(256u * 1024u * 1024u);
-    srv.set_pre_routing_handler([](const Request&, Response&) {
+    srv.set_pre_routing_handler([this](const Request& req, Response&) {
         tRequestStart = std::chrono::steady_clock::now();
+        // The request's body came over the link, then the answer waits the link's delay.
+        FRete.attendiTrasferimento(req.body.size());
+        FRete.attendiRisposta();
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    srv.set_logger([](const Request& req, const Response& res) {
+    // A JSON body held whole goes gzip-encoded to a client that accepts it (cpp-httplib
+    // encodes none with a charset), then takes its time over the link; a written one is
+    // encoded beforehand and paced as it is written.
+    srv.set_post_routing_handler([this](const Request& req, Response& res) {
+        if (res.body.size() > 1024 && !res.has_header("Content-Encoding") &&
+            res.get_header_value("Content-Type").starts_with("application/json") &&
+            accettaGzip(req.get_header_value("Accept-Encoding"))) {
+            if (const TMonthCache::TBytes gzip = comprimiGzip(res.body)) {
+                res.body = *gzip;
+                res.headers.erase("Content-Length");
+                res.set_header("Content-Length", std::to_string(res.body.size()));
+                res.set_header("Content-Encoding", "gzip");
+                res.set_header("Vary", "Accept-Encoding");
+            }
+        }
+        FRete.attendiTrasferimento(res.body.size());
+    });
+    // Over TLS each line also tells the handshakes done so far and how many of them resumed
+    // an earlier session.
+    auto* tls = dynamic_cast<httplib::SSLServer*>(&srv);
+    SSL_CTX* ssl = tls ? tls->ssl_context() : nullptr;
+    srv.set_logger([ssl](const Request& req, const Response& res) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - tRequestStart)
                             .count();
         const QString line =
-            QStringLiteral("%1 %2 %3 %4 -> %5 %6 bytes %7 ms\n")
+            QStringLiteral("%1 %2 %3 %4 -> %5 %6 bytes %7 ms porta %8%9")
                 .arg(QTime::currentTime().toString("HH:mm:ss.zzz"),
                      QString::fromStdString(req.remote_addr), QString::fromStdString(req.method),
                      QString::fromStdString(req.target))
                 .arg(res.status)
                 .arg(bodySize(res))
-                .arg(ms);
+                .arg(ms)
+                .arg(req.remote_port)
+                .arg(res.has_header("Content-Encoding")
+                         ? QStringLiteral(" ") +
+                               QString::fromStdString(res.get_header_value("Content-Encoding"))
+                         : QString()) +
+            (ssl ? QStringLiteral(" handshake %1 ripresi %2")
+                       .arg(SSL_CTX_sess_accept_good(ssl))
+                       .arg(SSL_CTX_sess_hits(ssl))
+                 : QString()) +
+            QLatin1Char('\n');
         std::lock_guard lock(logMutex());
         std::fputs(line.toUtf8().constData(), stdout);
         std::fflush(stdout);
@@ -515,7 +577,10 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
             TMonthCache::TBytes bytes = monthBytes(base, *company, key, p.dal, p.al, etag);
             if (FETags)
                 res.set_header("ETag", etag);
-            sendBytes(res, std::move(bytes));
+            TMonthCache::TBytes gzip;
+            if (bytes->size() > 1024 && accettaGzip(req.get_header_value("Accept-Encoding")))
+                gzip = gzipDi(bytes);
+            sendBytes(res, std::move(bytes), std::move(gzip), FRete);
             return;
         }
         std::optional<TJson> doc = FStore.storedMonth(key);

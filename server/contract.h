@@ -3,6 +3,7 @@
 // presenze-devserver's web service: the contract the program talks to, served with
 // cpp-httplib over the data store, and the software update it offers.
 
+#include "ReteSimulata.h"
 #include "monthcache.h"
 #include "store.h"
 
@@ -11,6 +12,8 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -28,10 +31,13 @@ struct TUpdateOffer {
 
 // The web service under /cgi-bin/mlapi/v1 (single-tenant and /groups/<group>), plus the
 // print-out files under /files/<token>/<name>, which need no credentials. With `etags`, a
-// month's document carries a strong ETag and its PUT honours If-Match.
+// month's document carries a strong ETag and its PUT honours If-Match. Every answer comes
+// after the delay of `rete` and at its bandwidth; a month goes gzip-encoded to a client that
+// accepts it (the other replies as cpp-httplib encodes them: gzip or brotli).
 class TContractServer {
 public:
-    TContractServer(TDataStore& store, TUpdateOffer offer, bool tls, bool etags = true);
+    TContractServer(TDataStore& store, TUpdateOffer offer, bool tls, bool etags = true,
+                    TReteSimulata rete = {0, 0});
 
     // Installs routes, error replies and the request log on `srv`. With `redirectTo` set,
     // every request is answered with a redirect to the same path on that base instead.
@@ -46,7 +52,11 @@ private:
     TUpdateOffer FOffer;
     bool FTls;
     bool FETags;
+    TReteSimulata FRete;
     TMonthCache FMonths;
+    // The gzip form of the last months sent encoded, by their plain bytes.
+    std::vector<std::pair<std::weak_ptr<const std::string>, TMonthCache::TBytes>> FCompressi;
+    std::mutex FCompressiMutex;
     // A month's If-Match compared, the month stored and its kept document replaced.
     std::mutex FMonthWrites;
 
@@ -56,6 +66,8 @@ private:
     TMonthCache::TBytes monthBytes(const TSrvBaseData& base, const TSrvCompany& company,
                                    const TMonthKey& key, const QDate& dal, const QDate& al,
                                    std::string& etag);
+    // The gzip form of a month's `bytes`, made once while they are kept; null when it fails.
+    TMonthCache::TBytes gzipDi(const TMonthCache::TBytes& bytes);
     // The entity tag of `bytes` as sent in ETag; empty without ETags.
     std::string entityTag(const std::string& bytes) const;
 

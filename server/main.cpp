@@ -46,6 +46,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption optSynthetic(
         "synthetic-company", "Add company 900 with N generated employees to the default group.",
         "N");
+    const QCommandLineOption optOffice(
+        "synthetic-office",
+        "Add N companies (codes from 2001) with one productive unit each to the default group.",
+        "N");
+    const QCommandLineOption optLatency("latency", "Wait MS milliseconds before every answer.",
+                                        "MS", "0");
+    const QCommandLineOption optBandwidth(
+        "bandwidth", "Send and receive bodies at KB kilobytes per second (0: no limit).", "KB",
+        "0");
     const QCommandLineOption optSeed("seed", "Seed of the synthetic company (default 1).", "n",
                                      "1");
     const QCommandLineOption optOffer("update-offer",
@@ -62,8 +71,9 @@ int main(int argc, char** argv) {
                    "conditional saves).");
     const QCommandLineOption optHash(
         "hash-password", "Print a user entry for utenti.json with this password.", "pwd");
-    cli.addOptions({optBind, optPort, optData, optCert, optKey, optRedirect, optSynthetic, optSeed,
-                    optOffer, optUrl, optUser, optPwd, optPass, optNoEtag, optHash});
+    cli.addOptions({optBind, optPort, optData, optCert, optKey, optRedirect, optSynthetic,
+                    optOffice, optLatency, optBandwidth, optSeed, optOffer, optUrl, optUser, optPwd,
+                    optPass, optNoEtag, optHash});
     cli.process(app);
 
     if (cli.isSet(optHash)) {
@@ -87,26 +97,49 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("dati non caricati: %1").arg(QString::fromUtf8(e.what())));
     }
 
+    const uint seed = cli.value(optSeed).toUInt(&ok);
+    if (!ok)
+        return fail("--seed: numero non valido");
+    // The contract with the most causali, for generated employees.
+    const auto contratto = [&]() -> const TSrvContract* {
+        const TSrvContract* ccnl = nullptr;
+        for (const auto& [code, c] : store->defaultGroup()->base.contratti)
+            if (!ccnl || c.causali.size() > ccnl->causali.size())
+                ccnl = &c;
+        return ccnl && ccnl->causali.size() >= 10 ? ccnl : nullptr;
+    };
     if (cli.isSet(optSynthetic)) {
         const int n = cli.value(optSynthetic).toInt(&ok);
         if (!ok || n < 1)
             return fail("--synthetic-company: numero di dipendenti non valido");
-        const uint seed = cli.value(optSeed).toUInt(&ok);
-        if (!ok)
-            return fail("--seed: numero non valido");
-        TSrvGroup* g = store->mutableGroup(store->defaultGroup()->name);
-        const TSrvContract* ccnl = nullptr;
-        for (const auto& [code, c] : g->base.contratti)
-            if (!ccnl || c.causali.size() > ccnl->causali.size())
-                ccnl = &c;
-        if (!ccnl || ccnl->causali.size() < 10)
+        const TSrvContract* ccnl = contratto();
+        if (!ccnl)
             return fail("--synthetic-company: serve un contratto con almeno 10 causali");
         QElapsedTimer t;
         t.start();
+        TSrvGroup* g = store->mutableGroup(store->defaultGroup()->name);
         g->aziende.push_back(syntheticCompany(900, n, seed, *ccnl));
         std::printf("synthetic company 900: %d employees generated in %lld ms\n", n,
                     static_cast<long long>(t.elapsed()));
     }
+    if (cli.isSet(optOffice)) {
+        const int n = cli.value(optOffice).toInt(&ok);
+        if (!ok || n < 1 || n > 5000)
+            return fail("--synthetic-office: numero di aziende non valido (da 1 a 5000)");
+        const TSrvContract* ccnl = contratto();
+        if (!ccnl)
+            return fail("--synthetic-office: serve un contratto con almeno 10 causali");
+        TSrvGroup* g = store->mutableGroup(store->defaultGroup()->name);
+        for (TSrvCompany& c : syntheticOffice(n, 2001, seed, *ccnl))
+            g->aziende.push_back(std::move(c));
+        std::printf("synthetic office: %d companies\n", n);
+    }
+    const int latency = cli.value(optLatency).toInt(&ok);
+    if (!ok || latency < 0 || latency > 60000)
+        return fail("--latency: millisecondi non validi (da 0 a 60000)");
+    const qint64 bandwidth = cli.value(optBandwidth).toLongLong(&ok);
+    if (!ok || bandwidth < 0 || bandwidth > 10000000)
+        return fail("--bandwidth: KB al secondo non validi");
 
     TUpdateOffer offer;
     if (cli.isSet(optOffer)) {
@@ -140,8 +173,13 @@ int main(int argc, char** argv) {
     // Every request component of a client keeps its own connection alive: enough
     // workers that idle kept-alive connections never starve new ones.
     srv->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // A client's kept connection serves all its requests, not cpp-httplib's default five.
+    srv->set_keep_alive_max_count(100000);
+    // Headers and body go out as written: no answer waits for the client's delayed ACK.
+    srv->set_tcp_nodelay(true);
 
-    TContractServer contract(*store, offer, tls, !cli.isSet(optNoEtag));
+    TContractServer contract(*store, offer, tls, !cli.isSet(optNoEtag),
+                             TReteSimulata(latency, bandwidth * 1024));
     contract.install(*srv, cli.value(optRedirect));
 
     const std::string bind = cli.value(optBind).toStdString();

@@ -1,5 +1,6 @@
 // A synthetic company generated from its seed: names, particulars, causali and hours drawn
-// with a portable generator, the employees spread over three units.
+// with a portable generator, the employees spread over three units; and offices of many
+// small companies of one unit each.
 
 #include "synthetic.h"
 
@@ -112,4 +113,20 @@ TSrvCompany syntheticCompany(int codice, int employees, std::uint32_t seed,
         c.dipendenti.push_back(std::move(e));
     }
     return c;
+}
+
+std::vector<TSrvCompany> syntheticOffice(int companies, int firstCode, std::uint32_t seed,
+                                         const TSrvContract& ccnl) {
+    std::vector<TSrvCompany> office;
+    office.reserve(static_cast<size_t>(companies));
+    for (int i = 0; i < companies; ++i) {
+        TSrvCompany c =
+            syntheticCompany(firstCode + i, 5, seed + static_cast<std::uint32_t>(i), ccnl);
+        c.ragioneSociale = QStringLiteral("Cliente Sintetico %1 S.r.l.").arg(firstCode + i);
+        c.unita = {{1, QStringLiteral("Sede")}};
+        for (TJson& e : c.dipendenti)
+            e["unita"] = 1;
+        office.push_back(std::move(c));
+    }
+    return office;
 }

@@ -3,6 +3,8 @@
 
 #include "JSON/cliServiceU.h"
 
+#include "JSON/Avanzamento.h"
+#include "JSON/SessioneServizio.h"
 #include "JSON/errors.h"
 #include "JSON/localpaths.h"
 #include "JSON/userinterface.h"
@@ -35,6 +37,12 @@ QByteArray headerValue(const QList<QByteArray>& headers, const QByteArray& name)
     return {};
 }
 
+const QString kAnnullato = QStringLiteral("Operazione annullata.");
+
+QString titoloOppure(const QString& titolo) {
+    return titolo.isEmpty() ? QStringLiteral("Comunicazione con il server") : titolo;
+}
+
 // A name that stays inside the documents folder.
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -44,7 +52,9 @@ bool isPlainFileName(const QString& name) {
 } // namespace
 
 TcliService::TcliService(TJSONServerConnection& svcParms)
-    : lHttp(HttpCreate(svcParms.User, svcParms.Password)), lsvcParms(svcParms) {}
+    : lHttp(HttpCreate(svcParms.User, svcParms.Password)), lsvcParms(svcParms) {
+    lHttp->setPool(svcParms.sessione().pool());
+}
 
 TcliService::~TcliService() = default;
 
@@ -62,17 +72,31 @@ void TcliService::stopTiming() {
     FTime = double(lStart.msecsTo(lStop)) / 86400000.0;
 }
 
-bool TcliService::Get(const QString& request, bool testo) {
+void TcliService::comeTrasferimento(const QString& titolo, THTTPSend& http,
+                                    const std::function<void()>& fn) {
+    TUserInterface::current().trasferimento(titoloOppure(titolo), [&](TAvanzamento& avanzamento) {
+        struct TSenzaAvanzamento {
+            THTTPSend& h;
+            ~TSenzaAvanzamento() { h.setAvanzamento(nullptr); }
+        } fine{http};
+        http.setAvanzamento(&avanzamento);
+        fn();
+    });
+    FAnnullato = http.Annullato;
+}
+
+bool TcliService::Get(const QString& request, bool testo, const QString& titolo) {
     QString motivo;
-    if (leggi(request, testo, motivo))
+    if (leggi(request, testo, motivo, {}, titolo))
         return true;
-    showMessage(motivo);
+    if (!FAnnullato)
+        showMessage(motivo);
     return false;
 }
 
-bool TcliService::Rileggi(const QString& request, QString& motivo) {
+bool TcliService::Rileggi(const QString& request, QString& motivo, const QString& titolo) {
     motivo.clear();
-    if (leggi(request, true, motivo, {"Cache-Control: no-cache", "Pragma: no-cache"}))
+    if (leggi(request, true, motivo, {"Cache-Control: no-cache", "Pragma: no-cache"}, titolo))
         return true;
     // A reply that names no reason (a redirect that could not be followed, say).
     if (motivo.trimmed().isEmpty())
@@ -81,11 +105,12 @@ bool TcliService::Rileggi(const QString& request, QString& motivo) {
 }
 
 bool TcliService::leggi(const QString& request, bool testo, QString& motivo,
-                        const QList<QByteArray>& intestazioni) {
+                        const QList<QByteArray>& intestazioni, const QString& titolo) {
     lData.reset();
     lCorpo.clear();
     lETag.clear();
     FTime = 0;
+    FAnnullato = false;
     int code = 0;
     const QString url = mkUrl(request);
     {
@@ -93,7 +118,8 @@ bool TcliService::leggi(const QString& request, bool testo, QString& motivo,
         const TWaitCursor wait;
         startTiming();
         QString current = url;
-        code = HttpGetJSON(*lHttp, current, lData, testo, intestazioni);
+        comeTrasferimento(titolo, *lHttp,
+                          [&] { code = HttpGetJSON(*lHttp, current, lData, testo, intestazioni); });
         if (current.compare(url, Qt::CaseInsensitive) != 0) {
             // Redirected: every URL built from now on goes to the new location.
             const QUrl moved(current);
@@ -106,6 +132,12 @@ bool TcliService::leggi(const QString& request, bool testo, QString& motivo,
             }
         }
         stopTiming();
+    }
+    if (FAnnullato) {
+        lData.reset();
+        lHttp->Document.clear();
+        motivo = kAnnullato;
+        return false;
     }
     if (!IsSuccess(code)) {
         motivo = testoErrore(lData, code);
@@ -144,32 +176,38 @@ bool TcliService::Put(const QString& request, const QByteArray& body) {
     TJsonReply reply;
     const int code = scrivi(request, body, {}, reply);
     const bool ok = IsSuccess(code);
-    if (!ok)
+    if (!ok && !FAnnullato)
         ShowJSONError(reply, code);
     return ok;
 }
 
 bool TcliService::Put(const QString& request, const QByteArray& body,
-                      const QByteArray& seCorrisponde, bool& modificatoNelFrattempo) {
+                      const QByteArray& seCorrisponde, bool& modificatoNelFrattempo,
+                      const QString& titolo) {
     QList<QByteArray> intestazioni;
     if (!seCorrisponde.isEmpty())
         intestazioni.append("If-Match: " + seCorrisponde);
     TJsonReply reply;
-    const int code = scrivi(request, body, intestazioni, reply);
+    const int code = scrivi(request, body, intestazioni, reply, titolo);
     modificatoNelFrattempo = code == 412;
     if (IsSuccess(code))
         return true;
-    if (!modificatoNelFrattempo)
+    if (!modificatoNelFrattempo && !FAnnullato)
         ShowJSONError(reply, code);
     return false;
 }
 
 int TcliService::scrivi(const QString& request, const QByteArray& body,
-                        const QList<QByteArray>& intestazioni, TJsonReply& reply) {
+                        const QList<QByteArray>& intestazioni, TJsonReply& reply,
+                        const QString& titolo) {
     FTime = 0;
+    FAnnullato = false;
     const TWaitCursor wait;
     startTiming();
-    const int code = HttpPutJSON(*lHttp, mkUrl(request), body, reply, intestazioni);
+    int code = 0;
+    comeTrasferimento(titolo, *lHttp, [&] {
+        code = HttpPutJSON(*lHttp, mkUrl(request), body, reply, intestazioni);
+    });
     stopTiming();
     return code;
 }
@@ -210,7 +248,7 @@ QString TcliService::DocumentsFolder() {
 }
 
 bool TcliService::ViewPDF(const QString& request) {
-    if (!Get(request))
+    if (!Get(request, false, QStringLiteral("Stampa delle presenze")))
         return false;
     QString url;
     if (lData && lData->is_object() && lData->contains("URL") && (*lData)["URL"].is_string())
@@ -248,11 +286,16 @@ bool TcliService::ViewPDF(const QString& request) {
 
 bool TcliService::_getPDF(const QString& request, const QString& filePDF) {
     const std::unique_ptr<THTTPSend> http = HttpCreate(QString(), QString(), false, kLimiteStampa);
+    http->setPool(lsvcParms.sessione().pool());
     bool obtained = false;
     {
         const TWaitCursor wait;
-        obtained = http->HTTPMethod("GET", EncodeURL(request));
+        FAnnullato = false;
+        comeTrasferimento(QStringLiteral("Scaricamento della stampa"), *http,
+                          [&] { obtained = http->HTTPMethod("GET", EncodeURL(request)); });
     }
+    if (FAnnullato)
+        return false; // the user's choice: nothing kept, nothing to tell
     if (!obtained) {
         // Nothing is written: a transfer cut short never stands for the print-out.
         showMessage(QStringLiteral("Impossibile scaricare %1\r\r%2 (socket error: #%3)")

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Requester for whole documents: reads one resource into lData, writes it back, and
@@ -21,12 +22,16 @@ public:
 
     QString mkUrl(const QString& req) const;
     // With `testo`, the reply is kept as its bytes (Corpo()) and not parsed: Data() stays
-    // empty and the caller checks that the bytes are a document.
-    bool Get(const QString& request, bool testo = false);
+    // empty and the caller checks that the bytes are a document. Every request runs as a
+    // transfer of the user interface named `titolo` (a progress window with "Annulla" when it
+    // lasts); one the user cancelled returns false without a message, Annullato() set.
+    bool Get(const QString& request, bool testo = false, const QString& titolo = {});
     // Reads `request` as Get(request, true) does, without telling the user of a failure:
     // false with `motivo` holding what Get would have shown. Asks that no cache along the
     // way answers in the server's place.
-    bool Rileggi(const QString& request, QString& motivo);
+    bool Rileggi(const QString& request, QString& motivo, const QString& titolo = {});
+    // The last request was cancelled by the user: nothing was read, or nothing stored.
+    bool Annullato() const { return FAnnullato; }
     // The ETag of the last successful Get or Rileggi, as received (quotes included); empty
     // when its reply had none or the request failed.
     QByteArray ETag() const { return lETag; }
@@ -39,9 +44,10 @@ public:
     // condition when it is empty). A 412 is not told to the user: false with
     // `modificatoNelFrattempo` set. Any other failure is told as by the other forms.
     bool Put(const QString& request, const QByteArray& body, const QByteArray& seCorrisponde,
-             bool& modificatoNelFrattempo);
+             bool& modificatoNelFrattempo, const QString& titolo = {});
     // Tells the user that the reply to `request` is not a JSON document.
     void MostraNonJSON(const QString& request) const;
+    // A cancelled print-out keeps nothing and shows no message (false, Annullato()).
     bool ViewPDF(const QString& request);
     bool _getPDF(const QString& request, const QString& filePDF);
     void ShowJSONError(const TJsonReply& obj, int code);
@@ -69,12 +75,16 @@ private:
     QDateTime lStart;
     QDateTime lStop;
     double FTime = 0;
+    bool FAnnullato = false;
 
     bool leggi(const QString& request, bool testo, QString& motivo,
-               const QList<QByteArray>& intestazioni = {});
+               const QList<QByteArray>& intestazioni = {}, const QString& titolo = {});
     // Sends `body` with `intestazioni`; the reply's code, the reply in `reply`.
     int scrivi(const QString& request, const QByteArray& body,
-               const QList<QByteArray>& intestazioni, TJsonReply& reply);
+               const QList<QByteArray>& intestazioni, TJsonReply& reply,
+               const QString& titolo = {});
+    // Runs `fn` as a transfer named `titolo` with lHttp telling its progress.
+    void comeTrasferimento(const QString& titolo, THTTPSend& http, const std::function<void()>& fn);
     QString testoNonJSON(const QString& request) const;
     void startTiming();
     void stopTiming();

@@ -3,6 +3,8 @@
 
 #include "JSON/jsonapi.h"
 
+#include "JSON/Avanzamento.h"
+#include "JSON/SessioneServizio.h"
 #include "JSON/errors.h"
 #include "JSON/jsonhttp.h"
 #include "JSON/jsonutils.h"
@@ -95,6 +97,7 @@ void TJSONApi::SetClientParams() {
     if (!FServerConn)
         return;
     FHTTP->Headers.clear();
+    FHTTP->setPool(FServerConn->sessione().pool());
     if (FAuth && FAuth->GetAuthType() == TJSONAuthType::jsAuthBasic) {
         FHTTP->UserName = FServerConn->User;
         FHTTP->Password = FServerConn->Password;
@@ -130,6 +133,11 @@ void TJSONApi::Get(const QString& url) {
     DoGet(url, false, QString(), QVariant(), TJSONApiArgs());
 }
 
+QString TJSONApi::chiaveSessione(const QString& url) const {
+    // What one user was sent is not shown to another.
+    return (FServerConn ? FServerConn->User : QString()) + u'\n' + url;
+}
+
 void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, const QVariant& values,
                      const TJSONApiArgs& args) {
     if (!cached && FHandlerDepth > 0)
@@ -138,6 +146,14 @@ void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, con
                          .arg(url));
     const TNesting nesting(*this);
     Configure();
+    if (FCacheSessione == TCacheSessione::Usa && FServerConn) {
+        if (const std::shared_ptr<const TJson> kept =
+                FServerConn->sessione().risposta(chiaveSessione(url))) {
+            FLog.Debug(QStringLiteral("[=] Loading from session  %1 ... ").arg(url));
+            gestisci(url, 200, *kept, false, cached, fields, values, args);
+            return;
+        }
+    }
     FLog.Debug(QStringLiteral("[v] Fetching from %1 ... ").arg(url));
     // A handler still running holds its own reference to the value it was given.
     FJSON.reset();
@@ -150,7 +166,15 @@ void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, con
         const TWaitCursor wait;
         code = HttpGetJSON(*FHTTP, target, reply);
     }
-    if (IsSuccess(code) && FHTTP->InvalidBody) {
+    gestisci(url, code, std::move(reply), FHTTP->InvalidBody, cached, fields, values, args);
+}
+
+void TJSONApi::gestisci(const QString& url, int code, TJsonReply reply, bool invalidBody,
+                        bool cached, const QString& fields, const QVariant& values,
+                        const TJSONApiArgs& args) {
+    FJSON.reset();
+    FJSONDataset->SetJSON(nullptr);
+    if (IsSuccess(code) && invalidBody) {
         // A body cut short or of another kind is refused, not taken for an empty reply.
         const auto message = std::make_shared<const TJson>(
             TJson{{"error", "Risposta del server non valida: il contenuto ricevuto non è JSON"}});
@@ -192,9 +216,82 @@ void TJSONApi::DoGet(const QString& url, bool cached, const QString& fields, con
         callHandler(FOnError, message, args);
         return;
     }
+    // A reply that loaded is what a later window of the session may take.
+    if (FCacheSessione != TCacheSessione::Nessuna && FServerConn && FJSON)
+        FServerConn->sessione().conserva(chiaveSessione(url),
+                                         std::make_shared<const TJson>(*FJSON));
     if (cached)
         restrict(fields, values);
     callHandler(FOnSuccess, response, args);
+}
+
+void TJSONApi::GetInsieme(const QStringList& urls, const QList<TJSONApiArgs>& args,
+                          const QString& titolo) {
+    if (FHandlerDepth > 0)
+        throw TError(QStringLiteral("Richiesta non consentita: un gestore di questa richiesta "
+                                    "sta leggendo la sua tabella"));
+    Configure();
+    FAnnullato = false;
+    std::vector<TGetInsieme> richieste(std::size_t(urls.size()));
+    std::vector<bool> daSessione(richieste.size(), false);
+    std::vector<std::shared_ptr<const TJson>> tenute(richieste.size());
+    std::vector<std::size_t> daChiedere;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        richieste[std::size_t(i)].url = urls[i];
+        if (FCacheSessione == TCacheSessione::Usa && FServerConn)
+            tenute[std::size_t(i)] = FServerConn->sessione().risposta(chiaveSessione(urls[i]));
+        if (!tenute[std::size_t(i)])
+            daChiedere.push_back(std::size_t(i));
+    }
+    if (!daChiedere.empty()) {
+        // The component's client and as many more as run side by side, all alike.
+        std::vector<std::unique_ptr<THTTPSend>> altri;
+        std::vector<THTTPSend*> clients{FHTTP.get()};
+        const int quanti = int(std::min<std::size_t>(daChiedere.size(), MaxContemporanee));
+        for (int k = 1; k < quanti; ++k) {
+            altri.push_back(HttpCreate(FHTTP->UserName, FHTTP->Password));
+            if (FServerConn)
+                altri.back()->setPool(FServerConn->sessione().pool());
+            altri.back()->setTimeoutSeconds(FHTTP->timeoutSeconds());
+            clients.push_back(altri.back().get());
+        }
+        std::vector<TGetInsieme> chieste(daChiedere.size());
+        for (std::size_t k = 0; k < daChiedere.size(); ++k) {
+            chieste[k].url = urls[qsizetype(daChiedere[k])];
+            FLog.Debug(QStringLiteral("[v] Fetching from %1 ... ").arg(chieste[k].url));
+        }
+        const QList<QByteArray> intestazioni = FHTTP->Headers;
+        FHTTP->Headers.clear();
+        {
+            const TWaitCursor wait;
+            TUserInterface::current().trasferimento(
+                titolo.isEmpty() ? QStringLiteral("Lettura dal server") : titolo,
+                [&](TAvanzamento& avanzamento) {
+                    HttpGetJSONInsieme(clients, chieste, intestazioni, &avanzamento);
+                });
+        }
+        for (std::size_t k = 0; k < daChiedere.size(); ++k) {
+            FAnnullato = FAnnullato || chieste[k].annullata;
+            richieste[daChiedere[k]] = std::move(chieste[k]);
+        }
+        // A cancel changes nothing: no reply is handled.
+        if (FAnnullato)
+            return;
+    }
+    for (std::size_t i = 0; i < richieste.size(); ++i) {
+        const TJSONApiArgs a = qsizetype(i) < args.size() ? args[qsizetype(i)] : TJSONApiArgs();
+        const TNesting nesting(*this);
+        if (tenute[i]) {
+            FLog.Debug(QStringLiteral("[=] Loading from session  %1 ... ").arg(urls[qsizetype(i)]));
+            gestisci(urls[qsizetype(i)], 200, *tenute[i], false, false, {}, {}, a);
+            continue;
+        }
+        TGetInsieme& r = richieste[i];
+        // The failure of a transfer reads as the component's own client would tell it.
+        FHTTP->SockLastError = r.erroreSocket;
+        gestisci(urls[qsizetype(i)], r.codice, std::move(r.risposta), r.corpoNonValido, false, {},
+                 {}, a);
+    }
 }
 
 void TJSONApi::GetByFields(const QString& url, const QString& fields, const QVariant& values,

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class THTTPSend;
 class TJSONApi;
@@ -80,6 +81,9 @@ private:
 // transport client, the reply loaded into the component's table, then the success or
 // error handler, all before the call returns. GetByFields keeps every reply it fetched
 // and answers later lookups of a key it holds from the table, without a request.
+// GetInsieme asks many resources side by side and handles their replies one by one, in the
+// order asked. With the session's cache on, a reply another window of the session received
+// is handled without asking again.
 //
 // Handlers may start requests on other components. A handler may also start a keyed
 // lookup on this same component: the table's rows, filter and current row are put back
@@ -112,6 +116,22 @@ public:
     // Either way the table is left restricted to the key's rows, the first one current.
     void GetByFields(const QString& url, const QString& fields, const QVariant& values,
                      const TJSONApiArgs& args = {});
+    // The GETs of `urls` side by side (at most MaxContemporanee at once, off the interface
+    // thread behind the progress window named `titolo` when they last), then each reply
+    // handled as Get handles it, in the order of `urls`, with `args[i]` (when given) for the
+    // i-th. A failed one reaches OnError and the others go on. When the user cancels, none is
+    // handled and Annullato() tells it.
+    void GetInsieme(const QStringList& urls, const QList<TJSONApiArgs>& args = {},
+                    const QString& titolo = {});
+    static constexpr int MaxContemporanee = 8;
+    // The last GetInsieme was cancelled by the user.
+    bool Annullato() const { return FAnnullato; }
+
+    // The session's cache of replies: Nessuna asks the server every time; Usa takes a reply
+    // the session already holds for the URL (and keeps what it receives); Rinnova always asks
+    // and keeps the new reply.
+    enum class TCacheSessione { Nessuna, Usa, Rinnova };
+    void SetCacheSessione(TCacheSessione modo) { FCacheSessione = modo; }
 
     TMemTable* GetDataset() const { return FJSONDataset->Dataset(); }
     // JSON text of the last reply; empty when there was none.
@@ -132,6 +152,11 @@ public:
 
 private:
     class TNesting;
+    // What DoGet does once the reply is there (from the server or the session's cache).
+    void gestisci(const QString& url, int code, std::optional<TJson> reply, bool invalidBody,
+                  bool cached, const QString& fields, const QVariant& values,
+                  const TJSONApiArgs& args);
+    QString chiaveSessione(const QString& url) const;
     void callHandler(const TJSONApiEvent& handler, const std::shared_ptr<const TJson>& response,
                      const TJSONApiArgs& args);
     void restrict(const QString& fields, const QVariant& values);
@@ -148,4 +173,6 @@ private:
     QPointer<TMemTableModel> FDataSource;
     // Handlers of this component running now.
     int FHandlerDepth = 0;
+    TCacheSessione FCacheSessione = TCacheSessione::Nessuna;
+    bool FAnnullato = false;
 };

@@ -1,6 +1,9 @@
-// The service URL of a resource path, from the connection settings.
+// The service URL of a resource path, from the connection settings, and the session they
+// carry.
 
 #include "JSON/jsonconst.h"
+
+#include "JSON/SessioneServizio.h"
 
 QString TJSONServerConnection::serviceUrl(const QString& req) const {
     QString url = Host;
@@ -13,4 +16,18 @@ QString TJSONServerConnection::serviceUrl(const QString& req) const {
     if (!req.trimmed().isEmpty())
         url += QLatin1Char('/') + req;
     return url;
+}
+
+const std::shared_ptr<TSessioneServizio>& TJSONServerConnection::sessioneCondivisa() const {
+    if (!FSessione)
+        FSessione = std::make_shared<TSessioneServizio>();
+    return FSessione;
+}
+
+TSessioneServizio& TJSONServerConnection::sessione() const {
+    return *sessioneCondivisa();
+}
+
+void TJSONServerConnection::nuovaSessione() {
+    FSessione.reset();
 }

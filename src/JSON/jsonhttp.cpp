@@ -3,6 +3,8 @@
 
 #include "JSON/jsonhttp.h"
 
+#include "JSON/Avanzamento.h"
+#include "JSON/SessioneServizio.h"
 #include "JSON/conteggio.h"
 #include "JSON/installation.h"
 #include "JSON/trace.h"
@@ -146,13 +148,25 @@ struct THTTPSend::Impl {
     qint64 limit = 0;
     qint64 headerBytes = 0;
     qint64 announced = 0; // the reply's Content-Length, 0 when none
+    // The reply's body came encoded (gzip, br...): the trace holds it decoded.
+    QByteArray encoding;
     // Set when the reply passed a bound and the transfer was stopped.
     bool tooLarge = false;
     bool headersTooLarge = false;
+    bool traced = false;
+    bool upload = false;
+    TAvanzamento* avanzamento = nullptr;
+    curl_slist* headers = nullptr;
+    // What the request's options point to, kept until the transfer ends.
+    QByteArray url;
+    QByteArray method;
+    QByteArray user;
+    QByteArray pass;
     QByteArray caFile;
     TTrace trace;
 
     explicit Impl(quint32 id) : trace(id) {}
+    ~Impl() { curl_slist_free_all(headers); }
 
     // Forgets the last reply, before a request whose reply's body may take `bound` bytes and
     // whose server may be trusted through `extraCa` too.
@@ -163,19 +177,32 @@ struct THTTPSend::Impl {
         limit = bound;
         headerBytes = 0;
         announced = 0;
+        encoding.clear();
         tooLarge = false;
         headersTooLarge = false;
         errorBuffer[0] = 0;
         caFile = QFile::encodeName(extraCa);
     }
 
-    // The options of a transfer to `url`, set anew (the handle keeps its connection cache
-    // between requests): HTTP/1.1, no redirect followed, http and https only, `timeout`
-    // seconds of waiting, the reply's bounds, the callbacks, the trace when `traced`.
-    void setOptions(const QByteArray& url, int timeout, bool traced) {
+    // The options of a transfer to `url` (kept here until it ends), set anew (the handle
+    // keeps its connection cache between requests): HTTP/2 where the server offers it over
+    // TLS, HTTP/1.1 otherwise, every encoding libcurl decodes accepted, the connections of
+    // `share` (a CURLSH*; null: the handle's own), waiting for a multiplexed connection when
+    // `pipeWait`, no redirect followed, http and https only, `timeout` seconds of waiting,
+    // the reply's bounds, the callbacks, the progress when `avanzamento` is set, the trace
+    // when `traced`.
+    void setOptions(const QByteArray& target, int timeout, bool trace, void* share, bool pipeWait) {
+        url = target;
+        traced = trace;
         curl_easy_reset(curl);
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+        if (share)
+            curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(share));
+        if (pipeWait)
+            curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+        // The body arrives decoded.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -186,12 +213,18 @@ struct THTTPSend::Impl {
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::onBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        // A length announced past the bound is refused before the body is read.
+        // A length announced past the bound is refused before the body is read (for an
+        // encoded body, the encoded length: its decoded form is no smaller).
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limit));
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, this);
+        if (avanzamento) {
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        }
         if (traced) {
             curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
             curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
@@ -205,7 +238,9 @@ struct THTTPSend::Impl {
     QString failureText(CURLcode rc, long osErrno, const QString& setting, int timeout,
                         bool traced) const {
         QString text;
-        if (rc == CURLE_FILESIZE_EXCEEDED) {
+        if (rc == CURLE_ABORTED_BY_CALLBACK) {
+            text = QStringLiteral("Operazione annullata");
+        } else if (rc == CURLE_FILESIZE_EXCEEDED) {
             text = TooLargeText(limit, setting, announced);
         } else if (tooLarge) {
             text = TooLargeText(limit, setting, 0);
@@ -221,7 +256,8 @@ struct THTTPSend::Impl {
         return text;
     }
 
-    // A reply past the bound is not kept: returning short stops the transfer at once.
+    // A reply past the bound is not kept: returning short stops the transfer at once. The
+    // bytes here are decoded, so a small compressed reply that grows past it is stopped too.
     static size_t onBody(char* data, size_t size, size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
         const qint64 n = qint64(size * count);
@@ -230,9 +266,11 @@ struct THTTPSend::Impl {
             self->replyBody = QByteArray();
             return 0;
         }
-        if (self->replyBody.isEmpty() && self->announced > 0)
+        if (self->replyBody.isEmpty() && self->announced > 0 && self->encoding.isEmpty())
             self->replyBody.reserve(qsizetype(self->announced)); // within the limit, by now
         self->replyBody.append(data, qsizetype(n));
+        if (self->traced && !self->encoding.isEmpty())
+            self->trace.received(QByteArray(data, qsizetype(n)));
         return size * count;
     }
 
@@ -252,36 +290,67 @@ struct THTTPSend::Impl {
             self->statusLine = line;
             self->replyHeaders.clear();
             self->announced = 0;
+            self->encoding.clear();
         } else if (!line.isEmpty()) {
-            if (line.size() > 15 &&
-                line.left(15).compare("Content-Length:", Qt::CaseInsensitive) == 0)
-                self->announced = line.mid(15).trimmed().toLongLong();
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = colon > 0 ? line.left(colon).trimmed().toLower() : QByteArray();
+            if (name == "content-length")
+                self->announced = line.mid(colon + 1).trimmed().toLongLong();
+            else if (name == "content-encoding") {
+                const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+                if (!value.isEmpty() && value != "identity") {
+                    self->encoding = value;
+                    if (self->traced)
+                        self->trace.event("Corpo della risposta codificato (" + value +
+                                          "): segue decodificato");
+                }
+            }
             self->replyHeaders.append(line);
         }
         return size * count;
     }
 
     static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-        const TTrace& trace = static_cast<Impl*>(user)->trace;
+        const Impl& self = *static_cast<Impl*>(user);
         const QByteArray bytes(data, qsizetype(size));
         switch (type) {
         case CURLINFO_TEXT:
-            trace.event(bytes);
+            self.trace.event(bytes);
             break;
         case CURLINFO_HEADER_OUT:
-            trace.sent(TTrace::maskCredentials(bytes));
+            self.trace.sent(TTrace::maskCredentials(bytes));
             break;
         case CURLINFO_DATA_OUT:
-            trace.sent(bytes);
+            self.trace.sent(bytes);
             break;
         case CURLINFO_HEADER_IN:
+            self.trace.received(bytes);
+            break;
         case CURLINFO_DATA_IN:
-            trace.received(bytes);
+            // An encoded body is traced as it is decoded (onBody).
+            if (self.encoding.isEmpty())
+                self.trace.received(bytes);
             break;
         default: // encrypted TLS records
             break;
         }
         return 0;
+    }
+
+    static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow) {
+        TAvanzamento* a = static_cast<Impl*>(user)->avanzamento;
+        if (!a)
+            return 0;
+        a->ricevuti(qint64(dlnow), qint64(dltotal));
+        if (static_cast<Impl*>(user)->upload) {
+            a->inviati(qint64(ulnow), qint64(ultotal));
+            // The whole body has gone: the server may be storing it, a cancel would not
+            // undo that.
+            if (ultotal > 0 && ulnow >= ultotal)
+                a->setAnnullabile(false);
+        }
+        return a->annullato() ? 1 : 0;
     }
 
     static CURLcode onSslContext(CURL*, void* sslctx, void* user) {
@@ -302,8 +371,10 @@ THTTPSend::THTTPSend(const QString& userName, const QString& password, bool trac
 }
 
 THTTPSend::~THTTPSend() {
+    // The handle goes before the session's pool it may still be attached to.
     if (FImpl->curl)
         curl_easy_cleanup(FImpl->curl);
+    FImpl.reset();
 }
 
 void THTTPSend::Clear() {
@@ -313,38 +384,53 @@ void THTTPSend::Clear() {
 }
 
 bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
+    CURL* curl = static_cast<CURL*>(avvia(method, url));
+    if (!curl)
+        return false;
+    return termina(int(curl_easy_perform(curl)));
+}
+
+void* THTTPSend::avvia(const QByteArray& method, const QByteArray& url, bool attendiMultiplex) {
     CURL* curl = FImpl->curl;
     ResultCode = 0;
     ResultString.clear();
     SockLastError = 0;
     SockLastErrorDesc.clear();
+    Annullato = false;
     FImpl->forgetReply(FLimit, FExtraCa);
+    FImpl->avanzamento = FAvanzamento;
+    FImpl->method = method;
+    curl_slist_free_all(FImpl->headers);
+    FImpl->headers = nullptr;
 
     if (!curl) {
         SockLastError = CURLE_FAILED_INIT;
         SockLastErrorDesc = QStringLiteral("client HTTP non disponibile");
-        return false;
+        ResultCode = 500;
+        return nullptr;
     }
-    FImpl->setOptions(url, FTimeout, FTraced);
+    FImpl->setOptions(url, FTimeout, FTraced, FPool ? FPool->condivisione() : nullptr,
+                      attendiMultiplex);
 
     // Credentials written into the URL win over the stored ones.
     const bool urlHasUser = !QUrl::fromEncoded(url).userInfo().isEmpty();
-    const QByteArray user = UserName.toUtf8();
-    const QByteArray pass = Password.toUtf8();
+    FImpl->user = UserName.toUtf8();
+    FImpl->pass = Password.toUtf8();
     if (!urlHasUser && !UserName.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
+        curl_easy_setopt(curl, CURLOPT_USERNAME, FImpl->user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, FImpl->pass.constData());
     }
 
     curl_slist* headers = nullptr;
     for (const QByteArray& h : std::as_const(Headers))
         headers = curl_slist_append(headers, h.constData());
     const bool hasBody = !Document.isEmpty();
+    FImpl->upload = hasBody;
     if (method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, FImpl->method.constData());
     }
     if (hasBody) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, Document.constData());
@@ -355,9 +441,16 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         headers = curl_slist_append(headers, "Expect:");
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    FImpl->headers = headers;
+    return curl;
+}
 
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
+bool THTTPSend::termina(int curlCode) {
+    CURL* curl = FImpl->curl;
+    const CURLcode rc = CURLcode(curlCode);
+    curl_slist_free_all(FImpl->headers);
+    FImpl->headers = nullptr;
+    FImpl->avanzamento = nullptr;
 
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -366,6 +459,7 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
         long osErrno = 0;
         curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osErrno);
         SockLastError = osErrno != 0 ? int(osErrno) : int(rc);
+        Annullato = rc == CURLE_ABORTED_BY_CALLBACK;
         SockLastErrorDesc = FImpl->failureText(rc, osErrno, FLimitSetting, FTimeout, FTraced);
         ResultCode = 500;
         Headers.clear();
@@ -376,7 +470,7 @@ bool THTTPSend::HTTPMethod(const QByteArray& method, const QByteArray& url) {
     }
 
     ResultCode = int(status);
-    // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank.
+    // "HTTP/1.1 404 Not Found": the reason phrase follows the second blank (HTTP/2 has none).
     const QList<QByteArray> parts = FImpl->statusLine.split(' ');
     ResultString = parts.size() > 2 ? QString::fromLatin1(parts.mid(2).join(' ')) : QString();
     Headers = std::exchange(FImpl->replyHeaders, {});
@@ -441,40 +535,54 @@ TJsonReply ParseJSONBody(const QByteArray& body) {
     return value;
 }
 
-int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
-               const QByteArray* body, bool testo, const QList<QByteArray>& intestazioni) {
-    const QByteArray verb = method.toLatin1();
-    const QByteArray payload = body ? *body : QByteArray();
-    http.RispostaIntestazioni.clear();
-    int code = 0;
-    for (int hop = 0;; ++hop) {
-        http.Headers.append(intestazioni);
-        http.MimeType = "application/json";
-        http.Document = payload;
-        http.InvalidBody = false;
-        response.reset();
+namespace {
 
+// One exchange of DoHttpJSON: the request, then one more for every redirect followed.
+class TScambio {
+public:
+    TScambio(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
+             const QByteArray* body, bool testo, const QList<QByteArray>& intestazioni)
+        : FVerbo(method.toLatin1()), FHttp(http), FUrl(url), FResponse(response),
+          FPayload(body ? *body : QByteArray()), FTesto(testo), FIntestazioni(intestazioni) {
+        FHttp.RispostaIntestazioni.clear();
+    }
+
+    const QByteArray& verbo() const { return FVerbo; }
+
+    // Sets the client for the next request; returns its encoded URL.
+    QByteArray prepara() {
+        FHttp.Headers.append(FIntestazioni);
+        FHttp.MimeType = "application/json";
+        FHttp.Document = FPayload;
+        FHttp.InvalidBody = false;
+        FResponse.reset();
+        return EncodeURL(FUrl);
+    }
+
+    // After the request (`ok`: THTTPSend::HTTPMethod's result): true when a redirect is to
+    // be followed (prepara() again).
+    bool dopo(bool ok) {
         QString failure;
-        if (http.HTTPMethod(verb, EncodeURL(url))) {
-            if (!testo || !IsSuccess(http.ResultCode)) {
-                response = ParseJSONBody(http.Document);
-                http.InvalidBody = !response && !http.Document.trimmed().isEmpty();
+        if (ok) {
+            if (!FTesto || !IsSuccess(FHttp.ResultCode)) {
+                FResponse = ParseJSONBody(FHttp.Document);
+                FHttp.InvalidBody = !FResponse && !FHttp.Document.trimmed().isEmpty();
             }
             failure = QStringLiteral("Risposta del server: %1 %2")
-                          .arg(http.ResultCode)
-                          .arg(http.ResultString)
+                          .arg(FHttp.ResultCode)
+                          .arg(FHttp.ResultString)
                           .trimmed();
         } else {
             failure = QStringLiteral("%1 (socket error: #%2)")
-                          .arg(http.SockLastErrorDesc)
-                          .arg(http.SockLastError);
+                          .arg(FHttp.SockLastErrorDesc)
+                          .arg(FHttp.SockLastError);
         }
-        code = http.ResultCode;
+        FCode = FHttp.ResultCode;
 
-        if (IsRedirect(code)) {
+        if (IsRedirect(FCode)) {
             QString location;
             bool found = false;
-            for (const QByteArray& header : std::as_const(http.Headers)) {
+            for (const QByteArray& header : std::as_const(FHttp.Headers)) {
                 const qsizetype colon = header.indexOf(':');
                 if (colon < 0)
                     continue;
@@ -484,28 +592,177 @@ int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply&
                     break;
                 }
             }
-            if (found && hop < kMaxRedirects) {
-                const QString refusal = redirectRefusal(url, location);
+            if (found && FHop < kMaxRedirects) {
+                const QString refusal = redirectRefusal(FUrl, location);
                 if (!refusal.isEmpty()) {
-                    code = 500;
-                    response = TJson::object({{"error", refusal.toStdString()}});
-                    break;
+                    FCode = 500;
+                    FResponse = TJson::object({{"error", refusal.toStdString()}});
+                    return false;
                 }
-                http.Clear();
-                url = location;
-                continue;
+                FHttp.Clear();
+                FUrl = location;
+                ++FHop;
+                return true;
             }
-        } else if ((code == 0 || IsClientError(code) || IsServerError(code)) && !response) {
-            response = TJson::object({{"error", failure.toStdString()}});
+        } else if ((FCode == 0 || IsClientError(FCode) || IsServerError(FCode)) && !FResponse) {
+            FResponse = TJson::object({{"error", failure.toStdString()}});
         }
-        break;
+        return false;
     }
-    // The body asked for as text stays for the caller, and so do the reply's headers.
-    QByteArray corpo = testo && IsSuccess(code) ? std::move(http.Document) : QByteArray();
-    http.RispostaIntestazioni = std::exchange(http.Headers, {});
-    http.Clear();
-    http.Document = std::move(corpo);
-    return code;
+
+    // Ends the exchange: the client cleared, the status code returned.
+    int fine() {
+        // The body asked for as text stays for the caller, and so do the reply's headers.
+        QByteArray corpo = FTesto && IsSuccess(FCode) ? std::move(FHttp.Document) : QByteArray();
+        FHttp.RispostaIntestazioni = std::exchange(FHttp.Headers, {});
+        FHttp.Clear();
+        FHttp.Document = std::move(corpo);
+        return FCode;
+    }
+
+private:
+    QByteArray FVerbo;
+    THTTPSend& FHttp;
+    QString& FUrl;
+    TJsonReply& FResponse;
+    QByteArray FPayload;
+    bool FTesto;
+    QList<QByteArray> FIntestazioni;
+    int FCode = 0;
+    int FHop = 0;
+};
+
+} // namespace
+
+int DoHttpJSON(const QString& method, THTTPSend& http, QString& url, TJsonReply& response,
+               const QByteArray* body, bool testo, const QList<QByteArray>& intestazioni) {
+    TScambio scambio(method, http, url, response, body, testo, intestazioni);
+    for (;;) {
+        const QByteArray encoded = scambio.prepara();
+        if (!scambio.dopo(http.HTTPMethod(scambio.verbo(), encoded)))
+            break;
+    }
+    return scambio.fine();
+}
+
+void HttpGetJSONInsieme(const std::vector<THTTPSend*>& clients, std::vector<TGetInsieme>& richieste,
+                        const QList<QByteArray>& intestazioni, TAvanzamento* avanzamento) {
+    const int totale = int(richieste.size());
+    int finite = 0;
+    if (avanzamento)
+        avanzamento->passi(0, totale);
+    const auto annullata = [&](TGetInsieme& r) {
+        r.codice = 500;
+        r.annullata = true;
+        r.erroreSocket = int(CURLE_ABORTED_BY_CALLBACK);
+        r.risposta = TJson::object({{"error", "Operazione annullata"}});
+    };
+    ensureCurlGlobal();
+    CURLM* multi = totale > 0 && !clients.empty() ? curl_multi_init() : nullptr;
+    if (!multi) {
+        for (TGetInsieme& r : richieste)
+            annullata(r);
+        return;
+    }
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(clients.size()));
+
+    struct TInCorso {
+        std::size_t indice;
+        THTTPSend* http;
+        std::unique_ptr<TScambio> scambio;
+        CURL* curl = nullptr;
+    };
+    std::vector<TInCorso> inCorso;
+    std::vector<THTTPSend*> liberi(clients.rbegin(), clients.rend());
+    std::size_t prossima = 0;
+
+    const auto concludi = [&](std::size_t k) {
+        TInCorso& c = inCorso[k];
+        TGetInsieme& r = richieste[c.indice];
+        r.codice = c.scambio->fine();
+        r.corpoNonValido = c.http->InvalidBody;
+        r.erroreSocket = c.http->SockLastError;
+        r.annullata = c.http->Annullato;
+        liberi.push_back(c.http);
+        inCorso.erase(inCorso.begin() + std::ptrdiff_t(k));
+        if (avanzamento)
+            avanzamento->passi(++finite, totale);
+    };
+    // Starts the next request of `k`'s exchange; false when it ended there (no handle).
+    const auto avvia = [&](std::size_t k) {
+        TInCorso& c = inCorso[k];
+        const QByteArray encoded = c.scambio->prepara();
+        // Over TLS a request waits to learn whether the connection being opened is
+        // multiplexed, rather than opening one of its own.
+        const bool tls = encoded.startsWith("https:") || encoded.startsWith("HTTPS:");
+        c.curl = static_cast<CURL*>(c.http->avvia(c.scambio->verbo(), encoded, tls));
+        if (c.curl && curl_multi_add_handle(multi, c.curl) == CURLM_OK)
+            return true;
+        c.curl = nullptr;
+        c.http->termina(int(CURLE_FAILED_INIT));
+        c.scambio->dopo(false);
+        concludi(k);
+        return false;
+    };
+
+    for (;;) {
+        const bool stop = avanzamento && avanzamento->annullato();
+        // Every free client takes the next request.
+        while (!stop && !liberi.empty() && prossima < richieste.size()) {
+            THTTPSend* http = liberi.back();
+            liberi.pop_back();
+            TGetInsieme& r = richieste[prossima];
+            inCorso.push_back(
+                {prossima, http,
+                 std::make_unique<TScambio>(QStringLiteral("GET"), *http, r.url, r.risposta,
+                                            nullptr, false, intestazioni)});
+            ++prossima;
+            avvia(inCorso.size() - 1);
+        }
+        if (stop) {
+            // Those running are stopped where they are; those not started are not sent.
+            while (!inCorso.empty()) {
+                TInCorso& c = inCorso.back();
+                curl_multi_remove_handle(multi, c.curl);
+                c.http->termina(int(CURLE_ABORTED_BY_CALLBACK));
+                c.scambio->dopo(false);
+                concludi(inCorso.size() - 1);
+            }
+            for (; prossima < richieste.size(); ++prossima)
+                annullata(richieste[prossima]);
+            break;
+        }
+        if (inCorso.empty())
+            break;
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int restanti = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &restanti)) {
+            if (m->msg != CURLMSG_DONE)
+                continue;
+            CURL* curl = m->easy_handle;
+            const CURLcode rc = m->data.result;
+            curl_multi_remove_handle(multi, curl);
+            for (std::size_t k = 0; k < inCorso.size(); ++k) {
+                if (inCorso[k].curl != curl)
+                    continue;
+                TInCorso& c = inCorso[k];
+                c.curl = nullptr;
+                // A redirect goes on as a new request of the same exchange.
+                if (c.scambio->dopo(c.http->termina(int(rc))))
+                    avvia(k);
+                else
+                    concludi(k);
+                break;
+            }
+        }
+        // A client just freed takes the next request at once; otherwise wait for the sockets
+        // (a tenth of a second at most, to see a cancel).
+        const bool daAvviare = !liberi.empty() && prossima < richieste.size();
+        if (!inCorso.empty() && !daAvviare)
+            curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    curl_multi_cleanup(multi);
 }
 
 int HttpGetJSON(THTTPSend& http, QString& url, TJsonReply& response, bool testo,

@@ -1,7 +1,8 @@
 #pragma once
 
 // The HTTP JSON transport: one blocking client per requester over libcurl, within the
-// bounds and timeout of the installation, and the exchanges that follow redirects.
+// bounds and timeout of the installation, the exchanges that follow redirects, and GETs run
+// side by side.
 
 #include "JSON/installation.h"
 #include "JSON/jsonconst.h"
@@ -11,11 +12,18 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class TAvanzamento;
+class TPoolConnessioni;
 
 // A reply value: none when the body was empty or not JSON.
 using TJsonReply = std::optional<TJson>;
 
-// One HTTP client with its own (kept-alive) connection. Blocking; UI thread only.
+// One HTTP client. Blocking; one thread at a time. Every request accepts the compressed
+// replies libcurl decodes (gzip, deflate, brotli, zstd) and HTTP/2 where the server offers it
+// over TLS; the bound of the reply applies to the decoded body. With a pool, its connections
+// are those of the session's other clients; without, it keeps its own.
 class THTTPSend {
 public:
     THTTPSend(const QString& userName, const QString& password, bool traced);
@@ -39,6 +47,8 @@ public:
     QString SockLastErrorDesc;
     // After DoHttpJSON: the last reply had a body that is not JSON (cut short, HTML...).
     bool InvalidBody = false;
+    // After a request: it was stopped by the user's cancel (a transport failure too).
+    bool Annullato = false;
 
     // Sends one request to the already encoded `url` (http or https only). True when a
     // whole reply was read; false on a transport failure, also one after the status line
@@ -46,8 +56,20 @@ public:
     // and SockLastError / SockLastErrorDesc tell why, in Italian. A reply whose body passes
     // the limit, or announces a length past it, is such a failure: it is read no further.
     bool HTTPMethod(const QByteArray& method, const QByteArray& url);
+    // The two halves of HTTPMethod, for requests run side by side on one multi handle:
+    // avvia() prepares the request and returns its libcurl handle (a CURL*; null when there
+    // is none, then the failure is set), termina() takes the transfer's CURLcode and gives
+    // what HTTPMethod would.
+    void* avvia(const QByteArray& method, const QByteArray& url, bool attendiMultiplex = false);
+    bool termina(int curlCode);
     // Empties body, headers and content type.
     void Clear();
+
+    // The session's connections; null: the client's own.
+    void setPool(std::shared_ptr<TPoolConnessioni> pool) { FPool = std::move(pool); }
+    // Where the requests tell their progress and read the user's cancel (not owned; null:
+    // none). A request whose whole body has gone can no longer be cancelled.
+    void setAvanzamento(TAvanzamento* avanzamento) { FAvanzamento = avanzamento; }
 
     // Seconds each network operation may wait (90 by default).
     void setTimeoutSeconds(int seconds) { FTimeout = seconds; }
@@ -64,6 +86,8 @@ public:
 
 private:
     struct Impl;
+    std::shared_ptr<TPoolConnessioni> FPool;
+    TAvanzamento* FAvanzamento = nullptr;
     std::unique_ptr<Impl> FImpl;
     int FTimeout = 90;
     QString FExtraCa;
@@ -116,6 +140,28 @@ int HttpPutJSON(THTTPSend& http, const QString& url, const TJson& body, TJsonRep
 // The same with the document's bytes already made.
 int HttpPutJSON(THTTPSend& http, const QString& url, const QByteArray& body, TJsonReply& response,
                 const QList<QByteArray>& intestazioni = {});
+
+// One GET of HttpGetJSONInsieme and what it came to, as HttpGetJSON tells it.
+struct TGetInsieme {
+    // The URL asked; afterwards the one that answered.
+    QString url;
+    int codice = 0;
+    TJsonReply risposta;
+    // The reply's body is not JSON (THTTPSend::InvalidBody).
+    bool corpoNonValido = false;
+    // No reply came (THTTPSend::SockLastError).
+    int erroreSocket = 0;
+    // Stopped by the user's cancel before it ended.
+    bool annullata = false;
+};
+// The GETs of `richieste` side by side over one multi handle in this thread, each on one of
+// `clients` (so at most clients.size() at once, multiplexed on HTTP/2 where the server offers
+// it), redirects followed as by DoHttpJSON, `intestazioni` on each. Returns when all have
+// ended. `avanzamento` (may be null) counts the ended ones; its cancel stops the rest, which
+// end as cancelled.
+void HttpGetJSONInsieme(const std::vector<THTTPSend*>& clients, std::vector<TGetInsieme>& richieste,
+                        const QList<QByteArray>& intestazioni = {},
+                        TAvanzamento* avanzamento = nullptr);
 
 // Parses a reply body: a leading UTF-8 byte-order mark is skipped; empty or invalid text
 // gives no value.

@@ -11,11 +11,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace {
 
 QString& overridePath() {
     static QString path;
     return path;
+}
+
+// Transfers of several threads append one entry at a time.
+std::mutex& fileMutex() {
+    static std::mutex m;
+    return m;
 }
 
 } // namespace
@@ -71,6 +79,7 @@ void TTrace::append(const QByteArray& body) const {
         return;
     // A trace that cannot be written must never break the request.
     try {
+        const std::lock_guard lock(fileMutex());
         const QString path = filePath();
         if (QFileInfo(path).size() >= MaxBytes) {
             const QString older = path + QStringLiteral(".1");

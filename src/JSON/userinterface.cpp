@@ -3,6 +3,8 @@
 
 #include "JSON/userinterface.h"
 
+#include "JSON/Avanzamento.h"
+
 namespace {
 
 class TSilentUserInterface final : public TUserInterface {
@@ -62,4 +64,10 @@ QString TUserInterface::nomeFileDaSalvare(const QString&, const QString&, const 
 
 QString TUserInterface::nomeFileDaAprire(const QString&, const QString&) {
     return {};
+}
+
+void TUserInterface::trasferimento(const QString&,
+                                   const std::function<void(TAvanzamento&)>& lavoro) {
+    TAvanzamento avanzamento;
+    lavoro(avanzamento);
 }

@@ -4,8 +4,11 @@
 // widgets.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
+
+class TAvanzamento;
 
 // What the core asks of the user interface: message boxes, the wait cursor and
 // opening files with the system. The program installs the Widgets implementation;
@@ -47,6 +50,13 @@ public:
     // Asks which file to read, as above. Empty: the user cancelled, as the default does.
     virtual QString nomeFileDaAprire(const QString& titolo, const QString& filtri);
     virtual void setWaitCursor(bool on) = 0;
+    // Runs `lavoro`, a transfer with the server, and returns once it has ended; an exception
+    // it raises is raised here. `titolo` names it for the user ("Caricamento delle
+    // presenze"). The transfer tells its progress and reads the user's cancel through its
+    // argument, and touches nothing of the user interface (it may run on another thread).
+    // By default it runs here and now and is never cancelled.
+    virtual void trasferimento(const QString& titolo,
+                               const std::function<void(TAvanzamento&)>& lavoro);
     // Opens `path` with its associated program; false with `error` set on failure.
     virtual bool openWithSystem(const QString& path, QString& error) = 0;
     // Whether a viewer for PDF files is registered with the system.

@@ -107,6 +107,8 @@ void TFormLogin::Button1Click() {
     lsvcParms->Port = edPort->value();
     lsvcParms->User = edUser->currentText();
     lsvcParms->Password = edPassword->text();
+    // Nothing of an earlier session (connections, base data received) serves this login.
+    lsvcParms->nuovaSessione();
     TcliService service(*lsvcParms);
     if (service.Get(QStringLiteral("user"))) {
         lexiting = false;

@@ -4,13 +4,16 @@
 #include "app/WidgetsUserInterface.h"
 
 #include "app/DialogoVersioni.h"
+#include "app/FinestraAvanzamento.h"
 #include "app/FormatKeyU.h"
+#include "JSON/Avanzamento.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -22,10 +25,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -191,6 +199,48 @@ void TWidgetsUserInterface::setWaitCursor(bool on) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QGuiApplication::restoreOverrideCursor();
+}
+
+void TWidgetsUserInterface::trasferimento(const QString& titolo,
+                                          const std::function<void(TAvanzamento&)>& lavoro) {
+    TAvanzamento avanzamento;
+    std::exception_ptr errore;
+    std::atomic<bool> finito{false};
+    QEventLoop attesa;
+    std::thread filo([&] {
+        try {
+            lavoro(avanzamento);
+        } catch (...) {
+            errore = std::current_exception();
+        }
+        finito = true;
+        QMetaObject::invokeMethod(&attesa, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // A quick transfer ends without a window; meanwhile the windows repaint, and what the user
+    // types or clicks waits for the command to end.
+    QTimer soglia;
+    soglia.setSingleShot(true);
+    QObject::connect(&soglia, &QTimer::timeout, &attesa, &QEventLoop::quit);
+    soglia.start(SogliaFinestra);
+    if (!finito)
+        attesa.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finito) {
+        const TFuocoRestituito fuoco;
+        TFinestraAvanzamento finestra(titolo, avanzamento, QApplication::activeWindow());
+        finestra.setWindowModality(Qt::ApplicationModal);
+        QTimer aggiorna;
+        QObject::connect(&aggiorna, &QTimer::timeout, &finestra, &TFinestraAvanzamento::aggiorna);
+        aggiorna.start(100);
+        // The pointer over the window is the usual one, whatever the command's wait cursor.
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        finestra.show();
+        while (!finito)
+            attesa.exec();
+        QGuiApplication::restoreOverrideCursor();
+    }
+    filo.join();
+    if (errore)
+        std::rethrow_exception(errore);
 }
 
 bool TWidgetsUserInterface::openWithSystem(const QString& path, QString& error) {

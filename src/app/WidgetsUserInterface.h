@@ -27,6 +27,12 @@ public:
                               const QString& filtri) override;
     QString nomeFileDaAprire(const QString& titolo, const QString& filtri) override;
     void setWaitCursor(bool on) override;
+    // The transfer on a thread of its own; the interface thread repaints meanwhile (user input
+    // held back) and, past `SogliaFinestra` ms, shows the progress window (TFinestraAvanzamento)
+    // whose "Annulla" asks the transfer to stop. Returns once the transfer has ended.
+    void trasferimento(const QString& titolo,
+                       const std::function<void(TAvanzamento&)>& lavoro) override;
+    static constexpr int SogliaFinestra = 500;
     bool openWithSystem(const QString& path, QString& error) override;
     bool pdfViewerRegistered() override;
 };

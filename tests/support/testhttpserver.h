@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@ public:
         std::string target; // path and query as sent, still encoded
         httplib::Headers headers;
         std::string body;
+        int remotePort = 0; // the client's end of the connection it came on
     };
 
     template <class... Args>
@@ -29,7 +31,7 @@ public:
         // Recorded before the handler runs, so the reply never arrives before the record.
         FServer->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(FMutex);
-            FReceived.push_back({req.method, req.target, req.headers, req.body});
+            FReceived.push_back({req.method, req.target, req.headers, req.body, req.remote_port});
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
@@ -63,6 +65,18 @@ public:
     std::vector<Received> received() const {
         std::lock_guard lock(FMutex);
         return FReceived;
+    }
+    void clearReceived() {
+        std::lock_guard lock(FMutex);
+        FReceived.clear();
+    }
+    // The connections the recorded requests came on.
+    std::size_t connections() const {
+        std::lock_guard lock(FMutex);
+        std::set<int> ports;
+        for (const Received& r : FReceived)
+            ports.insert(r.remotePort);
+        return ports.size();
     }
 
 private:

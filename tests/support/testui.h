@@ -3,13 +3,19 @@
 // The user interface of the tests: scripted answers and a record of every message and question
 // the program showed.
 
+#include "JSON/Avanzamento.h"
 #include "JSON/userinterface.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // Answers message boxes from a queue and records what the core showed. Installs itself
@@ -84,6 +90,48 @@ public:
         return true;
     }
     bool pdfViewerRegistered() override { return pdfViewer; }
+    // The next transfer is cancelled by the user: before it starts (`dopoByte` < 0), or once
+    // that many bytes of the reply have arrived (it then runs on a thread of its own while
+    // this one watches its progress, as the program's progress window does).
+    void queueAnnulla(qint64 dopoByte = -1) { annullamenti.append(dopoByte); }
+    // The next transfer runs to its end (before a cancel queued for a later one).
+    void queueSenzaAnnullare() { annullamenti.append(std::nullopt); }
+    void trasferimento(const QString& titolo,
+                       const std::function<void(TAvanzamento&)>& lavoro) override {
+        trasferimenti.append(titolo);
+        TAvanzamento avanzamento;
+        if (annullamenti.isEmpty()) {
+            lavoro(avanzamento);
+            return;
+        }
+        const std::optional<qint64> quando = annullamenti.takeFirst();
+        if (!quando) {
+            lavoro(avanzamento);
+            return;
+        }
+        const qint64 dopo = *quando;
+        if (dopo < 0) {
+            avanzamento.annulla();
+            lavoro(avanzamento);
+            return;
+        }
+        std::atomic<bool> finito{false};
+        std::exception_ptr errore;
+        std::thread filo([&] {
+            try {
+                lavoro(avanzamento);
+            } catch (...) {
+                errore = std::current_exception();
+            }
+            finito = true;
+        });
+        while (!finito && avanzamento.byteRicevuti() < std::max<qint64>(dopo, 1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        avanzamento.annulla();
+        filo.join();
+        if (errore)
+            std::rethrow_exception(errore);
+    }
 
     QStringList texts() const {
         QStringList out;
@@ -112,6 +160,9 @@ public:
     QStringList opened;
     QString openError;
     bool pdfViewer = true;
+    // The titles of the transfers run, and the cancels still to come.
+    QStringList trasferimenti;
+    QList<std::optional<qint64>> annullamenti;
     int waitDepth = 0;
     int maxWaitDepth = 0;
 };

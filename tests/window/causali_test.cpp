@@ -52,9 +52,10 @@ protected:
         grDip().setCurrentIndex(d().index(rigaDip, col(1)));
         meno().click();
     }
-    int richiesteLista(int contratto) const {
+    // Awaited until `almeno`: the server logs a request after answering it.
+    int richiesteLista(int contratto, int almeno = 0) const {
         return env.server.requests(
-            {"GET ", QStringLiteral("/contratti/%1/causali ").arg(contratto)});
+            {"GET ", QStringLiteral("/contratti/%1/causali ").arg(contratto)}, almeno);
     }
 };
 
@@ -84,7 +85,7 @@ TEST_F(CausaliTest, ACausaleChosenInTheSearchIsAddedToTheEmployee) {
     // The contract's list is asked once.
     aggiungi("permesso s");
     EXPECT_EQ(codici(), (std::vector<int>{1, 20, 30, 43, 42}));
-    EXPECT_EQ(richiesteLista(101), 1);
+    EXPECT_EQ(richiesteLista(101, 1), 1);
 
     // Saved and loaded again, the employee keeps them.
     EXPECT_TRUE(premi(*window, "btSalva"));
@@ -329,7 +330,7 @@ TEST_F(CausaliTest, TheListIsThatOfTheContractOnTheFirstDayInForce) {
     scegli(Rossi);
     aggiungi("rip");
     EXPECT_EQ(codici(), (std::vector<int>{1, 20, 30, 46}));
-    EXPECT_EQ(richiesteLista(202), 1);
+    EXPECT_EQ(richiesteLista(202, 1), 1);
     EXPECT_EQ(richiesteLista(101), 0);
 }
 

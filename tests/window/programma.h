@@ -79,7 +79,9 @@ public:
                     out.append(w);
         return out;
     }
-    int put() const { return env.server.requests({"PUT ", "/presenze?"}); }
+    // The PUTs of a month logged; the server logs a request after answering it, so the count
+    // is awaited until it reaches `almeno`.
+    int put(int almeno = 0) const { return env.server.requests({"PUT ", "/presenze?"}, almeno); }
     // A colleague sends the close of work of company 12, March 2024.
     bool chiusoDaAltri() {
         TcliService altro(env.conn);

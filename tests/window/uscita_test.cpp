@@ -121,7 +121,8 @@ void verifica(Comando comando, const Caso& caso) {
         attese << kChiusi;
     EXPECT_EQ(p.ui.texts(), attese);
     EXPECT_EQ(mostrata, lavoro) << "asked over the window it concerns";
-    EXPECT_EQ(p.put(), caso.risposta == TUserInterface::Yes ? 1 : 0);
+    const int put = caso.risposta == TUserInterface::Yes ? 1 : 0;
+    EXPECT_EQ(p.put(put), put);
 
     const QList<TFormPresenze*> aperte = p.finestre();
     if (caso.finisce) {

@@ -136,8 +136,8 @@ bool TFormPresenze::caricaDipendenti() {
     const QString path = urlPresenze(mese, QStringLiteral("presenze"));
     // The reply's bytes are read here: the root and every employee's compact form, each
     // employee's tree only when he is first needed.
-    if (!FCliser->Get(path, true)) {
-        log(QStringLiteral("< Ko"));
+    if (!FCliser->Get(path, true, QStringLiteral("Caricamento delle presenze"))) {
+        log(FCliser->Annullato() ? QStringLiteral("< annullato") : QStringLiteral("< Ko"));
         ClearGriglia();
         return false;
     }

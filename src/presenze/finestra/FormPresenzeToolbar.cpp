@@ -134,6 +134,16 @@ void TFormPresenze::buildToolbar() {
     newLabel(row2, QStringLiteral(" Aziende "));
     SelAziende = new TCompanySelector(row2);
     row2->addWidget(SelAziende);
+    // The units a window of the session already received are taken again; this asks the
+    // server anew.
+    btAggiornaAziende = addButton(row2, QStringLiteral("btAggiornaAziende"),
+                                  QStringLiteral("Aggiorna l'elenco delle aziende"), false);
+    btAggiornaAziende->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    if (auto* w = qobject_cast<QToolButton*>(row2->widgetForAction(btAggiornaAziende))) {
+        w->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        w->setAccessibleName(btAggiornaAziende->text());
+    }
+    connect(btAggiornaAziende, &QAction::triggered, this, &TFormPresenze::aggiornaAziende);
     btApri = addButton(row2, QStringLiteral("btApri"), QStringLiteral("Carica presenze"), true);
     btStampaPresenze = addButton(row2, QStringLiteral("btStampaPresenze"),
                                  QStringLiteral("Stampa presenze"), true);
@@ -472,7 +482,7 @@ void TFormPresenze::aggiornaAzioni() {
     // Choosing a month, and what needs none open; what needs one.
     for (QWidget* w : std::initializer_list<QWidget*>{cbMese, cbAnno, SelAziende})
         w->setEnabled(!aperto);
-    for (QAction* a : {btApri, btChiusuraLavori, btStampaPresenze})
+    for (QAction* a : {btApri, btChiusuraLavori, btStampaPresenze, btAggiornaAziende})
         a->setEnabled(!aperto);
     for (QAction* a :
          {btMostraTipoCausale, btRipristino, btCauPrior, btCauNext, btAnnullaModifiche, btVerifica})

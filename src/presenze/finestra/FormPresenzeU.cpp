@@ -255,6 +255,21 @@ void TFormPresenze::impostaAziende() {
     FElencoAziende->carica(mkUrl(QStringLiteral("aziende")));
 }
 
+void TFormPresenze::aggiornaAziende() {
+    const bool conRiga = !FTBAziende->IsEmpty();
+    const QVariantList corrente =
+        conRiga
+            ? QVariantList{FTBAziende->FieldByName(QStringLiteral("CODICE_AZIENDA")).AsInteger(),
+                           FTBAziende->FieldByName(QStringLiteral("CODICE_UNITA_PRODUT"))
+                               .AsInteger()}
+            : QVariantList{};
+    const TErroriRichieste::TLotto lotto(*FErrori);
+    FElencoAziende->carica(mkUrl(QStringLiteral("aziende")), true);
+    if (conRiga &&
+        FTBAziende->Locate(QStringLiteral("CODICE_AZIENDA;CODICE_UNITA_PRODUT"), corrente))
+        impostaAziendaCorrente();
+}
+
 void TFormPresenze::impostaFiltroTipologiaGiornata() {
     // The columns come with the first reply: the sort order is set as they are made.
     FJdTipologieCausali->SetOnCreateFields([](TJSONApi& sender) {

@@ -95,6 +95,9 @@ public:
     // Base data and company selection.
     TMemTable& TBAziende() const { return *FTBAziende; }
     void impostaAziendaCorrente();
+    // The companies and their units asked anew (the session's copy of the units replaced),
+    // the current company kept when it is still there.
+    void aggiornaAziende();
 
     // Month: load, save, discard, print, close of work.
     QString urlGetPresenze();
@@ -355,6 +358,7 @@ private:
     QComboBox* lsOldJson = nullptr;
     QAction* btEsci = nullptr;
     QAction* btApri = nullptr;
+    QAction* btAggiornaAziende = nullptr;
     QAction* btStampaPresenze = nullptr;
     QAction* btChiusuraLavori = nullptr;
     QAction* btCauPrior = nullptr;

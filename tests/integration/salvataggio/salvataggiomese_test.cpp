@@ -129,7 +129,10 @@ protected:
                             [this](const QString& a) { avvisi << a; }});
         return s.esegui();
     }
-    int put(const char* esito = "") const { return server.requests({"PUT ", "/presenze?", esito}); }
+    // Awaited until `almeno`: the server logs a request after answering it.
+    int put(const char* esito = "", int almeno = 0) const {
+        return server.requests({"PUT ", "/presenze?", esito}, almeno);
+    }
 
     QTemporaryDir tmp;
     TDevServer server;
@@ -149,7 +152,7 @@ TEST_F(SalvataggioMese, AColleaguesHoursAreTakenInAndTheHistoryFollowsTheServer)
     salvaCollega([](TJson& m) { ordinarie(m, kFerrari, 7, 3); });
     // Reviewed and sent back to the month: merged, nothing sent.
     EXPECT_FALSE(salva([] { return false; }));
-    EXPECT_EQ(put(), 1); // the colleague's
+    EXPECT_EQ(put("", 1), 1); // the colleague's
     EXPECT_EQ(ordinarie(doc.documento(), kFerrari, 7), 3);
     EXPECT_EQ(ordinarie(doc.documento(), kRossi, 7), 5);
     ASSERT_EQ(avvisi.size(), 1);
@@ -262,7 +265,7 @@ TEST_F(SalvataggioMese, AFailedReReadAsksWhetherToSendAnyway) {
     ui.queueAnswer(TUserInterface::Yes);
     EXPECT_TRUE(salva());
     EXPECT_EQ(ui.shown.size(), 2);
-    EXPECT_EQ(put("-> 200"), 1);
+    EXPECT_EQ(put("-> 200", 1), 1);
     EXPECT_EQ(ordinarie(meseSulServer(), kRossi, 7), 5);
 }
 

@@ -894,4 +894,86 @@ TEST_F(DevServer, SyntheticCompanyIsDeterministic) {
         ASSERT_LT(grande["dipendenti"][i - 1]["codice"], grande["dipendenti"][i]["codice"]) << i;
 }
 
+TEST_F(DevServer, ASyntheticOfficeOverASlowLinkWithGzipAndItsConnectionsLogged) {
+    TDevServer ufficio({"--synthetic-office", "300", "--latency", "1", "--bandwidth", "100000"});
+    ASSERT_TRUE(ufficio.started()) << ufficio.error().toStdString();
+    TJSONServerConnection c = ufficio.connection();
+    auto http = HttpCreate(c.User, c.Password);
+
+    // 300 companies more, each with one productive unit.
+    QString url = c.serviceUrl("aziende");
+    TJsonReply aziende;
+    ASSERT_EQ(HttpGetJSON(*http, url, aziende), 200);
+    ASSERT_TRUE(aziende && aziende->is_array());
+    std::set<int> codici;
+    for (const TJson& a : *aziende)
+        codici.insert(a["CODICE_AZIENDA"].get<int>());
+    for (int codice : {2001, 2150, 2300})
+        EXPECT_TRUE(codici.count(codice)) << codice;
+    EXPECT_FALSE(codici.count(2301));
+    EXPECT_EQ(codici.size(), 300u + std::size_t(std::count_if(codici.begin(), codici.end(),
+                                                              [](int k) { return k < 2001; })));
+    QString unita = c.serviceUrl("aziende/2300/unita_produttive");
+    TJsonReply risposta;
+    ASSERT_EQ(HttpGetJSON(*http, unita, risposta), 200);
+    ASSERT_TRUE(risposta && risposta->size() == 1u);
+    EXPECT_EQ((*risposta)[0]["CODICE_UNITA_PRODUTTIVA"], 1);
+
+    // The month goes gzip-encoded to the program, which reads the same bytes as a client
+    // that accepts no encoding.
+    const QString mese = monthPath(2001, "2024-03-01", "2024-03-31");
+    QString u = c.serviceUrl(mese);
+    TJsonReply nessuna;
+    ASSERT_EQ(HttpGetJSON(*http, u, nessuna, true), 200);
+    const QByteArray decodificato = http->Document;
+    httplib::Client raw("127.0.0.1", ufficio.port());
+    raw.set_basic_auth("demo", "demo");
+    raw.set_decompress(false);
+    const auto chiaro = raw.Get("/cgi-bin/mlapi/v1/groups/studio/" + mese.toStdString(),
+                                {{"Accept-Encoding", "identity"}});
+    ASSERT_TRUE(chiaro && chiaro->status == 200);
+    EXPECT_FALSE(chiaro->has_header("Content-Encoding"));
+    EXPECT_EQ(sha256(decodificato.toStdString()), sha256(chiaro->body));
+    EXPECT_EQ(ufficio.requests({"aziende/2001/presenze", "-> 200", " gzip"}, 1), 1)
+        << ufficio.output().toStdString();
+
+    // The program's three requests came on one kept connection, the other client's on its
+    // own: the log names the port of each.
+    QStringList porte;
+    static const QRegularExpression porta(QStringLiteral(" -> .* porta (\\d+)"));
+    for (const QString& riga : ufficio.output().split('\n')) {
+        const QRegularExpressionMatch m = porta.match(riga);
+        if (m.hasMatch())
+            porte.append(m.captured(1));
+    }
+    ASSERT_EQ(porte.size(), 4) << ufficio.output().toStdString();
+    EXPECT_EQ(porte[1], porte[0]);
+    EXPECT_EQ(porte[2], porte[0]);
+    EXPECT_NE(porte[3], porte[0]);
+}
+
+TEST_F(DevServer, ANetworkOptionOutOfRangeIsRefused) {
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--latency", "-1"}, "--latency"},
+        {{"--latency", "70000"}, "--latency"},
+        {{"--bandwidth", "molto"}, "--bandwidth"},
+        {{"--synthetic-office", "0"}, "--synthetic-office"},
+        {{"--synthetic-office", "5001"}, "--synthetic-office"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess server;
+        server.start(TDevServer::program(), QStringList{"--bind", "127.0.0.1", "--port", "0",
+                                                        "--data", TDevServer::seedDir()} +
+                                                c.args);
+        ASSERT_TRUE(server.waitForFinished(30000));
+        EXPECT_EQ(server.exitCode(), 2);
+        const QString errore = QString::fromUtf8(server.readAllStandardError());
+        EXPECT_TRUE(errore.contains(QLatin1String(c.message))) << errore.toStdString();
+    }
+}
+
 } // namespace

@@ -84,11 +84,23 @@ protected:
                                                                httplib::Response& res) {
             const bool chunked = req.matches[1].length() > 0;
             const std::size_t size = std::stoull(req.matches[3]);
+            // With a charset, cpp-httplib sends the body as it is: the peak measured is the
+            // client's, not that of the server's encoder in this process.
             if (req.matches[2] == "json")
-                generated(res, "application/json", "\"", "\"", size, chunked);
+                generated(res, "application/json; charset=utf-8", "\"", "\"", size, chunked);
             else
                 generated(res, "application/pdf", "%PDF-1.4\n", "\n%%EOF\n", size, chunked);
         });
+        // /deflate/<size>: a JSON string of that many bytes, deflate-encoded (a few kB).
+        srv.server().Get(
+            R"(/deflate/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+                const QByteArray body =
+                    '"' + QByteArray(qsizetype(std::stoll(req.matches[1])) - 2, 'x') + '"';
+                // qCompress: a 4-byte length, then the zlib stream that "deflate" names.
+                const QByteArray encoded = qCompress(body, 9).mid(4);
+                res.set_header("Content-Encoding", "deflate");
+                res.set_content(encoded.toStdString(), "application/json; charset=utf-8");
+            });
         srv.server().Get("/small", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("[]", "application/json");
         });
@@ -209,6 +221,59 @@ TEST_F(ReplyBound, EveryReplyStopsAtItsBound) {
         EXPECT_GE(before, 0);
         if (kPiccoMisurabile) {
             EXPECT_LT(growth, (c.message ? 4 : 8) * bound) << growth / 1024 << " kB";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReplyBound, ACompressedReplyIsDecodedAndABombStopsAtTheBoundOfItsDecodedSize) {
+    const struct {
+        const char* name;
+        qint64 size; // decoded
+        bool accepted;
+    } cases[] = {
+        {"within the bound", kRisposta / 2, true},
+        {"a few kB that decode past the bound", 4 * kRisposta, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        srv.clearReceived();
+        auto http = HttpCreate("", "");
+        QString u = srv.base() + QStringLiteral("/deflate/%1").arg(c.size);
+        TJsonReply reply;
+        const int code = HttpGetJSON(*http, u, reply);
+        const auto received = srv.received();
+        ASSERT_EQ(received.size(), 1u);
+        // Every request offers the encodings libcurl decodes.
+        const auto header = received[0].headers.find("Accept-Encoding");
+        const std::string offered =
+            header == received[0].headers.end() ? std::string() : header->second;
+        EXPECT_NE(offered.find("gzip"), std::string::npos) << offered;
+        EXPECT_NE(offered.find("deflate"), std::string::npos) << offered;
+        if (c.accepted) {
+            EXPECT_EQ(code, 200);
+            ASSERT_TRUE(reply && reply->is_string());
+            EXPECT_EQ(qint64(reply->get<std::string>().size()), c.size - 2);
+            // The trace holds the body as it was decoded, not the encoded bytes.
+            QFile trace(dir.filePath("presenze.slog"));
+            ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+            const QByteArray traccia = trace.readAll();
+            EXPECT_TRUE(traccia.contains("Corpo della risposta codificato (deflate): segue "
+                                         "decodificato"));
+            const QByteArray inizio = '"' + QByteArray(4096, 'x');
+            EXPECT_TRUE(traccia.contains(inizio));
+        } else {
+            EXPECT_EQ(code, 500);
+            EXPECT_TRUE(http->Document.isEmpty());
+            ASSERT_TRUE(reply && reply->contains("error"));
+            EXPECT_TRUE(QString::fromStdString((*reply)["error"].get<std::string>())
+                            .startsWith("Risposta del server troppo grande: lettura interrotta "
+                                        "oltre il limite di 4 MB (impostazione MaxRisposta "
+                                        "dell'installazione) (socket error: #"))
+                << (*reply)["error"].get<std::string>();
         }
     }
 }

@@ -2,6 +2,7 @@
 // it, errors and unusable replies, credentials and headers, nested lookups.
 
 #include "testhttpserver.h"
+#include "testui.h"
 #include "JSON/jsonapi.h"
 #include "JSON/memtablemodel.h"
 #include "JSON/trace.h"
@@ -412,6 +413,36 @@ TEST_F(JsonApi, NestedLookupOnTheSameComponentLeavesTheOuterTableAlone) {
     jd.GetByFields(url("contratti/5/causali"), "CODICE_CONTRATTO", 5);
     EXPECT_TRUE(refused);
     EXPECT_EQ(codes(), (QList<int>{1, 2, 3}));
+}
+
+TEST_F(JsonApi, ManyGetsSideBySideAreHandledInTheOrderAskedAndACancelHandlesNone) {
+    // Replies and failures, each handled with its own arguments in the order asked.
+    const QStringList urls{url("contratti/7/causali/1"), url("errore"),
+                           url("contratti/7/causali/2"), url("aziende")};
+    QList<TJSONApiArgs> args;
+    for (int i = 0; i < urls.size(); ++i)
+        args.append(TJSONApiArgs{i});
+    TTestUserInterface ui;
+    jd.GetInsieme(urls, args, QStringLiteral("Prova"));
+    EXPECT_FALSE(jd.Annullato());
+    EXPECT_EQ(ui.trasferimenti, QStringList{"Prova"});
+    std::vector<std::string> attesi{"create", "success", "error", "success", "success"};
+    EXPECT_EQ(events(), attesi);
+    QList<int> ordine;
+    for (const Call& c : calls)
+        if (c.event != "create")
+            ordine.append(c.args.value(0).toInt());
+    EXPECT_EQ(ordine, (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(requests(), 4u);
+
+    // Cancelled before it starts: nothing sent, nothing handled.
+    calls.clear();
+    ui.queueAnnulla();
+    jd.GetInsieme(urls, args);
+    EXPECT_TRUE(jd.Annullato());
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(requests(), 4u);
+    EXPECT_TRUE(ui.shown.isEmpty());
 }
 
 } // namespace

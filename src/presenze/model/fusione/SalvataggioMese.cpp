@@ -27,11 +27,16 @@ TSalvataggioMese::TRilettura TSalvataggioMese::fondiConServer(bool& chiesto, boo
     scrivi(QStringLiteral("> ") + path);
     QString motivo;
     std::optional<TFusioneMese> fusione;
-    if (A.servizio.Rileggi(path, motivo)) {
+    if (A.servizio.Rileggi(path, motivo, QStringLiteral("Rilettura delle presenze"))) {
         scrivi(QStringLiteral("< riletto ") + testoDurata(A.servizio.lTime()));
         fusione = TFusioneMese::confronta(A.documento, A.servizio.Corpo());
         if (fusione->esito() == TFusioneMese::Esito::NonValido)
             motivo = fusione->problema();
+    }
+    if (!fusione && A.servizio.Annullato()) {
+        // The user stopped the re-read: nothing is sent, the month stays as it is.
+        scrivi(QStringLiteral("< rilettura annullata"));
+        return TRilettura::Annullata;
     }
     if (!fusione || fusione->esito() == TFusioneMese::Esito::NonValido) {
         scrivi(QStringLiteral("< rilettura Ko: ") +
@@ -150,10 +155,12 @@ bool TSalvataggioMese::invia(TcliService& servizio, const TDocumentoPresenze& do
     const QString path = percorsoMese(documento.mese(), QStringLiteral("presenze"));
     if (log)
         log(QStringLiteral("> ") + path);
-    const bool ok = servizio.Put(path, documento.daInviare(), etag, modificatoNelFrattempo);
+    const bool ok = servizio.Put(path, documento.daInviare(), etag, modificatoNelFrattempo,
+                                 QStringLiteral("Salvataggio delle presenze"));
     if (log)
         log(ok                       ? QStringLiteral("> put ok ") + testoDurata(servizio.lTime())
             : modificatoNelFrattempo ? QStringLiteral("> put Ko: mese modificato nel frattempo")
+            : servizio.Annullato()   ? QStringLiteral("> put annullato")
                                      : QStringLiteral("> put Ko"));
     return ok;
 }
