@@ -355,6 +355,69 @@ TEST_F(RegistroMese, NotesFiltersSearchSortingAndTheCsvFile) {
                                                 dir.filePath("manca/registro.csv")));
 }
 
+// Texts that a spreadsheet would take for a formula get an apostrophe before them in the CSV
+// file, wherever they are; numbers stay numbers, a negative one too.
+TEST(RegistroMeseCsv, FormulaLikeTextsAreWrittenAsTexts) {
+    struct Caso {
+        const char* nota;
+        const char* campo;
+    };
+    const Caso casi[] = {
+        {"=1+1", "'=1+1"},
+        {"+39 02 1234", "'+39 02 1234"},
+        {"-5", "'-5"},
+        {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"=A1;B1", "\"'=A1;B1\""},
+        {"in attesa del cliente", "in attesa del cliente"},
+        {"1+1=2", "1+1=2"},
+        {"", ""},
+    };
+    std::vector<TRigaRegistro> righe;
+    QString atteso =
+        QStringLiteral("Azienda;Stato;Ultimo salvataggio;Utente;Dipendenti;Modificati;Anomalie;"
+                       "Ultima operazione;Nota\r\n");
+    for (const Caso& c : casi) {
+        TRigaRegistro r;
+        r.azienda = int(righe.size()) + 1;
+        r.descrizione = QStringLiteral("%1 - Ditta").arg(r.azienda);
+        r.riepilogo.emplace();
+        r.riepilogo->nota = QString::fromUtf8(c.nota);
+        righe.push_back(std::move(r));
+        atteso += QStringLiteral("%1 - Ditta;Da fare;;;;;;;%2\r\n")
+                      .arg(righe.size())
+                      .arg(QString::fromUtf8(c.campo));
+    }
+    // A company and a user named like formulas; the figures of a save, one of them negative.
+    TRigaRegistro salvata;
+    salvata.azienda = 99;
+    salvata.unita = -1;
+    salvata.descrizione = QStringLiteral("=HYPERLINK(\"http://x\")");
+    salvata.stato = TStatoLavoro::Salvato;
+    salvata.riepilogo.emplace();
+    TEventoLavoro e;
+    e.tipo = TTipoEvento::Salvato;
+    e.quando = QDateTime(QDate(2024, 4, 2), QTime(9, 30), Qt::UTC).toLocalTime();
+    e.utente = QStringLiteral("@demo");
+    e.dipendenti = 40;
+    e.modificati = -5;
+    e.anomalie = 0;
+    salvata.riepilogo->aggiungi(e);
+    righe.push_back(salvata);
+    TRegistroMeseModel modello;
+    modello.imposta(std::move(righe));
+    const QString quando =
+        modello.index(int(std::size(casi)), TRegistroMeseModel::cUltimoSalvataggio)
+            .data()
+            .toString();
+    ASSERT_FALSE(quando.isEmpty());
+    atteso += QStringLiteral(
+                  "\"'=HYPERLINK(\"\"http://x\"\")\";Salvato;%1;'@demo;40;-5;0;Salvato %1;\r\n")
+                  .arg(quando);
+    EXPECT_EQ(TRegistroMeseModel::comeCsv(modello), atteso);
+}
+
 TEST_F(RegistroMese, EveryControlHasAnAccessibleName) {
     apriRegistro();
     for (const char* nome :
