@@ -2,6 +2,7 @@
 // against presenze-devserver; the register reads it back.
 #include "mesetest.h"
 #include "presenze/finestra/RegistroEventi.h"
+#include "presenze/model/statisalvati.h"
 #include "presenze/model/verifica/verificapresenze.h"
 #include "presenze/registro/FormRegistroMese.h"
 #include "presenze/registro/RegistroMeseModel.h"
@@ -183,18 +184,30 @@ TEST_F(RegistroMese, TwoSavedOneDiscardedAndTheOthersToDo) {
         QStringLiteral("2 aziende salvate su %1, 0 in corso, ").arg(stati.size())))
         << registro->testoRiepilogo().toStdString();
 
-    // A restore point of company 40 written after everything: work not sent.
-    QFile punto(QDir(TLocalOption::getInitialDir())
-                    .filePath("K58Pres_az40_up0_dal20240301_al20240331_20240402_090000.~json"));
-    ASSERT_TRUE(punto.open(QIODevice::WriteOnly));
-    punto.write("{}");
-    punto.close();
+    // Restore points written after everything: work not sent, when named as older versions
+    // did (company 40) or with this server's key (20); a point of company 30 made on another
+    // server with the same company codes is not this server's work.
+    const QString chiave =
+        statisalvati::chiaveServer(env.conn.Group, TRegistroEventi::host(env.conn));
+    const QString altroServer = statisalvati::chiaveServer(env.conn.Group, "192.0.2.1:8080");
+    for (const QString& nome : QStringList{
+             "K58Pres_az40_up0_dal20240301_al20240331_20240402_090000.~json",
+             "K58Pres_s" + chiave + "_az20_up0_dal20240301_al20240331_20240402_090000.~json",
+             "K58Pres_s" + altroServer +
+                 "_az30_up0_dal20240301_al20240331_20240402_090000.~json"}) {
+        QFile punto(QDir(TLocalOption::getInitialDir()).filePath(nome));
+        ASSERT_TRUE(punto.open(QIODevice::WriteOnly));
+        punto.write("{}");
+    }
     // Another month shows nothing of March.
     registro->setMese(QDate(2024, 4, 1));
     EXPECT_EQ(colonna(TRegistroMeseModel::cStato).count("Da fare"), stati.size());
     registro->setMese(kMarzo);
     EXPECT_EQ(cella("40", TRegistroMeseModel::cStato), "In corso");
-    EXPECT_TRUE(registro->testoRiepilogo().contains(", 1 in corso, "));
+    EXPECT_EQ(cella("20", TRegistroMeseModel::cStato), "In corso");
+    EXPECT_EQ(cella("30", TRegistroMeseModel::cStato), "Salvato");
+    EXPECT_TRUE(registro->testoRiepilogo().contains(", 2 in corso, "))
+        << registro->testoRiepilogo().toStdString();
     EXPECT_TRUE(ui.shown.size() == 1) << ui.texts().join('|').toStdString();
 }
 
