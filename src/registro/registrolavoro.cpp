@@ -5,11 +5,13 @@
 
 #include "JSON/localpaths.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -39,14 +41,36 @@ bool esegui(QSqlQuery& q, const QString& sql, const QVariantList& valori = {}) {
     return q.exec();
 }
 
-// Runs `scrivi(query)` in one transaction: committed when it returns true, rolled back
-// otherwise; false when nothing was written.
+// How long the database may stay locked by another program before the register gives up:
+// each statement waits this long, and opening retries within it.
+constexpr int kAttesaMs = 5000;
+
+// SQLite's result code, without the extended part.
+int codiceSqlite(const QSqlError& e) {
+    return e.nativeErrorCode().toInt() & 0xff;
+}
+
+// SQLITE_BUSY, SQLITE_LOCKED: another connection holds the database; trying again may work.
+bool isOccupato(const QSqlError& e) {
+    const int codice = codiceSqlite(e);
+    return codice == 5 || codice == 6;
+}
+
+// Runs `scrivi(query)` in one immediate transaction (the write lock taken at its start, so that
+// two writers never meet halfway): committed when it returns true, rolled back otherwise;
+// false when nothing was written.
 template <class F> bool inTransazione(QSqlDatabase db, F&& scrivi) {
-    if (!db.transaction())
-        return false;
     QSqlQuery q(db);
-    if (!scrivi(q) || !db.commit()) {
-        db.rollback();
+    if (!esegui(q, QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    if (!scrivi(q)) {
+        q.finish();
+        esegui(q, QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    q.finish();
+    if (!esegui(q, QStringLiteral("COMMIT"))) {
+        esegui(q, QStringLiteral("ROLLBACK"));
         return false;
     }
     return true;
@@ -77,64 +101,92 @@ TRegistroLavoro::TRegistroLavoro(const QString& percorso)
     // Damaged or not a database: put aside, once, and start a new one. Any other failure (a
     // folder that cannot be written, a database another program holds locked) leaves the
     // file alone.
-    if (FDanneggiato) {
-        spostaDanneggiato(FAvviso);
+    if (FDanneggiato && spostaDanneggiato(FAvviso)) {
         const QString avviso = FAvviso;
         if (apri()) {
             FAvviso = avviso;
             return;
         }
     }
+    chiudi();
     FAvviso = QStringLiteral("Registro del lavoro non disponibile: %1").arg(FAvviso);
 }
 
+QString TRegistroLavoro::percorsoUtente() {
+    return localpaths::perUserFolder() + QStringLiteral("registro-lavoro.sqlite");
+}
+
 TRegistroLavoro::~TRegistroLavoro() {
-    {
-        QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
-        if (db.isValid())
-            db.close();
-    }
+    chiudi();
     QSqlDatabase::removeDatabase(FConnessione);
+}
+
+void TRegistroLavoro::chiudi() {
+    QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
+    if (db.isValid())
+        db.close();
 }
 
 bool TRegistroLavoro::apri() {
     FAperto = false;
     FDanneggiato = false;
-    if (!QFileInfo::exists(FPercorso)) {
-        // Created empty with the user's permissions: SQLite gives its journal the same.
-        QFile nuovo(FPercorso);
-        if (!nuovo.open(QIODevice::WriteOnly) || !localpaths::setPrivate(nuovo)) {
+    // Created empty with the user's permissions (SQLite gives its journal the same), never
+    // over a file another program has just made.
+    QFile nuovo(FPercorso);
+    if (nuovo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!localpaths::setPrivate(nuovo)) {
             FAvviso = nuovo.errorString();
             return false;
         }
+    } else if (!QFileInfo::exists(FPercorso)) {
+        FAvviso = nuovo.errorString();
+        return false;
     }
+    nuovo.close();
     {
         QSqlDatabase db = QSqlDatabase::contains(FConnessione)
                               ? QSqlDatabase::database(FConnessione, false)
                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnessione);
         db.setDatabaseName(FPercorso);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kAttesaMs));
         if (!db.open()) {
             FAvviso = db.lastError().text();
             return false;
         }
     }
-    FAperto = prepara();
-    if (!FAperto) {
-        QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
-        db.close();
+    // Another program opening the same database may hold it for a moment (making it, moving
+    // it to WAL): tried again until the wait is over.
+    const QDeadlineTimer scadenza(kAttesaMs);
+    for (;;) {
+        bool riprova = false;
+        FAperto = prepara(riprova);
+        if (FAperto || !riprova || scadenza.hasExpired())
+            break;
+        QThread::msleep(20);
     }
+    if (FAperto)
+        FAvviso.clear();
+    // A damaged database stays open for spostaDanneggiato: closing it may let SQLite fold
+    // its journal into it and delete the journal.
+    else if (!FDanneggiato)
+        chiudi();
     return FAperto;
 }
 
-bool TRegistroLavoro::prepara() {
+bool TRegistroLavoro::prepara(bool& riprova) {
     QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
     QSqlQuery q(db);
+    bool inCorso = false;
     const auto errore = [&] {
-        FAvviso = q.lastError().text();
+        const QSqlError e = q.lastError();
+        q.finish();
+        if (inCorso)
+            esegui(q, QStringLiteral("ROLLBACK"));
+        FAvviso = e.text();
         // SQLITE_CORRUPT, SQLITE_NOTADB.
-        const QString codice = q.lastError().nativeErrorCode();
-        FDanneggiato = codice == QLatin1String("11") || codice == QLatin1String("26");
+        const int codice = codiceSqlite(e);
+        FDanneggiato = codice == 11 || codice == 26;
+        riprova = isOccupato(e);
         return false;
     };
     if (!esegui(q, QStringLiteral("PRAGMA quick_check")) || !q.next())
@@ -146,15 +198,30 @@ bool TRegistroLavoro::prepara() {
     }
     // In WAL mode NORMAL never damages the file; a power cut may lose the last events.
     if (!esegui(q, QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !esegui(q, QStringLiteral("PRAGMA synchronous=NORMAL")) ||
-        !esegui(q, QStringLiteral("PRAGMA user_version")) || !q.next())
+        !esegui(q, QStringLiteral("PRAGMA synchronous=NORMAL")))
         return errore();
-    const int versione = q.value(0).toInt();
-    if (versione >= kVersione)
-        return true; // a later program's schema keeps these tables
-    if (!db.transaction())
+    const auto leggiVersione = [&]() -> std::optional<int> {
+        if (!esegui(q, QStringLiteral("PRAGMA user_version")) || !q.next())
+            return std::nullopt;
+        const int v = q.value(0).toInt();
+        q.finish();
+        return v;
+    };
+    std::optional<int> letta = leggiVersione();
+    if (!letta)
         return errore();
-    // Versions in turn: 0 is a new file.
+    if (*letta >= kVersione)
+        return true;
+    // Read again under the write lock: of two programs making the same new database at once,
+    // the second finds it made.
+    if (!esegui(q, QStringLiteral("BEGIN IMMEDIATE")))
+        return errore();
+    inCorso = true;
+    letta = leggiVersione();
+    if (!letta)
+        return errore();
+    const int versione = *letta;
+    // Versions in turn: 0 is a new file. A later program's schema keeps these tables.
     const auto passo = [&](int a, const auto& istruzioni) {
         if (versione >= a)
             return true;
@@ -164,32 +231,56 @@ bool TRegistroLavoro::prepara() {
         }
         return true;
     };
-    if (!passo(1, kSchema) || !passo(2, kVersione2)) {
-        db.rollback();
+    if (!passo(1, kSchema) || !passo(2, kVersione2))
         return errore();
-    }
-    if (!esegui(q, QStringLiteral("PRAGMA user_version = %1").arg(kVersione)) || !db.commit()) {
-        db.rollback();
+    if (versione < kVersione &&
+        !esegui(q, QStringLiteral("PRAGMA user_version = %1").arg(kVersione)))
         return errore();
-    }
+    if (!esegui(q, QStringLiteral("COMMIT")))
+        return errore();
     return true;
 }
 
-void TRegistroLavoro::spostaDanneggiato(const QString& motivo) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(FConnessione, false);
-        if (db.isValid())
-            db.close();
-    }
+bool TRegistroLavoro::spostaDanneggiato(const QString& motivo) {
     const QString daParte =
         FPercorso + QStringLiteral(".danneggiato-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QFile::rename(FPercorso, daParte);
-    for (const char* resto : {"-wal", "-shm"})
-        QFile::remove(FPercorso + QLatin1String(resto));
+    // The journal (the last events committed) and its index are copied while the database is
+    // still open, under the names SQLite looks for beside the file put aside: closing the
+    // database may fold the journal into the damaged file and delete it.
+    const QString suffissi[] = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+    for (const QString& suffisso : suffissi) {
+        const QString file = FPercorso + suffisso;
+        if (QFileInfo::exists(file) && !QFile::copy(file, daParte + suffisso)) {
+            chiudi();
+            FAvviso = QStringLiteral("il registro del lavoro è danneggiato (%1) e il suo file %2 "
+                                     "non può essere messo da parte")
+                          .arg(motivo, QFileInfo(file).fileName());
+            return false;
+        }
+    }
+    chiudi();
+    if (!QFile::rename(FPercorso, daParte)) {
+        FAvviso = QStringLiteral("il registro del lavoro è danneggiato (%1) e non può essere "
+                                 "messo da parte")
+                      .arg(motivo);
+        return false;
+    }
+    // What is left of the journal would be read into the new database.
+    for (const QString& suffisso : suffissi) {
+        const QString file = FPercorso + suffisso;
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            QFile::rename(daParte, FPercorso);
+            FAvviso = QStringLiteral("il registro del lavoro è danneggiato (%1) e il suo file %2 "
+                                     "non può essere tolto")
+                          .arg(motivo, QFileInfo(file).fileName());
+            return false;
+        }
+    }
     FAvviso = QStringLiteral("Il registro del lavoro era danneggiato (%1) ed è stato messo da "
                              "parte come %2: ne è stato avviato uno nuovo.")
                   .arg(motivo, QFileInfo(daParte).fileName());
+    return true;
 }
 
 bool TRegistroLavoro::registra(const TEventoLavoro& e) {

@@ -11,9 +11,10 @@
 
 // The work done on each month, kept in a local SQLite database: every load, save, discard,
 // close of work and print-out of an attendance window, and the clerk's note on a month.
-// Two program instances may record at once (WAL, busy timeout, one transaction per write).
-// A database that cannot be opened or is damaged is moved aside and a new one started: the
-// attendance work never fails because of the register.
+// Two program instances may record at once, or make a new database at once (WAL, busy timeout,
+// the schema made and every write done in an immediate transaction). A damaged database is
+// moved aside with its journal and a new one started: the attendance work never fails because
+// of the register.
 
 // One month of one company or productive unit on one server.
 struct TMeseRegistro {
@@ -80,6 +81,9 @@ public:
     TRegistroLavoro(const TRegistroLavoro&) = delete;
     TRegistroLavoro& operator=(const TRegistroLavoro&) = delete;
 
+    // The register's file in the per-user folder; raises TError when the folder cannot be made.
+    static QString percorsoUtente();
+
     // The schema version this program writes.
     static constexpr int kVersione = 2;
 
@@ -102,9 +106,15 @@ public:
                                           const QDate& mese) const;
 
 private:
+    // Opens the database; left open on failure only when it is damaged.
     bool apri();
-    bool prepara();
-    void spostaDanneggiato(const QString& motivo);
+    // Checks the file and brings its schema up to date; on failure `riprova` tells a database
+    // another connection holds for now.
+    bool prepara(bool& riprova);
+    // Moves the damaged file, still open, aside with its -wal and -shm, and closes it; false
+    // (with the reason in FAvviso) when it stays where it is.
+    bool spostaDanneggiato(const QString& motivo);
+    void chiudi();
 
     QString FPercorso;
     QString FConnessione;

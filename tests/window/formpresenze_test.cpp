@@ -535,7 +535,7 @@ TEST_F(FormPresenzeTest, AClosedMonthRefusedAtTheSaveKeepsItsWork) {
     EXPECT_FALSE(child<QAction>("btApri")->isEnabled());
     EXPECT_EQ(m.testoCella(2, TGrigliaPresenzeModel::colonnaGiorno(7)), "5,00");
     EXPECT_TRUE(QFile::exists(stato));
-    EXPECT_TRUE(cartella.entryList({"K58Pres_az*.~json"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(cartella.entryList({"K58Pres_*az*.~json"}, QDir::Files).isEmpty());
     w.setPresenzeModificate(false);
 }
 

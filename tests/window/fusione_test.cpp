@@ -443,7 +443,7 @@ TEST_F(FusioneTest, ARestorePointLoadedAfterAColleaguesSaveKeepsHisWork) {
     salvaCollega([](TJson& m) { ordinarie(dipendente(m, kCodiceRossi), 7, 7); });
     const QString file = QDir(TLocalOption::getInitialDir())
                              .filePath(statisalvati::nomePuntoRipristino(
-                                 punto, QDateTime(QDate(2024, 4, 2), QTime(9, 0))));
+                                 punto, QDateTime(QDate(2024, 4, 2), QTime(9, 0)), QString()));
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

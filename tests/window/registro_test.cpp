@@ -2,6 +2,7 @@
 // against presenze-devserver; the register reads it back.
 #include "mesetest.h"
 #include "presenze/finestra/RegistroEventi.h"
+#include "presenze/model/statisalvati.h"
 #include "presenze/model/verifica/verificapresenze.h"
 #include "presenze/registro/FormRegistroMese.h"
 #include "presenze/registro/RegistroMeseModel.h"
@@ -183,18 +184,30 @@ TEST_F(RegistroMese, TwoSavedOneDiscardedAndTheOthersToDo) {
         QStringLiteral("2 aziende salvate su %1, 0 in corso, ").arg(stati.size())))
         << registro->testoRiepilogo().toStdString();
 
-    // A restore point of company 40 written after everything: work not sent.
-    QFile punto(QDir(TLocalOption::getInitialDir())
-                    .filePath("K58Pres_az40_up0_dal20240301_al20240331_20240402_090000.~json"));
-    ASSERT_TRUE(punto.open(QIODevice::WriteOnly));
-    punto.write("{}");
-    punto.close();
+    // Restore points written after everything: work not sent, when named as older versions
+    // did (company 40) or with this server's key (20); a point of company 30 made on another
+    // server with the same company codes is not this server's work.
+    const QString chiave =
+        statisalvati::chiaveServer(env.conn.Group, TRegistroEventi::host(env.conn));
+    const QString altroServer = statisalvati::chiaveServer(env.conn.Group, "192.0.2.1:8080");
+    for (const QString& nome : QStringList{
+             "K58Pres_az40_up0_dal20240301_al20240331_20240402_090000.~json",
+             "K58Pres_s" + chiave + "_az20_up0_dal20240301_al20240331_20240402_090000.~json",
+             "K58Pres_s" + altroServer +
+                 "_az30_up0_dal20240301_al20240331_20240402_090000.~json"}) {
+        QFile punto(QDir(TLocalOption::getInitialDir()).filePath(nome));
+        ASSERT_TRUE(punto.open(QIODevice::WriteOnly));
+        punto.write("{}");
+    }
     // Another month shows nothing of March.
     registro->setMese(QDate(2024, 4, 1));
     EXPECT_EQ(colonna(TRegistroMeseModel::cStato).count("Da fare"), stati.size());
     registro->setMese(kMarzo);
     EXPECT_EQ(cella("40", TRegistroMeseModel::cStato), "In corso");
-    EXPECT_TRUE(registro->testoRiepilogo().contains(", 1 in corso, "));
+    EXPECT_EQ(cella("20", TRegistroMeseModel::cStato), "In corso");
+    EXPECT_EQ(cella("30", TRegistroMeseModel::cStato), "Salvato");
+    EXPECT_TRUE(registro->testoRiepilogo().contains(", 2 in corso, "))
+        << registro->testoRiepilogo().toStdString();
     EXPECT_TRUE(ui.shown.size() == 1) << ui.texts().join('|').toStdString();
 }
 
@@ -353,6 +366,69 @@ TEST_F(RegistroMese, NotesFiltersSearchSortingAndTheCsvFile) {
     ASSERT_EQ(ui.shown.size(), mostrati + 1);
     EXPECT_TRUE(ui.shown.last().text.startsWith("Impossibile scrivere " +
                                                 dir.filePath("manca/registro.csv")));
+}
+
+// Texts that a spreadsheet would take for a formula get an apostrophe before them in the CSV
+// file, wherever they are; numbers stay numbers, a negative one too.
+TEST(RegistroMeseCsv, FormulaLikeTextsAreWrittenAsTexts) {
+    struct Caso {
+        const char* nota;
+        const char* campo;
+    };
+    const Caso casi[] = {
+        {"=1+1", "'=1+1"},
+        {"+39 02 1234", "'+39 02 1234"},
+        {"-5", "'-5"},
+        {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"=A1;B1", "\"'=A1;B1\""},
+        {"in attesa del cliente", "in attesa del cliente"},
+        {"1+1=2", "1+1=2"},
+        {"", ""},
+    };
+    std::vector<TRigaRegistro> righe;
+    QString atteso =
+        QStringLiteral("Azienda;Stato;Ultimo salvataggio;Utente;Dipendenti;Modificati;Anomalie;"
+                       "Ultima operazione;Nota\r\n");
+    for (const Caso& c : casi) {
+        TRigaRegistro r;
+        r.azienda = int(righe.size()) + 1;
+        r.descrizione = QStringLiteral("%1 - Ditta").arg(r.azienda);
+        r.riepilogo.emplace();
+        r.riepilogo->nota = QString::fromUtf8(c.nota);
+        righe.push_back(std::move(r));
+        atteso += QStringLiteral("%1 - Ditta;Da fare;;;;;;;%2\r\n")
+                      .arg(righe.size())
+                      .arg(QString::fromUtf8(c.campo));
+    }
+    // A company and a user named like formulas; the figures of a save, one of them negative.
+    TRigaRegistro salvata;
+    salvata.azienda = 99;
+    salvata.unita = -1;
+    salvata.descrizione = QStringLiteral("=HYPERLINK(\"http://x\")");
+    salvata.stato = TStatoLavoro::Salvato;
+    salvata.riepilogo.emplace();
+    TEventoLavoro e;
+    e.tipo = TTipoEvento::Salvato;
+    e.quando = QDateTime(QDate(2024, 4, 2), QTime(9, 30), Qt::UTC).toLocalTime();
+    e.utente = QStringLiteral("@demo");
+    e.dipendenti = 40;
+    e.modificati = -5;
+    e.anomalie = 0;
+    salvata.riepilogo->aggiungi(e);
+    righe.push_back(salvata);
+    TRegistroMeseModel modello;
+    modello.imposta(std::move(righe));
+    const QString quando =
+        modello.index(int(std::size(casi)), TRegistroMeseModel::cUltimoSalvataggio)
+            .data()
+            .toString();
+    ASSERT_FALSE(quando.isEmpty());
+    atteso += QStringLiteral(
+                  "\"'=HYPERLINK(\"\"http://x\"\")\";Salvato;%1;'@demo;40;-5;0;Salvato %1;\r\n")
+                  .arg(quando);
+    EXPECT_EQ(TRegistroMeseModel::comeCsv(modello), atteso);
 }
 
 TEST_F(RegistroMese, EveryControlHasAnAccessibleName) {

@@ -7,6 +7,7 @@
 #include "mesetest.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/finestra/PuntiRipristino.h"
+#include "presenze/finestra/RegistroEventi.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
 #include "presenze/model/documentopresenze.h"
@@ -32,7 +33,14 @@ protected:
     QString cartella() const { return TLocalOption::getInitialDir(); }
     QStringList puntiSulDisco() const {
         return QDir(cartella())
-            .entryList({QStringLiteral("K58Pres_az*.~json")}, QDir::Files, QDir::Name);
+            .entryList({QStringLiteral("K58Pres_*az*.~json")}, QDir::Files, QDir::Name);
+    }
+    // The start of the names of this window's restore points of company 12, March 2024: the
+    // key of its server, then the company, unit and period.
+    QString radiceMarzo() const {
+        return "K58Pres_s" +
+               statisalvati::chiaveServer(env.conn.Group, TRegistroEventi::host(env.conn)) +
+               "_az12_up0_dal20240301_al20240331_";
     }
     QComboBox& lista() const { return *window->findChild<QComboBox*>("lsOldJson"); }
     // The file of the list's current entry.
@@ -99,8 +107,7 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     // Named from the document; it holds the auto-save, not the last edit.
     const QStringList punti = puntiSulDisco();
     ASSERT_EQ(punti.size(), 1);
-    EXPECT_TRUE(punti[0].startsWith("K58Pres_az12_up0_dal20240301_al20240331_"))
-        << punti[0].toStdString();
+    EXPECT_TRUE(punti[0].startsWith(radiceMarzo())) << punti[0].toStdString();
     EXPECT_FALSE(QFile::exists(stato));
     EXPECT_FALSE(timer().isActive());
 
@@ -110,9 +117,8 @@ TEST_F(RipristinoTest, ARestorePointHoldsTheLastAutoSaveAndLoadsBackWhenConfirme
     const QString punto = QDir(cartella()).filePath(punti[0]);
     EXPECT_EQ(puntoScelto(), punto);
     // Named by what it is: the company, the period, when it was made.
-    const QDateTime fatto = QDateTime::fromString(
-        punti[0].mid(QStringLiteral("K58Pres_az12_up0_dal20240301_al20240331_").size(), 15),
-        "yyyyMMdd_HHmmss");
+    const QDateTime fatto =
+        QDateTime::fromString(punti[0].mid(radiceMarzo().size(), 15), "yyyyMMdd_HHmmss");
     ASSERT_TRUE(fatto.isValid()) << punti[0].toStdString();
     const QString nome =
         "Azienda 12, 01/03/2024 – 31/03/2024, punto del " + fatto.toString("dd/MM/yyyy HH:mm:ss");

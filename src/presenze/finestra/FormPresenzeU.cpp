@@ -291,7 +291,8 @@ void TFormPresenze::impostaOrePredefinite() {
 void TFormPresenze::impostaListaUndo() {
     jListaUndo = std::make_unique<TListaCircolare>(20);
     connect(jListaUndo.get(), &TListaCircolare::cambiata, this, &TFormPresenze::aggiornaAzioni);
-    FPunti->impostaFile();
+    FPunti->impostaFile(
+        statisalvati::chiaveServer(FSvcParms.Group, TRegistroEventi::host(FSvcParms)));
 }
 
 void TFormPresenze::jdTipologieCausaliSuccess() {

@@ -48,10 +48,11 @@ TPuntiRipristino::TPuntiRipristino(TDocumentoPresenze& documento, TLogFn log, QO
 
 TPuntiRipristino::~TPuntiRipristino() = default;
 
-void TPuntiRipristino::impostaFile() {
+void TPuntiRipristino::impostaFile(const QString& server) {
+    FServer = server;
     try {
         FFile = std::make_unique<TFileStato>(TLocalOption::getInitialDir(),
-                                             QDateTime::currentDateTime());
+                                             QDateTime::currentDateTime(), FServer);
     } catch (const TError& e) {
         FLog(e.text()); // no folder: the month can still be edited, without auto-save
         return;
@@ -85,8 +86,8 @@ void TPuntiRipristino::archivia() {
     FTimer->stop();
     if (!FDocumento.isCaricato() || FNomeFile.isEmpty())
         return;
-    const QString punto =
-        statisalvati::nomePuntoRipristino(FDocumento.radice(), QDateTime::currentDateTime());
+    const QString punto = statisalvati::nomePuntoRipristino(FDocumento.radice(),
+                                                            QDateTime::currentDateTime(), FServer);
     if (punto.isEmpty())
         return;
     // The last auto-save is whole before its file is renamed.
@@ -109,7 +110,7 @@ QStringList TPuntiRipristino::punti() const {
     if (!IsValidJSON(doc))
         return {};
     try {
-        return statisalvati::puntiDiRipristino(TLocalOption::getInitialDir(), doc);
+        return statisalvati::puntiDiRipristino(TLocalOption::getInitialDir(), doc, FServer);
     } catch (const TError& e) {
         FLog(e.text());
     }

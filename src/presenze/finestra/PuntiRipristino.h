@@ -30,9 +30,10 @@ public:
     TPuntiRipristino(TDocumentoPresenze& documento, TLogFn log, QObject* parent);
     ~TPuntiRipristino() override;
 
-    // Takes this window's state file and turns what windows that never closed their month
-    // left behind into restore points. Without a folder the month is edited without them.
-    void impostaFile();
+    // Takes this window's state file for server `server` (its key, statisalvati::chiaveServer)
+    // and turns what windows that never closed their month left behind into restore points.
+    // Without a folder the month is edited without them.
+    void impostaFile(const QString& server);
     // This window's state file, in the options folder; empty before impostaFile.
     QString fileStato() const { return FNomeFile; }
 
@@ -43,7 +44,8 @@ public:
     void salvaOra();
     // The state file becomes a restore point of the loaded month.
     void archivia();
-    // The restore points of the loaded month, by name: the oldest first.
+    // The restore points of the loaded month made from this window's server or named without
+    // a server: the oldest first.
     QStringList punti() const;
 
     // Asks (naming the point as statisalvati::descrizionePunto does), then reads the restore
@@ -78,6 +80,7 @@ private:
     TLogFn FLog;
     std::unique_ptr<TFileStato> FFile;
     QString FNomeFile;
+    QString FServer;
     TScritturaStati* FScrittura = nullptr;
     TLetturaRipristino* FLettura = nullptr;
     QTimer* FTimer = nullptr;

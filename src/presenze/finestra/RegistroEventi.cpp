@@ -3,7 +3,6 @@
 
 #include "presenze/finestra/RegistroEventi.h"
 
-#include "JSON/localpaths.h"
 #include "JSON/userinterface.h"
 
 #include <exception>
@@ -14,7 +13,7 @@ TRegistroEventi::TRegistroEventi(const TJSONServerConnection& connessione, TLogF
 TRegistroEventi::~TRegistroEventi() = default;
 
 QString TRegistroEventi::percorso() {
-    return localpaths::perUserFolder() + QStringLiteral("registro-lavoro.sqlite");
+    return TRegistroLavoro::percorsoUtente();
 }
 
 QString TRegistroEventi::host(const TJSONServerConnection& connessione) {

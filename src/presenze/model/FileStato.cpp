@@ -24,12 +24,13 @@ std::unique_ptr<QLockFile> blocca(const QString& percorsoFile, bool* altri = nul
 
 } // namespace
 
-TFileStato::TFileStato(const QString& cartella, const QDateTime& momento) : FCartella(cartella) {
+TFileStato::TFileStato(const QString& cartella, const QDateTime& momento, const QString& server)
+    : FCartella(cartella) {
     // Two windows opened within the same step of the name would share a file: the later one
     // takes the next number.
     bool altri = true;
     for (int i = 0; altri && i < 1000; ++i) {
-        FNome = statisalvati::nomeFileStato(momento, i);
+        FNome = statisalvati::nomeFileStato(momento, i, server);
         FLock = blocca(QDir(FCartella).filePath(FNome), &altri);
     }
 }
@@ -52,8 +53,8 @@ QStringList TFileStato::recuperaOrfani(QStringList* problemi) const {
         const auto doc = statisalvati::leggiDocumento(percorso, limite, errore);
         if (!doc)
             continue; // kept as it is: never deleted
-        const QString punto =
-            statisalvati::nomePuntoRipristino(*doc, QFileInfo(percorso).lastModified());
+        const QString punto = statisalvati::nomePuntoRipristino(
+            *doc, QFileInfo(percorso).lastModified(), statisalvati::serverFileStato(nome));
         if (punto.isEmpty())
             continue;
         const QString fatto = statisalvati::archivia(percorso, punto, &errore);

@@ -15,8 +15,9 @@
 // restore point.
 class TFileStato {
 public:
-    // Takes a name from `momento` (the next free one when another window has it).
-    TFileStato(const QString& cartella, const QDateTime& momento);
+    // Takes a name from `momento` and the key of the window's server `server` (the next free
+    // one when another window has it; see statisalvati::nomeFileStato).
+    TFileStato(const QString& cartella, const QDateTime& momento, const QString& server);
     ~TFileStato();
     TFileStato(const TFileStato&) = delete;
     TFileStato& operator=(const TFileStato&) = delete;
@@ -24,8 +25,9 @@ public:
     QString nome() const { return FNome; }
 
     // Every state file of `cartella` whose lock is free (the own one excepted) and that holds
-    // a valid document becomes a restore point named from that document and the time the file
-    // was last written (see statisalvati::archivia). Returns the names of the restore points
+    // a valid document becomes a restore point named from that document, the server key in the
+    // file's name (none for an older name) and the time the file was last written (see
+    // statisalvati::archivia). Returns the names of the restore points
     // made; a file that could not be renamed stays as it is, its message in `problemi`.
     QStringList recuperaOrfani(QStringList* problemi = nullptr) const;
 

@@ -1,5 +1,5 @@
-// Tab-separated text read and written with quoted cells, one cell quoted for a separator, and
-// a block as an HTML table.
+// Tab-separated text read and written with quoted cells, one cell quoted for a separator (and
+// kept from being a formula), and a block as an HTML table.
 
 #include "presenze/model/appunti.h"
 
@@ -61,6 +61,13 @@ QString campo(const QString& cella, QChar separatore) {
         return cella;
     return QLatin1Char('"') + QString(cella).replace(QLatin1String("\""), QLatin1String("\"\"")) +
            QLatin1Char('"');
+}
+
+QString campoTesto(const QString& cella, QChar separatore) {
+    static constexpr QStringView kInizioFormula = u"=+-@\t\r";
+    if (!cella.isEmpty() && kInizioFormula.contains(cella.front()))
+        return campo(QLatin1Char('\'') + cella, separatore);
+    return campo(cella, separatore);
 }
 
 QString scriviTsv(const QList<QStringList>& righe) {

@@ -20,6 +20,10 @@ QString scriviTsv(const QList<QStringList>& righe);
 // One cell for a text whose cells are separated by `separatore`: quoted (quotes doubled)
 // when it holds the separator, a line break or a double quote, as it is otherwise.
 QString campo(const QString& cella, QChar separatore);
+// One text cell of a file that a spreadsheet opens: as campo, after an apostrophe when the text
+// begins with '=', '+', '-', '@', a tab or a carriage return, so that it is never taken for a
+// formula.
+QString campoTesto(const QString& cella, QChar separatore);
 // The same block as an HTML table, for targets that take rich text.
 QString scriviHtml(const QList<QStringList>& righe);
 

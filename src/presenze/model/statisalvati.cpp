@@ -10,16 +10,19 @@
 #include "JSON/letturafile.h"
 #include "JSON/localpaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace statisalvati {
 namespace {
@@ -47,17 +50,19 @@ QString codice(const TJson& doc, std::string_view chiave) {
     return testo;
 }
 
-// "K58Pres_az<company>_up<unit>_dal<yyyymmdd>_al<yyyymmdd>"; empty without those members.
-QString radicePuntoRipristino(const TJson& doc) {
+// "K58Pres_s<server>_az<company>_up<unit>_dal<yyyymmdd>_al<yyyymmdd>", without "_s<server>"
+// when `server` is empty; empty without those members.
+QString radicePuntoRipristino(const TJson& doc, const QString& server) {
     if (!IsValidJSON(doc))
         return {};
     const auto periodo = periodoModificabile(doc);
     if (!periodo)
         return {};
     const QString giorno = QStringLiteral("yyyyMMdd");
-    return kPrefisso + QStringLiteral("_az%1_up%2_dal%3_al%4")
-                           .arg(codice(doc, K_CodiceAzienda), codice(doc, K_CodiceUnitaProduttiva),
-                                periodo->dal.toString(giorno), periodo->al.toString(giorno));
+    return kPrefisso + (server.isEmpty() ? QString() : QStringLiteral("_s") + server) +
+           QStringLiteral("_az%1_up%2_dal%3_al%4")
+               .arg(codice(doc, K_CodiceAzienda), codice(doc, K_CodiceUnitaProduttiva),
+                    periodo->dal.toString(giorno), periodo->al.toString(giorno));
 }
 
 bool isSpazio(char c) {
@@ -224,39 +229,77 @@ void scriviFile(const QString& nomeFile, std::initializer_list<std::string_view>
 
 } // namespace
 
-QString nomeFileStato(const QDateTime& momento, int successivo) {
-    const double n = std::round(QDateTimeToDateTime(momento) * 100000.0) + successivo;
-    return kPrefisso + QLatin1Char('_') + QString::number(n, 'f', 0) + kEstensione;
+QString chiaveServer(const QString& gruppo, const QString& host) {
+    const QByteArray impronta = QCryptographicHash::hash(
+        (gruppo + QLatin1Char('\n') + host).toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(impronta.toHex().left(8));
 }
+
+QString nomeFileStato(const QDateTime& momento, int successivo, const QString& server) {
+    const double n = std::round(QDateTimeToDateTime(momento) * 100000.0) + successivo;
+    return kPrefisso + QLatin1Char('_') + QString::number(n, 'f', 0) +
+           (server.isEmpty() ? QString() : QStringLiteral("_s") + server) + kEstensione;
+}
+
+namespace {
+const QRegularExpression& reFileStato() {
+    static const QRegularExpression re(
+        QStringLiteral("^K58Pres_[0-9]+(?:_s([0-9a-f]{8}))?\\.~json$"));
+    return re;
+}
+} // namespace
 
 bool isNomeFileStato(const QString& nome) {
-    static const QRegularExpression re(QStringLiteral("^K58Pres_[0-9]+\\.~json$"));
-    return re.match(nome).hasMatch();
+    return reFileStato().match(nome).hasMatch();
 }
 
-QString nomePuntoRipristino(const TJson& doc, const QDateTime& momento) {
-    const QString radice = radicePuntoRipristino(doc);
+QString serverFileStato(const QString& nome) {
+    return reFileStato().match(nome).captured(1);
+}
+
+QString nomePuntoRipristino(const TJson& doc, const QDateTime& momento, const QString& server) {
+    const QString radice = radicePuntoRipristino(doc, server);
     if (radice.isEmpty())
         return {};
     return radice + QLatin1Char('_') + momento.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
            kEstensione;
 }
 
-QStringList puntiDiRipristino(const QString& cartella, const TJson& doc) {
-    const QString radice = radicePuntoRipristino(doc);
-    if (radice.isEmpty())
+QStringList puntiDiRipristino(const QString& cartella, const TJson& doc, const QString& server) {
+    const QString senzaChiave = radicePuntoRipristino(doc, {});
+    if (senzaChiave.isEmpty())
         return {};
+    QStringList radici{senzaChiave};
+    if (!server.isEmpty())
+        radici << radicePuntoRipristino(doc, server);
     const QDir dir(cartella);
+    // By what follows the root (moment and suffix), older names first at a tie.
+    struct TPunto {
+        QString resto;
+        int forma;
+        QString percorso;
+    };
+    std::vector<TPunto> trovati;
+    for (int forma = 0; forma < radici.size(); ++forma) {
+        const QString& radice = radici[forma];
+        for (const QString& nome :
+             dir.entryList({radice + QLatin1Char('*') + kEstensione},
+                           QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+            trovati.push_back({nome.mid(radice.size()), forma, dir.filePath(nome)});
+    }
+    std::stable_sort(trovati.begin(), trovati.end(), [](const TPunto& a, const TPunto& b) {
+        return std::tie(a.resto, a.forma) < std::tie(b.resto, b.forma);
+    });
     QStringList punti;
-    for (const QString& nome : dir.entryList({radice + QLatin1Char('*') + kEstensione},
-                                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        punti << dir.filePath(nome);
+    for (const TPunto& p : trovati)
+        punti << p.percorso;
     return punti;
 }
 
 QString descrizionePunto(const QString& percorso) {
     static const QRegularExpression re(
-        QStringLiteral("^K58Pres_az(.+?)_up(.*?)_dal([0-9]{8})_al([0-9]{8})_([0-9]{8}_[0-9]{6})"
+        QStringLiteral("^K58Pres_(?:s[0-9a-f]{8}_)?az(.+?)_up(.*?)_dal([0-9]{8})_al([0-9]{8})_"
+                       "([0-9]{8}_[0-9]{6})"
                        "(?:_([0-9]+))?\\.~json$"));
     const QString nome = QFileInfo(percorso).fileName();
     const QRegularExpressionMatch m = re.match(nome);
@@ -283,21 +326,25 @@ QString descrizionePunto(const QString& percorso) {
     return testo;
 }
 
-std::vector<TPuntoDelMese> puntiDelMese(const QString& cartella, const QDate& mese) {
+std::vector<TPuntoDelMese> puntiDelMese(const QString& cartella, const QDate& mese,
+                                        const QString& server) {
     static const QRegularExpression re(
-        QStringLiteral("^K58Pres_az(-?[0-9]{1,9})_up(-?[0-9]{0,9})_dal[0-9]{8}_al[0-9]{8}_"
-                       "[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.~json$"));
+        QStringLiteral("^K58Pres_(?:s([0-9a-f]{8})_)?az(-?[0-9]{1,9})_up(-?[0-9]{0,9})_dal[0-9]{8}_"
+                       "al[0-9]{8}_[0-9]{8}_[0-9]{6}(_[0-9]+)?\\.~json$"));
     std::vector<TPuntoDelMese> punti;
-    const QString filtro = kPrefisso + QStringLiteral("_az*_dal") +
-                           mese.toString(QStringLiteral("yyyyMM")) + QLatin1Char('*') + kEstensione;
+    const QString resto = QStringLiteral("_az*_dal") + mese.toString(QStringLiteral("yyyyMM")) +
+                          QLatin1Char('*') + kEstensione;
+    QStringList filtri{kPrefisso + resto};
+    if (!server.isEmpty())
+        filtri << kPrefisso + QStringLiteral("_s") + server + resto;
     const QDir dir(cartella);
     const QFileInfoList file =
-        dir.entryInfoList({filtro}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        dir.entryInfoList(filtri, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& f : file) {
         const QRegularExpressionMatch m = re.match(f.fileName());
-        if (!m.hasMatch())
+        if (!m.hasMatch() || (m.hasCaptured(1) && m.captured(1) != server))
             continue;
-        punti.push_back({m.captured(1).toInt(), qMax(0, m.captured(2).toInt()), f.lastModified()});
+        punti.push_back({m.captured(2).toInt(), qMax(0, m.captured(3).toInt()), f.lastModified()});
     }
     return punti;
 }

@@ -237,7 +237,8 @@ void TFormRegistroMese::aggiorna() {
     std::map<std::pair<int, int>, QDateTime> punti;
     try {
         for (const statisalvati::TPuntoDelMese& p :
-             statisalvati::puntiDelMese(TLocalOption::getInitialDir(), m)) {
+             statisalvati::puntiDelMese(TLocalOption::getInitialDir(), m,
+                                        statisalvati::chiaveServer(FSvcParms.Group, host()))) {
             QDateTime& ultimo = punti[{p.azienda, p.unita}];
             if (!ultimo.isValid() || p.scritto > ultimo)
                 ultimo = p.scritto;

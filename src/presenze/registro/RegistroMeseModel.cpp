@@ -3,6 +3,7 @@
 
 #include "presenze/registro/RegistroMeseModel.h"
 
+#include "presenze/model/appunti.h"
 #include "JSON/conteggio.h"
 
 #include <QLocale>
@@ -22,13 +23,18 @@ const std::optional<TEventoLavoro>& salvataggio(const TRigaRegistro& r) {
     return r.riepilogo ? r.riepilogo->ultimoSalvataggio : nessuno;
 }
 
-QString campoCsv(QString testo) {
-    if (testo.contains(QLatin1Char(';')) || testo.contains(QLatin1Char('"')) ||
-        testo.contains(QLatin1Char('\n')) || testo.contains(QLatin1Char('\r'))) {
-        testo.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        testo = QLatin1Char('"') + testo + QLatin1Char('"');
+// A cell of the CSV file: a number as it is, any other value as a text that a spreadsheet
+// never takes for a formula.
+QString campoCsv(const QVariant& valore) {
+    switch (valore.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return valore.toString();
+    default:
+        break;
     }
-    return testo;
+    return appunti::campoTesto(valore.toString(), QLatin1Char(';'));
 }
 
 } // namespace
@@ -64,12 +70,12 @@ QString TRegistroMeseModel::comeCsv(const QAbstractItemModel& vista) {
     QStringList righe;
     QStringList campi;
     for (int c = 0; c < vista.columnCount(); ++c)
-        campi << campoCsv(vista.headerData(c, Qt::Horizontal).toString());
+        campi << campoCsv(vista.headerData(c, Qt::Horizontal));
     righe << campi.join(QLatin1Char(';'));
     for (int r = 0; r < vista.rowCount(); ++r) {
         campi.clear();
         for (int c = 0; c < vista.columnCount(); ++c)
-            campi << campoCsv(vista.index(r, c).data().toString());
+            campi << campoCsv(vista.index(r, c).data());
         righe << campi.join(QLatin1Char(';'));
     }
     return righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");

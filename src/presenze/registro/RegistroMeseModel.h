@@ -54,7 +54,8 @@ public:
     // "37 aziende salvate su 120, 5 in corso, 2 con anomalie".
     QString riepilogo() const;
     // The rows of `vista` (in its order) as CSV text: the header, then one line per row,
-    // ";"-separated, fields quoted when they must be.
+    // ";"-separated, fields quoted when they must be; numbers as numbers, texts never read as
+    // formulas (see appunti::campoTesto).
     static QString comeCsv(const QAbstractItemModel& vista);
 
     int rowCount(const QModelIndex& parent = {}) const override;

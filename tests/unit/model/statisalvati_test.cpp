@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <optional>
@@ -23,6 +26,9 @@
 namespace {
 
 const QDateTime kMomento(QDate(2024, 3, 5), QTime(14, 7, 9));
+// The key of the server the tests' windows work on, and of another one.
+const QString kServer = statisalvati::chiaveServer("studio", "127.0.0.1:8080");
+const QString kAltroServer = statisalvati::chiaveServer("studio", "10.0.0.2:8080");
 // Well above the documents written here.
 constexpr qint64 kLimite = qint64(1) << 20;
 
@@ -88,15 +94,57 @@ TEST(NomiStatiSalvati, StateFileAndRestorePointNames) {
         {febbraio("../x", "*?"),
          "K58Pres_az___x_up___dal20240201_al20240229_20240305_140709.~json"},
     };
-    for (const auto& [doc, atteso] : casi)
-        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento), atteso);
+    for (const auto& [doc, atteso] : casi) {
+        // Without a key as older versions name them; with the key after the prefix.
+        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento, QString()), atteso);
+        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento, kServer),
+                  "K58Pres_s" + kServer + QString::fromLatin1(atteso).mid(7));
+    }
 
     TJson senzaUnita = febbraio();
     senzaUnita.erase("codice_unita_produttiva");
     TJson dataErrata = febbraio();
     dataErrata["al"] = "fine mese";
     for (const TJson& doc : {senzaUnita, dataErrata, TJson()})
-        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento), "");
+        EXPECT_EQ(statisalvati::nomePuntoRipristino(doc, kMomento, kServer), "");
+}
+
+// The server's key: short, the same for the same group and host, another for another server;
+// safe in a file name on any system. State files carry it too, and older names still count.
+TEST(NomiStatiSalvati, TheServerKeyInTheNamesOfStateFilesAndRestorePoints) {
+    const QRegularExpression esadecimale("^[0-9a-f]{8}$");
+    EXPECT_TRUE(esadecimale.match(kServer).hasMatch()) << kServer.toStdString();
+    EXPECT_EQ(statisalvati::chiaveServer("studio", "127.0.0.1:8080"), kServer);
+    const QString chiavi[] = {kServer,
+                              kAltroServer,
+                              statisalvati::chiaveServer("altro", "127.0.0.1:8080"),
+                              statisalvati::chiaveServer("studio", "127.0.0.1:8081"),
+                              statisalvati::chiaveServer("studio\n127.0.0.1", "8080"),
+                              statisalvati::chiaveServer("", "")};
+    for (const QString& k : chiavi)
+        EXPECT_TRUE(esadecimale.match(k).hasMatch()) << k.toStdString();
+    EXPECT_EQ(QSet<QString>(std::begin(chiavi), std::end(chiavi)).size(), int(std::size(chiavi)));
+
+    EXPECT_EQ(statisalvati::nomeFileStato(kMomento, 1, kServer),
+              "K58Pres_4535658831_s" + kServer + ".~json");
+    const struct {
+        QString nome;
+        bool stato;
+        QString server;
+    } casi[] = {
+        {"K58Pres_4535658830.~json", true, ""},
+        {"K58Pres_4535658830_s" + kServer + ".~json", true, kServer},
+        {"K58Pres_4535658830_sABCDEF12.~json", false, ""},
+        {"K58Pres_4535658830_s1234.~json", false, ""},
+        {"K58Pres_s" + kServer + "_az12_up3_dal20240201_al20240229_20240305_140709.~json", false,
+         ""},
+        {"K58Pres_4535658830_s" + kServer + ".~json.lock", false, ""},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome.toStdString());
+        EXPECT_EQ(statisalvati::isNomeFileStato(c.nome), c.stato);
+        EXPECT_EQ(statisalvati::serverFileStato(c.nome), c.server);
+    }
 }
 
 // A restore point is shown by what it is, read from its name, in Italian whatever the locale.
@@ -134,9 +182,9 @@ TEST(NomiStatiSalvati, ARestorePointIsShownByItsCompanyUnitPeriodAndMoment) {
                   QString::fromUtf8(c.testo));
     }
     // The name statisalvati makes reads back as the same point.
-    EXPECT_EQ(
-        statisalvati::descrizionePunto(statisalvati::nomePuntoRipristino(febbraio(), kMomento)),
-        "Azienda 12, unità 3, 01/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09");
+    EXPECT_EQ(statisalvati::descrizionePunto(
+                  statisalvati::nomePuntoRipristino(febbraio(), kMomento, kServer)),
+              "Azienda 12, unità 3, 01/02/2024 – 29/02/2024, punto del 05/03/2024 14:07:09");
     QLocale::setDefault(prima);
 }
 
@@ -149,10 +197,76 @@ TEST_F(StatiSalvati, OnlyTheRestorePointsOfTheCompanyUnitAndPeriodAreListedByNam
                              "K58Pres_4535658830.~json", "altro.json"})
         scrivi(file(nome), "{}");
 
-    EXPECT_EQ(statisalvati::puntiDiRipristino(FCartella, febbraio()),
+    EXPECT_EQ(statisalvati::puntiDiRipristino(FCartella, febbraio(), kServer),
               QStringList({file("K58Pres_az12_up3_dal20240201_al20240229_20240301_090000.~json"),
                            file("K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json")}));
-    EXPECT_TRUE(statisalvati::puntiDiRipristino(FCartella, febbraio(12, 4)).isEmpty());
+    EXPECT_TRUE(statisalvati::puntiDiRipristino(FCartella, febbraio(12, 4), kServer).isEmpty());
+}
+
+// The points of this server and those named without a key (older versions) are listed, by
+// their moment; another server's never are.
+TEST_F(StatiSalvati, TheRestorePointsOfThisServerAndOfOlderNamesAreListed) {
+    const QString mio = "K58Pres_s" + kServer + "_az12_up3_dal20240201_al20240229_";
+    const QString vecchio = "K58Pres_az12_up3_dal20240201_al20240229_";
+    const QString altro = "K58Pres_s" + kAltroServer + "_az12_up3_dal20240201_al20240229_";
+    for (const QString& nome : QStringList{
+             mio + "20240305_140709.~json", mio + "20240301_090000_2.~json",
+             vecchio + "20240301_090000.~json", vecchio + "20240310_080000.~json",
+             altro + "20240302_090000.~json",
+             "K58Pres_s" + kServer + "_az12_up4_dal20240201_al20240229_20240302_090000.~json"})
+        scrivi(file(nome), "{}");
+    EXPECT_EQ(statisalvati::puntiDiRipristino(FCartella, febbraio(), kServer),
+              QStringList(
+                  {file(vecchio + "20240301_090000.~json"), file(mio + "20240301_090000_2.~json"),
+                   file(mio + "20240305_140709.~json"), file(vecchio + "20240310_080000.~json")}));
+    // A session on the other server sees its own and the older ones.
+    EXPECT_EQ(
+        statisalvati::puntiDiRipristino(FCartella, febbraio(), kAltroServer),
+        QStringList({file(vecchio + "20240301_090000.~json"), file(altro + "20240302_090000.~json"),
+                     file(vecchio + "20240310_080000.~json")}));
+    // The month's points of each server, for the register.
+    const auto aziende = [&](const QString& server) {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& p : statisalvati::puntiDelMese(FCartella, QDate(2024, 2, 1), server))
+            out.emplace_back(p.azienda, p.unita);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(aziende(kServer),
+              (std::vector<std::pair<int, int>>{{12, 3}, {12, 3}, {12, 3}, {12, 3}, {12, 4}}));
+    EXPECT_EQ(aziende(kAltroServer), (std::vector<std::pair<int, int>>{{12, 3}, {12, 3}, {12, 3}}));
+}
+
+// A state file carries its window's server: left by a crash, it becomes a restore point of that
+// server, whichever server the window that finds it works on. One named as older versions did
+// becomes a point without a key, read as the current server's: nothing is lost.
+TEST_F(StatiSalvati, AnOrphanStateFileBecomesARestorePointOfItsOwnServer) {
+    const QByteArray testo = QByteArray::fromStdString(febbraio().dump());
+    const QString mioStato = "K58Pres_4535600000_s" + kServer + ".~json";
+    const QString altroStato = "K58Pres_4535600001_s" + kAltroServer + ".~json";
+    const QString vecchioStato = "K58Pres_4535600002.~json";
+    for (const QString& nome : {mioStato, altroStato, vecchioStato}) {
+        scrivi(file(nome), testo);
+        QFile f(file(nome));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) &&
+                    f.setFileTime(kMomento, QFileDevice::FileModificationTime));
+    }
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)), kServer);
+    EXPECT_TRUE(mia.nome().endsWith("_s" + kServer + ".~json")) << mia.nome().toStdString();
+    EXPECT_EQ(statisalvati::serverFileStato(mia.nome()), kServer);
+    QStringList problemi;
+    const QString radice = "_az12_up3_dal20240201_al20240229_20240305_140709.~json";
+    const QString mioPunto = "K58Pres_s" + kServer + radice;
+    const QString altroPunto = "K58Pres_s" + kAltroServer + radice;
+    const QString vecchioPunto = "K58Pres" + radice;
+    EXPECT_EQ(mia.recuperaOrfani(&problemi), QStringList({mioPunto, altroPunto, vecchioPunto}));
+    EXPECT_TRUE(problemi.isEmpty()) << problemi.join('\n').toStdString();
+    for (const QString& p : {mioPunto, altroPunto, vecchioPunto})
+        EXPECT_EQ(leggi(file(p)), testo) << p.toStdString();
+    EXPECT_EQ(statisalvati::puntiDiRipristino(FCartella, febbraio(), kServer),
+              QStringList({file(vecchioPunto), file(mioPunto)}));
+    EXPECT_EQ(statisalvati::puntiDiRipristino(FCartella, febbraio(), kAltroServer),
+              QStringList({file(vecchioPunto), file(altroPunto)}));
 }
 
 TEST_F(StatiSalvati, TheRestorePointsOfAMonthTellTheirCompanyUnitAndLastWrite) {
@@ -174,13 +288,13 @@ TEST_F(StatiSalvati, TheRestorePointsOfAMonthTellTheirCompanyUnitAndLastWrite) {
         ASSERT_TRUE(f.setFileTime(scritto, QFileDevice::FileModificationTime));
     }
     const std::vector<statisalvati::TPuntoDelMese> punti =
-        statisalvati::puntiDelMese(FCartella, QDate(2024, 2, 1));
+        statisalvati::puntiDelMese(FCartella, QDate(2024, 2, 1), kServer);
     std::vector<std::tuple<int, int, QDateTime>> visti;
     for (const auto& p : punti)
         visti.emplace_back(p.azienda, p.unita, p.scritto);
     EXPECT_EQ(visti, (std::vector<std::tuple<int, int, QDateTime>>{
                          {12, 3, scritto}, {12, 3, scritto}, {7, 0, scritto}, {8, 0, scritto}}));
-    EXPECT_TRUE(statisalvati::puntiDelMese(FCartella, QDate(2023, 2, 1)).empty());
+    EXPECT_TRUE(statisalvati::puntiDelMese(FCartella, QDate(2023, 2, 1), kServer).empty());
 }
 
 TEST_F(StatiSalvati, AnUnusableRestorePointIsNamedInItsMessage) {
@@ -408,8 +522,8 @@ TEST_F(StatiSalvati, TheWorkerWritesTheCopyWholeAndPrivate) {
 }
 
 TEST_F(StatiSalvati, WindowsOpenedTogetherGetTheirOwnStateFiles) {
-    const TFileStato primo(FCartella, kMomento);
-    const TFileStato secondo(FCartella, kMomento);
+    const TFileStato primo(FCartella, kMomento, QString());
+    const TFileStato secondo(FCartella, kMomento, QString());
     EXPECT_EQ(primo.nome(), "K58Pres_4535658830.~json");
     EXPECT_EQ(secondo.nome(), "K58Pres_4535658831.~json");
 }
@@ -423,10 +537,10 @@ TEST_F(StatiSalvati, StateFilesWithoutAnOwnerBecomeRestorePoints) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) &&
                     f.setFileTime(kMomento, QFileDevice::FileModificationTime));
     }
-    const TFileStato altraFinestra(FCartella, QDateTime(QDate(2024, 3, 6), QTime(8, 0)));
+    const TFileStato altraFinestra(FCartella, QDateTime(QDate(2024, 3, 6), QTime(8, 0)), QString());
     scrivi(file(altraFinestra.nome()), testo); // its window is still open
 
-    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)));
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)), QString());
     EXPECT_EQ(mia.recuperaOrfani(),
               QStringList({"K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json"}));
     EXPECT_EQ(leggi(file("K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json")), testo);
@@ -457,7 +571,7 @@ TEST_F(StatiSalvati, AnOrphanWithItsBaseBecomesARestorePointOfItsDocument) {
                     f.setFileTime(kMomento, QFileDevice::FileModificationTime));
     }
 
-    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)));
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)), QString());
     QStringList problemi;
     const QString punto = "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709.~json";
     EXPECT_EQ(mia.recuperaOrfani(&problemi), QStringList({punto}));
@@ -517,12 +631,12 @@ TEST_F(StatiSalvati, TwoOrphansOfAMonthWrittenInOneSecondBothBecomeRestorePoints
                     f.setFileTime(kMomento.addMSecs(ms), QFileDevice::FileModificationTime));
     }
     const QString punto = "K58Pres_az12_up3_dal20240201_al20240229_20240305_140709";
-    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)));
+    const TFileStato mia(FCartella, QDateTime(QDate(2024, 3, 7), QTime(8, 0)), QString());
     QStringList problemi;
     EXPECT_EQ(mia.recuperaOrfani(&problemi), QStringList({punto + ".~json", punto + "_2.~json"}));
     EXPECT_TRUE(problemi.isEmpty()) << problemi.join('\n').toStdString();
     // Both listed, the first one made first; each holds its own document.
-    const QStringList punti = statisalvati::puntiDiRipristino(FCartella, febbraio());
+    const QStringList punti = statisalvati::puntiDiRipristino(FCartella, febbraio(), kServer);
     EXPECT_EQ(punti, QStringList({file(punto + ".~json"), file(punto + "_2.~json")}));
     EXPECT_EQ(leggi(file(punto + ".~json")), QByteArray::fromStdString(primo.dump()));
     EXPECT_EQ(leggi(file(punto + "_2.~json")), QByteArray::fromStdString(secondo.dump()));

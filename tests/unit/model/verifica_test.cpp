@@ -337,6 +337,24 @@ TEST(Verifica, MalformedEmployeesHaveNoAnomaliesFromWhatIsMissing) {
     EXPECT_TRUE(anomalieDipendente(inRegola(), QDate()).empty());
 }
 
+// A note, an employee's name or a causale from the server that a spreadsheet would read as a
+// formula is written as a text in the review's CSV; hours and days stay numbers.
+TEST(Verifica, TheCsvKeepsFormulaLikeTextsAsTexts) {
+    using S = TRigaVerifica::Sezione;
+    const std::vector<TRigaVerifica> righe = {
+        {S::Modifica, 0, 0, 0, "=cmd|' /C calc'!A0", "comunicazioni", "+39 02 1234", "@SUM(A1)",
+         "-nota"},
+        {S::Modifica, 0, 5, 30, "Rossi Mario (1001)", "\t30 Straordinario", "0,00", "-1,50",
+         "giorno 5"},
+        {S::Riepilogo, -1, 0, 0, "Ore ordinarie", "", "12,00", "\r=1+1", "ore aggiunte"},
+    };
+    EXPECT_EQ(csvVerifica(righe),
+              "Sezione;Dipendente;Giorno;Voce;Prima;Dopo;Descrizione\r\n"
+              "Modifica;'=cmd|' /C calc'!A0;;comunicazioni;'+39 02 1234;'@SUM(A1);'-nota\r\n"
+              "Modifica;Rossi Mario (1001);5;'\t30 Straordinario;0,00;-1,50;giorno 5\r\n"
+              "Riepilogo;Ore ordinarie;;;12,00;\"'\r=1+1\";ore aggiunte\r\n");
+}
+
 TEST(Verifica, AnomalyTexts) {
     const std::pair<TAnomalia, const char*> casi[] = {
         {{TTipo::OreNonQuadrate, 5, 6, 8}, "ore ordinarie 6,00 invece di 8,00"},

@@ -1,5 +1,6 @@
 // The register of the work done: events and notes read back, an older schema migrated, states,
-// private file, a damaged database moved aside, processes writing at once.
+// private file, a damaged database moved aside with its journal, processes writing at once and
+// making a new register at once.
 
 #include "registro/registrolavoro.h"
 
@@ -206,16 +207,43 @@ TEST(RegistroLavoro, TheFileIsTheUsersOnly) {
     }
 }
 
-TEST(RegistroLavoro, ADamagedDatabaseIsMovedAsideOnceAndANewOneWorks) {
+// The damaged file goes aside with its journal and the journal's index, under the names SQLite
+// looks for beside it; neither is left to be read into the new database.
+TEST(RegistroLavoro, ADamagedDatabaseIsMovedAsideOnceWithItsJournalAndANewOneWorks) {
     QTemporaryDir dir;
     const QString percorso = dir.filePath("registro.sqlite");
-    for (const QByteArray& rotto : QList<QByteArray>{
-             QByteArray("questo non è un database SQLite, ma un testo qualunque\n").repeated(200),
-             QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xFF')}) {
-        QFile f(percorso);
+    const QByteArray wal = QByteArray("ultimi eventi del giornale\n").repeated(100);
+    const QByteArray shm(32768, '\0');
+    const auto scrivi = [](const QString& nome, const QByteArray& dati) {
+        QFile f(nome);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(rotto);
-        f.close();
+        ASSERT_EQ(f.write(dati), dati.size());
+    };
+    const auto leggi = [](const QString& nome) {
+        QFile f(nome);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    struct Caso {
+        const char* nome;
+        QByteArray rotto;
+        bool conGiornale;
+    };
+    const Caso casi[] = {
+        {"text",
+         QByteArray("questo non è un database SQLite, ma un testo qualunque\n").repeated(200),
+         false},
+        {"bad header", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xFF'), false},
+        {"text with journal", QByteArray("non è un database\n").repeated(300), true},
+        {"bad header with journal", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\x01'),
+         true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        scrivi(percorso, c.rotto);
+        if (c.conGiornale) {
+            scrivi(percorso + "-wal", wal);
+            scrivi(percorso + "-shm", shm);
+        }
         {
             TRegistroLavoro r(percorso);
             ASSERT_TRUE(r.isAperto()) << r.avviso().toStdString();
@@ -223,12 +251,21 @@ TEST(RegistroLavoro, ADamagedDatabaseIsMovedAsideOnceAndANewOneWorks) {
                 << r.avviso().toStdString();
             EXPECT_TRUE(r.registra(evento(mese(12), TTipoEvento::Salvato, 1)));
         }
-        // The damaged file is kept aside, untouched.
-        const QStringList aParte = QDir(dir.path()).entryList({"registro.sqlite.danneggiato-*"});
+        // The damaged file is kept aside, untouched, with what lay beside it.
+        const QStringList aParte =
+            QDir(dir.path()).entryList({"registro.sqlite.danneggiato-*"}, QDir::Files, QDir::Name);
         ASSERT_FALSE(aParte.isEmpty());
-        QFile vecchio(dir.filePath(aParte.last()));
-        ASSERT_TRUE(vecchio.open(QIODevice::ReadOnly));
-        EXPECT_EQ(vecchio.readAll(), rotto);
+        const QString vecchio = dir.filePath(aParte.first());
+        EXPECT_EQ(leggi(vecchio), c.rotto);
+        if (c.conGiornale) {
+            EXPECT_EQ(aParte, QStringList({aParte.first(), aParte.first() + "-shm",
+                                           aParte.first() + "-wal"}));
+            // The index is SQLite's to rebuild from the journal: only its place is checked.
+            EXPECT_EQ(leggi(vecchio + "-wal"), wal);
+            EXPECT_TRUE(QFileInfo(vecchio + "-shm").isFile());
+        } else {
+            EXPECT_EQ(aParte.size(), 1);
+        }
         // The new one opens without a word and holds what was recorded.
         {
             TRegistroLavoro r(percorso);
@@ -278,6 +315,64 @@ TEST(RegistroLavoro, ProcessesRecordingAtOnceLoseNothing) {
                   (std::map<int, int>{{0, kPerProcesso}, {1, kPerProcesso}, {2, kPerProcesso}}));
     }
     QSqlDatabase::removeDatabase("conta");
+}
+
+// Several programs start at once on a per-user folder without a register: each makes or finds
+// the new database and records all its events; none is turned away. Repeated, as the moment at
+// which they meet differs from round to round.
+TEST(RegistroLavoro, ProcessesOpeningANewRegisterAtOnceLoseNoEvent) {
+    constexpr int kGiri = 6;
+    constexpr int kProcessi = 4;
+    constexpr int kPerProcesso = 25;
+    for (int giro = 0; giro < kGiri; ++giro) {
+        SCOPED_TRACE(giro);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert("LOCALAPPDATA", home.path());
+        std::vector<std::unique_ptr<QProcess>> scrittori;
+        for (int azienda = 1; azienda <= kProcessi; ++azienda) {
+            auto proc = std::make_unique<QProcess>();
+            proc->setProcessEnvironment(ambiente);
+            proc->setProcessChannelMode(QProcess::MergedChannels);
+            proc->start(QStringLiteral(PRESENZE_SCRITTORE_REGISTRO),
+                        {"--cartella-utente", QString::number(azienda),
+                         QString::number(kPerProcesso), "--attendi"});
+            ASSERT_TRUE(proc->waitForStarted());
+            scrittori.push_back(std::move(proc));
+        }
+        // All of them started and waiting: let them go together.
+        for (auto& proc : scrittori)
+            proc->write("via\n");
+        for (auto& proc : scrittori)
+            proc->waitForBytesWritten();
+        for (auto& proc : scrittori) {
+            ASSERT_TRUE(proc->waitForFinished(120000));
+            EXPECT_EQ(proc->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(proc->exitCode(), 0) << proc->readAll().toStdString();
+        }
+        const QString percorso = QDir(home.path()).filePath("Quorvenda/registro-lavoro.sqlite");
+        ASSERT_TRUE(QFileInfo::exists(percorso));
+        // Nothing was found damaged and put aside.
+        EXPECT_EQ(QDir(QFileInfo(percorso).path()).entryList({"*.danneggiato-*"}), QStringList());
+        std::map<int, int> perAzienda;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "conta-nuovo");
+            db.setDatabaseName(percorso);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("SELECT azienda, COUNT(*) FROM eventi GROUP BY azienda"));
+            while (q.next())
+                perAzienda[q.value(0).toInt()] = q.value(1).toInt();
+            ASSERT_TRUE(q.exec("PRAGMA user_version") && q.next());
+            EXPECT_EQ(q.value(0).toInt(), TRegistroLavoro::kVersione);
+        }
+        QSqlDatabase::removeDatabase("conta-nuovo");
+        std::map<int, int> atteso;
+        for (int azienda = 1; azienda <= kProcessi; ++azienda)
+            atteso[azienda] = kPerProcesso;
+        EXPECT_EQ(perAzienda, atteso);
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // Employees and causali named for the review, its lines made from the changes, anomalies and
-// summary, and the review written as text and CSV.
+// summary, and the review written as text and CSV (texts never read as formulas).
 
 #include "presenze/model/verifica/testoverifica.h"
 
 #include "presenze/model/appunti.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -148,11 +149,19 @@ QString csvVerifica(const std::vector<TRigaVerifica>& righe) {
         const QString sezione = r.sezione == S::Modifica    ? QStringLiteral("Modifica")
                                 : r.sezione == S::Riepilogo ? QStringLiteral("Riepilogo")
                                                             : QStringLiteral("Anomalia");
-        QStringList campi{sezione, r.chi,   r.giorno > 0 ? QString::number(r.giorno) : QString(),
-                          r.cosa,  r.prima, r.dopo,
-                          r.testo};
-        for (QString& c : campi)
-            c = appunti::campo(c, QLatin1Char(';'));
+        // Hours as oreVerifica writes them are numbers; every other text is kept from being
+        // taken for a formula (a note may begin with "=" or "+").
+        const auto valore = [](const QString& v) {
+            static const QRegularExpression ore(QStringLiteral("^-?[0-9]+,[0-9]{2}$"));
+            return ore.match(v).hasMatch() ? v : appunti::campoTesto(v, QLatin1Char(';'));
+        };
+        const QStringList campi{appunti::campoTesto(sezione, QLatin1Char(';')),
+                                appunti::campoTesto(r.chi, QLatin1Char(';')),
+                                r.giorno > 0 ? QString::number(r.giorno) : QString(),
+                                appunti::campoTesto(r.cosa, QLatin1Char(';')),
+                                valore(r.prima),
+                                valore(r.dopo),
+                                appunti::campoTesto(r.testo, QLatin1Char(';'))};
         out << campi.join(QLatin1Char(';'));
     }
     return out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");

@@ -48,6 +48,7 @@ std::vector<TRigaVerifica> righeVerifica(const TVerificaPresenze& verifica,
                                          const TNomiVerifica& nomi);
 
 // The review as plain text with section titles, and as CSV (";" separated, for a
-// spreadsheet with Italian settings).
+// spreadsheet with Italian settings; hours and days as numbers, texts with an apostrophe
+// before them when a spreadsheet would read them as formulas, see appunti::campoTesto).
 QString testoVerifica(const std::vector<TRigaVerifica>& righe);
 QString csvVerifica(const std::vector<TRigaVerifica>& righe);
