@@ -2,15 +2,14 @@
 #include "app/MDIFormU.h"
 
 #include "app/CostantiPresenze.h"
+#include "JSON/formatoitaliano.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiArea>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -117,12 +116,7 @@ void TMDIForm::setLog() {
 void TMDIForm::log(const QString& s) {
     if (!swLog->isChecked())
         return;
-    const QLocale locale;
-    // The locale's long time without the time zone.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    const QDateTime now = QDateTime::currentDateTime();
-    pnlog->appendPlainText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                           locale.toString(now.time(), timeFormat.trimmed()) +
+    // Date and time in Italian, as every text of the program, whatever the system's locale.
+    pnlog->appendPlainText(testoDataOraSecondi(QDateTime::currentDateTime()) +
                            QStringLiteral(" - ") + s);
 }

@@ -4,13 +4,12 @@
 #include "presenze/registro/RegistroMeseModel.h"
 
 #include "JSON/conteggio.h"
-
-#include <QLocale>
+#include "JSON/formatoitaliano.h"
 
 namespace {
 
 QString quando(const QDateTime& t) {
-    return QLocale().toString(t.toLocalTime(), QLocale::ShortFormat);
+    return testoDataOra(t);
 }
 
 QVariant numero(const std::optional<int>& n) {
