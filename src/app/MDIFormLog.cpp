@@ -2,6 +2,7 @@
 #include "app/MDIFormU.h"
 
 #include "app/CostantiPresenze.h"
+#include "app/ImmagineScalata.h"
 #include "JSON/formatoitaliano.h"
 
 #include <QAction>
@@ -61,7 +62,9 @@ void TMDIForm::buildBackground() {
     piccolo.setPointSize(8);
     pnInfo->setFont(piccolo);
     pnInfo->document()->setDocumentMargin(2);
-    JvImage1 = new QLabel(Panel2);
+    // The logo in the strip's height, scaled down whole, at the bottom right.
+    JvImage1 = new TImmagineScalata(Panel2);
+    JvImage1->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     JvImage1->setObjectName(QStringLiteral("JvImage1"));
     JvImage1->setAccessibleName(QStringLiteral("Logo"));
     auto* infoLayout = new QHBoxLayout(Panel2);

@@ -7,6 +7,7 @@
 #include "app/ErrorReport.h"
 #include "app/FormLoginU.h"
 #include "app/FormatKeyU.h"
+#include "app/ImmagineScalata.h"
 #include "app/VerInfo.h"
 #include "update/UpdateService.h"
 #include "JSON/formatoitaliano.h"
