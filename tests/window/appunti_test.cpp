@@ -3,13 +3,13 @@
 
 #include "azioni.h"
 #include "mesetest.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaPresenzeView.h"
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloOre.h"
+#include "presenze/pannelli/StatusBar.h"
 #include "printers.h"
 
 #include <QApplication>

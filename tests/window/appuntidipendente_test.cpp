@@ -3,8 +3,8 @@
 
 #include "azioni.h"
 #include "grigliadipendentetest.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GestiGriglia.h"
+#include "presenze/pannelli/StatusBar.h"
 #include "printers.h"
 
 #include <QApplication>

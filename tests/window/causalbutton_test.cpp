@@ -1,8 +1,8 @@
 // The hour buttons: their looks, pressing and the group, accessibility, hints and painting.
 
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/pannelli/CausalButton.h"
 #include "presenze/pannelli/PannelloOre.h"
+#include "presenze/pannelli/StatusBar.h"
 
 #include <QAccessible>
 #include <QMainWindow>

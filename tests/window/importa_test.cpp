@@ -1,10 +1,10 @@
 // "Importa da file…" in an attendance window on the demo server: company 12, March 2024.
 #include "mesetest.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/importazione/DialogoMappatura.h"
 #include "presenze/importazione/ImportaFile.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/verifica/verificapresenze.h"
+#include "presenze/pannelli/StatusBar.h"
 #include "JSON/LocalOptionU.h"
 
 #include <QComboBox>

@@ -214,7 +214,8 @@ TEST_F(PannelloDipendenteTest, AsksItsHeightAndShowsOrHidesItself) {
 // The panel's grid takes the gestures of a controller like the upper grid's.
 TEST_F(PannelloDipendenteTest, ItsGridTakesTheMouseGesturesByCell) {
     TPannelloOre ore(&area);
-    TGestiGriglia gesti(pannello->griglia(), ore);
+    TGestiGriglia gesti(pannello->griglia(), {[&ore] { return ore.OreSelezionate(); },
+                                              [&ore] { ore.SetUpBtCausali(); }});
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     mostra(0);

@@ -1,11 +1,11 @@
 // Attendance window: the save and the restore points wired to the core's merge — the save's
 // sequence runs in TSalvataggioMese, a restore point is merged by fondiPuntoRipristino.
 #include "presenze/finestra/FormPresenzeU.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/model/fusione/SalvataggioMese.h"
 #include "presenze/model/fusione/fusionemese.h"
 #include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/pannelli/PannelloVerifica.h"
+#include "presenze/pannelli/StatusBar.h"
 
 #include <QCheckBox>
 

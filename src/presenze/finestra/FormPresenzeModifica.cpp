@@ -2,7 +2,6 @@
 // through and the causale lookups that share its gestures, the gestures of both grids, and
 // the undo list.
 #include "presenze/finestra/FormPresenzeU.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GestiGriglia.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
@@ -13,6 +12,7 @@
 #include "presenze/model/ListaCircolareU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/pannelli/PannelloOre.h"
+#include "presenze/pannelli/StatusBar.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/userinterface.h"
 
@@ -138,8 +138,10 @@ std::vector<TTipoCausale> TFormPresenze::tipiCausale() const {
 }
 
 void TFormPresenze::installaGesti() {
-    FGestiGr = new TGestiGriglia(*gr, *FPannelloOre, this);
-    FGestiDip = new TGestiGriglia(*grDip, *FPannelloOre, this);
+    const TGestiGriglia::TOreScelte ore{[this] { return FPannelloOre->OreSelezionate(); },
+                                        [this] { FPannelloOre->SetUpBtCausali(); }};
+    FGestiGr = new TGestiGriglia(*gr, ore, this);
+    FGestiDip = new TGestiGriglia(*grDip, ore, this);
     // In employee selection mode the upper grid only chooses employees: no fills, no paste.
     FGestiGr->setRiempimentoPossibile([this] { return !isSelezioneDipendente(); });
     FGestiGr->setModificaPossibile(

@@ -2,7 +2,6 @@
 #include "presenze/aziende/CompanySelector.h"
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/finestra/PuntiRipristino.h"
-#include "presenze/finestra/StatusBar.h"
 #include "presenze/griglie/GeometriaGriglie.h"
 #include "presenze/griglie/GrigliaDipendenteModel.h"
 #include "presenze/griglie/GrigliaPresenzeModel.h"
@@ -15,6 +14,7 @@
 #include "presenze/pannelli/PannelloDipendente.h"
 #include "presenze/pannelli/PannelloOre.h"
 #include "presenze/pannelli/PannelloVerifica.h"
+#include "presenze/pannelli/StatusBar.h"
 
 #include <QAction>
 #include <QApplication>

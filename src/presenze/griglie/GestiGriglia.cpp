@@ -8,7 +8,6 @@
 #include "presenze/model/appunti.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/presenzedoc.h"
-#include "presenze/pannelli/PannelloOre.h"
 #include "JSON/conteggio.h"
 #include "JSON/userinterface.h"
 
@@ -20,6 +19,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,8 +153,8 @@ private:
     std::optional<TScritturaOre::TGesto> FGesto;
 };
 
-TGestiGriglia::TGestiGriglia(TGrigliaPresenzeView& vista, TPannelloOre& pannello, QObject* parent)
-    : QObject(parent), FVista(vista), FPannello(pannello) {
+TGestiGriglia::TGestiGriglia(TGrigliaPresenzeView& vista, TOreScelte oreScelte, QObject* parent)
+    : QObject(parent), FVista(vista), FOreScelte(std::move(oreScelte)) {
     // The fixed rows and columns are views of their own: every part reports its mouse.
     for (QTableView* v : {static_cast<QTableView*>(&vista), vista.vistaRigheFisse(),
                           vista.vistaColonneFisse(), vista.vistaAngolo()}) {
@@ -182,11 +182,12 @@ TGrigliaModel& TGestiGriglia::modello() const {
 }
 
 double TGestiGriglia::OreSelezionate() const {
-    return FPannello.OreSelezionate();
+    return FOreScelte.ore ? FOreScelte.ore() : -1;
 }
 
 void TGestiGriglia::SetUpBtCausali() {
-    FPannello.SetUpBtCausali();
+    if (FOreScelte.rilascia)
+        FOreScelte.rilascia();
 }
 
 void TGestiGriglia::riempi(int r0, int r1, int c0, int c1, double ore) {

@@ -12,7 +12,6 @@ class QEvent;
 class QItemSelectionModel;
 class TGrigliaModel;
 class TGrigliaPresenzeView;
-class TPannelloOre;
 
 // The gestures of one attendance grid, written once for both: the mouse and the hour
 // buttons (a drag or a click fills a range, a double-click on a header or a fixed column a
@@ -26,7 +25,14 @@ class TPannelloOre;
 class TGestiGriglia : public QObject {
     Q_OBJECT
 public:
-    TGestiGriglia(TGrigliaPresenzeView& vista, TPannelloOre& pannello, QObject* parent = nullptr);
+    // The hour buttons the fills take their hours from: the hours of the pressed one (-1 when
+    // none is), and their release after a fill.
+    struct TOreScelte {
+        std::function<double()> ore;
+        std::function<void()> rilascia;
+    };
+
+    TGestiGriglia(TGrigliaPresenzeView& vista, TOreScelte oreScelte, QObject* parent = nullptr);
 
     // Fills by mouse and keys are allowed now (default: always).
     void setRiempimentoPossibile(std::function<bool()> possibile);
@@ -89,7 +95,7 @@ private:
     void riempi(int r0, int r1, int c0, int c1, double ore);
 
     TGrigliaPresenzeView& FVista;
-    TPannelloOre& FPannello;
+    TOreScelte FOreScelte;
     std::function<bool()> FRiempimentoPossibile;
     std::function<bool()> FModificaPossibile;
     QString FMotivoNonModificabile;

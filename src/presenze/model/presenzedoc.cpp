@@ -299,7 +299,7 @@ double oreCausaleGiorno(const TJson& cau, int giorno) {
     return ore;
 }
 
-const TJson* causaleByCodice(const TJson& dip, int cod) {
+const TJson* causaleByCodice(const TJson& dip, long long cod) {
     const TJson* cau = jArray(dip, K_Cau);
     if (cau == nullptr)
         return nullptr;
@@ -310,7 +310,7 @@ const TJson* causaleByCodice(const TJson& dip, int cod) {
     return nullptr;
 }
 
-TJson* causaleByCodice(TJson& dip, int cod) {
+TJson* causaleByCodice(TJson& dip, long long cod) {
     return const_cast<TJson*>(causaleByCodice(std::as_const(dip), cod));
 }
 

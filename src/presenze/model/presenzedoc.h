@@ -124,8 +124,8 @@ const TJson* pianoGiorno(const TJson& dip, int giorno);
 // Hours of causale `cau` on `giorno`: the sum of every split of every day object of that day.
 double oreCausaleGiorno(const TJson& cau, int giorno);
 // First causale of the employee with "cod" `cod`; nullptr when there is none.
-const TJson* causaleByCodice(const TJson& dip, int cod);
-TJson* causaleByCodice(TJson& dip, int cod);
+const TJson* causaleByCodice(const TJson& dip, long long cod);
+TJson* causaleByCodice(TJson& dip, long long cod);
 
 // Hours of the employee may be edited: "stato" is a number other than 2 and
 // "operazione" equals "0".

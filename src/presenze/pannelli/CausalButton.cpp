@@ -3,7 +3,7 @@
 
 #include "presenze/pannelli/CausalButton.h"
 
-#include "presenze/finestra/StatusBar.h"
+#include "presenze/pannelli/StatusBar.h"
 #include "JSON/formatoitaliano.h"
 
 #include <QAccessibleWidget>

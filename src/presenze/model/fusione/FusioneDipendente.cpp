@@ -127,21 +127,6 @@ bool uguali(Tipo tipo, const TJson* a, const TJson* b) {
     return stessoJson(*a, *b);
 }
 
-const TJson* causaleIn(const TJson& dip, long long cod) {
-    const TJson* cau = jArray(dip, K_Cau);
-    if (cau == nullptr)
-        return nullptr;
-    for (const TJson& c : *cau) {
-        if (jInt(jMember(c, K_Cod)) == cod)
-            return &c;
-    }
-    return nullptr;
-}
-
-TJson* causaleIn(TJson& dip, long long cod) {
-    return const_cast<TJson*>(causaleIn(std::as_const(dip), cod));
-}
-
 // Appends causale `da` (its days left out) to the employee's causali.
 void aggiungiCausaleDa(TJson& dip, const TJson& da) {
     TJson c = TJson::object();
@@ -360,7 +345,7 @@ TFusioneDipendente::fuso(const std::function<bool(std::size_t)>& tieniMio) const
             if (s->chiave.tipo == Tipo::Ore && s->chiave.causale == cod && !splitVuoto(s->mio))
                 return true;
         }
-        const TJson* c = causaleIn(FServer, cod);
+        const TJson* c = causaleByCodice(FServer, cod);
         const TJson* gg = c != nullptr ? jArray(*c, K_Gg) : nullptr;
         if (gg == nullptr)
             return false;
@@ -378,7 +363,7 @@ TFusioneDipendente::fuso(const std::function<bool(std::size_t)>& tieniMio) const
         const TChiaveValore& k = s->chiave;
         if (k.tipo != Tipo::Causale)
             continue;
-        TJson* c = causaleIn(r, k.causale);
+        TJson* c = causaleByCodice(r, k.causale);
         if (s->mio != nullptr) {
             if (c != nullptr)
                 aggiornaCausale(*c, *s->mio);
@@ -393,16 +378,16 @@ TFusioneDipendente::fuso(const std::function<bool(std::size_t)>& tieniMio) const
         const TChiaveValore& k = s->chiave;
         if (k.tipo != Tipo::Ore)
             continue;
-        TJson* c = causaleIn(r, k.causale);
+        TJson* c = causaleByCodice(r, k.causale);
         if (c == nullptr) {
             if (splitVuoto(s->mio))
                 continue;
             // Hours on a causale the server's copy no longer has: it comes back with them.
-            const TJson* mia = causaleIn(FMio, k.causale);
+            const TJson* mia = causaleByCodice(FMio, k.causale);
             if (mia == nullptr)
                 continue;
             aggiungiCausaleDa(r, *mia);
-            c = causaleIn(r, k.causale);
+            c = causaleByCodice(r, k.causale);
         }
         scriviSplit(*c, k.giorno, k.cdc, s->mio);
     }

@@ -1,7 +1,7 @@
 // The status bar's panels made at their widths, their texts, and the status bar found from any
 // widget of its window.
 
-#include "presenze/finestra/StatusBar.h"
+#include "presenze/pannelli/StatusBar.h"
 
 TStatusBar::TStatusBar(const QList<int>& widths, QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
