@@ -10,7 +10,6 @@
 #include "JSON/userinterface.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
 #include <cerrno>
@@ -344,14 +343,6 @@ QString testoDurata(double giorni) {
     const qint64 s = (total / 1000) % 60;
     const qint64 m = (total / 60000) % 60;
     const qint64 h = total / 3600000;
-    // The user's time separator: the first character of the short time format that is
-    // not part of a field.
-    QString sep = QStringLiteral(":");
-    for (const QChar c : QLocale().timeFormat(QLocale::ShortFormat)) {
-        if (!c.isLetter()) {
-            sep = c;
-            break;
-        }
-    }
-    return QStringLiteral("%1%2%3%4%5.%6").arg(h).arg(sep).arg(m).arg(sep).arg(s).arg(ms);
+    // The Italian time separator, whatever the system's locale.
+    return QStringLiteral("%1:%2:%3.%4").arg(h).arg(m).arg(s).arg(ms);
 }

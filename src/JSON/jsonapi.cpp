@@ -6,13 +6,13 @@
 #include "JSON/Avanzamento.h"
 #include "JSON/SessioneServizio.h"
 #include "JSON/errors.h"
+#include "JSON/formatoitaliano.h"
 #include "JSON/jsonhttp.h"
 #include "JSON/jsonutils.h"
 #include "JSON/memtablemodel.h"
 #include "JSON/userinterface.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <optional>
 
 void TLog::WriteLog(const QString& type, const QString& message) {
@@ -28,11 +28,9 @@ void TLog::WriteLog(const QString& type, const QString& message) {
 QStringList TLog::Lines() const {
     QStringList lines;
     lines.reserve(qsizetype(FEntries.size()));
-    const QLocale locale;
     for (const TEntry& entry : FEntries) {
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(entry.msecsSinceEpoch);
-        lines << entry.type + u'(' + locale.toString(when, QLocale::ShortFormat) + u')' +
-                     entry.message;
+        lines << entry.type + u'(' + testoDataOraSecondi(when) + u')' + entry.message;
     }
     return lines;
 }

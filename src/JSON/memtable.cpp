@@ -3,6 +3,8 @@
 
 #include "JSON/memtable.h"
 
+#include "JSON/formatoitaliano.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
@@ -31,11 +33,15 @@ QString typeName(TFieldType type) {
     return {};
 }
 
-// Numbers as the user reads them: locale decimal point, no group separator.
+// Numbers as the user reads them: Italian decimal comma, no group separator.
 QString floatText(double value) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+    return localeItaliano().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+// A number kept as text (a number into a string column): a decimal point, as the server
+// writes it, whatever the locale.
+QString floatData(double value) {
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString boolText(bool value) {
@@ -56,9 +62,11 @@ bool textToInt(const QString& text, qint32& out) {
 
 bool textToDouble(const QString& text, double& out) {
     bool ok = false;
+    // A decimal point as the server writes it; failing that, a decimal comma as the user
+    // writes it. Neither depends on the system's locale.
     out = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok)
-        out = QLocale().toDouble(text.trimmed(), &ok);
+        out = localeItaliano().toDouble(text.trimmed(), &ok);
     return ok && std::isfinite(out);
 }
 
@@ -91,7 +99,7 @@ QString cellText(const TCell& cell, TFieldType type) {
             const QDateTime value = DateTimeToQDateTime(*d);
             if (!value.isValid())
                 return {};
-            QString text = QLocale().toString(value.date(), QLocale::ShortFormat);
+            QString text = testoData(value.date());
             if (type == TFieldType::DateTime && value.time() != QTime(0, 0))
                 text += u' ' + value.time().toString(QStringLiteral("HH:mm:ss"));
             return text;
@@ -123,7 +131,7 @@ bool toText(const QVariant& value, const TValueKind& kind, int size, TCell& out)
     if (kind.isBool)
         text = boolText(value.toBool());
     else if (kind.id == QMetaType::Double || kind.id == QMetaType::Float)
-        text = floatText(value.toDouble());
+        text = floatData(value.toDouble());
     else if (kind.id == QMetaType::QDate)
         text = value.toDate().toString(Qt::ISODate);
     else if (kind.id == QMetaType::QDateTime)
@@ -617,7 +625,8 @@ void TMemTable::rebuildView() const {
     }
     if (FSortColumn >= 0) {
         const int column = FSortColumn;
-        const QCollator collator{QLocale()};
+        // Italian order, whatever the system's locale.
+        const QCollator collator{localeItaliano()};
         std::stable_sort(rows.begin(), rows.end(), [this, column, &collator](int a, int b) {
             return compareCells(FRows[size_t(a)][size_t(column)], FRows[size_t(b)][size_t(column)],
                                 collator) < 0;

@@ -7,6 +7,7 @@
 #include "app/CostantiPresenze.h"
 #include "app/ErrorReport.h"
 #include "app/FormatKeyU.h"
+#include "app/ImmagineScalata.h"
 #include "JSON/errors.h"
 
 #include <QCheckBox>
@@ -114,10 +115,10 @@ void TFormLogin::buildControls() {
     Button1->setAccessibleName(QStringLiteral("Login"));
     Button1->setDefault(true);
 
-    picLogo = new QLabel(this);
+    // The logo fills the rest of the dialog, scaled down whole to the room left.
+    picLogo = new TImmagineScalata(this);
     picLogo->setObjectName(QStringLiteral("picLogo"));
     picLogo->setAccessibleName(QStringLiteral("Logo"));
-    picLogo->setAlignment(Qt::AlignCenter);
     picLogo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
     auto* passwordRow = new QWidget(this);

@@ -11,7 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+class TImmagineScalata;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -59,7 +59,7 @@ private:
     QCheckBox* savePassword = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
-    QLabel* picLogo = nullptr;
+    TImmagineScalata* picLogo = nullptr;
 
     bool lexiting = true;
     TLocalOption lAuth;

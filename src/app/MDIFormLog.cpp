@@ -2,15 +2,15 @@
 #include "app/MDIFormU.h"
 
 #include "app/CostantiPresenze.h"
+#include "app/ImmagineScalata.h"
+#include "JSON/formatoitaliano.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMdiArea>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -62,7 +62,9 @@ void TMDIForm::buildBackground() {
     piccolo.setPointSize(8);
     pnInfo->setFont(piccolo);
     pnInfo->document()->setDocumentMargin(2);
-    JvImage1 = new QLabel(Panel2);
+    // The logo in the strip's height, scaled down whole, at the bottom right.
+    JvImage1 = new TImmagineScalata(Panel2);
+    JvImage1->setAlignment(Qt::AlignRight | Qt::AlignBottom);
     JvImage1->setObjectName(QStringLiteral("JvImage1"));
     JvImage1->setAccessibleName(QStringLiteral("Logo"));
     auto* infoLayout = new QHBoxLayout(Panel2);
@@ -117,12 +119,7 @@ void TMDIForm::setLog() {
 void TMDIForm::log(const QString& s) {
     if (!swLog->isChecked())
         return;
-    const QLocale locale;
-    // The locale's long time without the time zone.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    const QDateTime now = QDateTime::currentDateTime();
-    pnlog->appendPlainText(locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                           locale.toString(now.time(), timeFormat.trimmed()) +
+    // Date and time in Italian, as every text of the program, whatever the system's locale.
+    pnlog->appendPlainText(testoDataOraSecondi(QDateTime::currentDateTime()) +
                            QStringLiteral(" - ") + s);
 }

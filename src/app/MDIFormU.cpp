@@ -7,8 +7,10 @@
 #include "app/ErrorReport.h"
 #include "app/FormLoginU.h"
 #include "app/FormatKeyU.h"
+#include "app/ImmagineScalata.h"
 #include "app/VerInfo.h"
 #include "update/UpdateService.h"
+#include "JSON/formatoitaliano.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -317,7 +319,7 @@ QString TMDIForm::appInfo() const {
         chiave("ProductName"),
         chiave("LegalCopyright"),
         QStringLiteral("Versione: ") + info.GetFileVersion(),
-        QStringLiteral("Sistema operativo: ") + info.GetFileOS(),
+        QStringLiteral("Sistema operativo: ") + testoSistemaOperativo(),
         QString(),
         chiave("CompanyName"),
         chiave("Indirizzo"),

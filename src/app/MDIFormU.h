@@ -11,7 +11,7 @@
 #include <memory>
 
 class QAction;
-class QLabel;
+class TImmagineScalata;
 class QLineEdit;
 class QMdiArea;
 class QPlainTextEdit;
@@ -139,7 +139,7 @@ private:
     QWidget* Panel2 = nullptr;
     QWidget* Panel3 = nullptr;
     QTextEdit* pnInfo = nullptr;
-    QLabel* JvImage1 = nullptr;
+    TImmagineScalata* JvImage1 = nullptr;
     QPlainTextEdit* pnlog = nullptr;
     TFormCalcolatrice* FormCalcolatrice = nullptr;
     // The one register window, while it is open.

@@ -17,16 +17,29 @@
 
 namespace {
 
-// --help and --version: printed by the parser, which then ends the program.
+// --help and --version: printed by the parser, which then ends the program. The options are
+// the program's own, described in Italian (Qt's own help options are described in English);
+// Qt's texts, the parser's messages included, in Italian as the rest of the program.
 void opzioni(QCoreApplication& app) {
+    caricaTraduzioniQt(app);
     QCoreApplication::setApplicationName(QString::fromLatin1(TMDIForm::Title));
     const TVerInfoRes info(QCoreApplication::applicationFilePath());
     QCoreApplication::setApplicationVersion(info.GetFileVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription(info.GetUserDefKeyString(QStringLiteral("FileDescription")));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption aiuto(
+        {QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")},
+        QStringLiteral("Mostra questo aiuto sulle opzioni ed esce."));
+    const QCommandLineOption versione(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QStringLiteral("Mostra il prodotto e la sua versione ed esce."));
+    parser.addOption(aiuto);
+    parser.addOption(versione);
     parser.process(app);
+    if (parser.isSet(aiuto))
+        parser.showHelp(0);
+    if (parser.isSet(versione))
+        parser.showVersion();
 }
 
 bool soloInformazioni(int argc, char* argv[]) {
@@ -49,8 +62,6 @@ int main(int argc, char* argv[]) {
     }
     TPresenzeApplication app(argc, argv);
     opzioni(app);
-    // Qt's own dialogs and menus in Italian, as the rest of the program.
-    caricaTraduzioniQt(app);
     // The menu entry of the installation, and its icon for the windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("krv58-presenze"));
     QApplication::setWindowIcon(

@@ -30,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -124,7 +125,7 @@ protected:
     std::unique_ptr<TMDIForm> form;
 };
 
-const QRegularExpression Stamp(QStringLiteral(R"(^\d\d/\d\d/\d\d \d\d:\d\d:\d\d - )"));
+const QRegularExpression Stamp(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - )"));
 
 TEST_F(MainWindow, CommandsBeforeTheLoginStep) {
     EXPECT_EQ(form->windowTitle(), "KRV58 4100 Presenze");
@@ -534,7 +535,9 @@ TEST_F(MainWindow, TheInformationStripShowsTheProductLines) {
     EXPECT_EQ(righe[0], "KRV58 4100 Presenze");
     EXPECT_TRUE(righe[1].startsWith("Copyright")) << righe[1].toStdString();
     EXPECT_EQ(righe[2], QStringLiteral("Versione: ") + PRESENZE_VERSIONE);
-    EXPECT_TRUE(righe[3].startsWith("Sistema operativo: ")) << righe[3].toStdString();
+    // The system the program runs on, as it names itself.
+    EXPECT_EQ(righe[3], QStringLiteral("Sistema operativo: ") + QSysInfo::prettyProductName());
+    EXPECT_NE(righe[3], QStringLiteral("Sistema operativo: Unknown"));
     EXPECT_EQ(righe[4], "");
     EXPECT_EQ(righe[5], "Quorvenda S.r.l.");
     EXPECT_EQ(righe[10], "Web site: www.quorvenda.example");

@@ -1,4 +1,5 @@
-// The main of the widget test programs: a QApplication on the offscreen platform, in Italian.
+// The main of the widget test programs: a QApplication on the offscreen platform, with the C
+// locale as the default one.
 
 #include <QApplication>
 #include <QLocale>
@@ -6,7 +7,9 @@
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    // The program sets no locale of its own and writes its texts in Italian all the same:
+    // the windows are tested as on a system whose locale is not Italian.
+    QLocale::setDefault(QLocale::c());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

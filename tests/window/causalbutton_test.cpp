@@ -64,7 +64,7 @@ TEST_F(HourPanel, ButtonsAsDesigned) {
     // Given hours, a blank button is named by them.
     panel->button(18)->SetOrario(6.5);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->button(18))->text(QAccessible::Name),
-              QLocale().toString(6.5, 'f', 1));
+              QStringLiteral("6,5"));
     EXPECT_EQ(panel->button(21), nullptr);
     EXPECT_EQ(panel->OreSelezionate(), -1);
 }
@@ -124,7 +124,6 @@ TEST_F(HourPanel, SetDownReleasesEveryOtherButtonOfTheParent) {
 }
 
 TEST_F(HourPanel, OrarioFillsOnlyABlankCaption) {
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     TCausalButton* blank = panel->button(17);
     blank->SetOrario(7.5);
     EXPECT_EQ(blank->Caption(), "7,5");

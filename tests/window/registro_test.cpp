@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,13 +169,18 @@ TEST_F(RegistroMese, TwoSavedOneDiscardedAndTheOthersToDo) {
     EXPECT_EQ(cella("12", TRegistroMeseModel::cStato), "Salvato");
     EXPECT_EQ(cella("12", TRegistroMeseModel::cModificati), "1");
     EXPECT_EQ(cella("12", TRegistroMeseModel::cUtente), env.conn.User);
-    EXPECT_FALSE(cella("12", TRegistroMeseModel::cUltimoSalvataggio).isEmpty());
+    // Moments in Italian, as 18/12/2026 10:02, under the tests' C locale too.
+    const QRegularExpression momento(QStringLiteral(R"(\d\d/\d\d/\d{4} \d\d:\d\d$)"));
+    EXPECT_TRUE(momento.match(cella("12", TRegistroMeseModel::cUltimoSalvataggio)).hasMatch())
+        << cella("12", TRegistroMeseModel::cUltimoSalvataggio).toStdString();
     EXPECT_NE(cella("12", TRegistroMeseModel::cDipendenti).toInt(), 0);
     EXPECT_EQ(cella("30", TRegistroMeseModel::cStato), "Salvato");
     EXPECT_EQ(cella("30", TRegistroMeseModel::cModificati), "0");
     EXPECT_EQ(cella("20", TRegistroMeseModel::cStato), "Da fare");
     EXPECT_TRUE(
-        cella("20", TRegistroMeseModel::cUltimaOperazione).startsWith("Modifiche scartate"));
+        cella("20", TRegistroMeseModel::cUltimaOperazione).startsWith("Modifiche scartate "));
+    EXPECT_TRUE(momento.match(cella("20", TRegistroMeseModel::cUltimaOperazione)).hasMatch())
+        << cella("20", TRegistroMeseModel::cUltimaOperazione).toStdString();
     EXPECT_TRUE(cella("20", TRegistroMeseModel::cUltimoSalvataggio).isEmpty());
     // Every other row, units included, is to do.
     const QStringList stati = colonna(TRegistroMeseModel::cStato);

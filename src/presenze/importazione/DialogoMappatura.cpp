@@ -4,6 +4,7 @@
 #include "presenze/importazione/DialogoMappatura.h"
 
 #include "JSON/conteggio.h"
+#include "JSON/formatoitaliano.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -31,9 +32,9 @@ QString testoCella(const TCellaFoglio& c) {
     case TCellaFoglio::TTipo::Testo:
         return c.testo;
     case TCellaFoglio::TTipo::Numero:
-        return QLocale().toString(c.numero, 'g', 15);
+        return testoNumero(c.numero);
     case TCellaFoglio::TTipo::Data:
-        return QLocale().toString(c.data, QLocale::ShortFormat);
+        return testoData(c.data);
     case TCellaFoglio::TTipo::Vuota:
         break;
     }

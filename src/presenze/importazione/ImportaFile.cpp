@@ -7,11 +7,11 @@
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
 #include "JSON/conteggio.h"
+#include "JSON/formatoitaliano.h"
 #include "JSON/letturafile.h"
 #include "JSON/userinterface.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kRigheAnteprima = 1000;
 
 QString ore(double x) {
-    return QLocale(QLocale::Italian).toString(x, 'f', 2);
+    return testoDecimale(x, 2);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "presenze/pannelli/CausalButton.h"
 
 #include "presenze/pannelli/StatusBar.h"
+#include "JSON/formatoitaliano.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -92,7 +93,7 @@ void TCausalButton::SetOrario(double value) {
     FOrario = value;
     if (FCaption == QLatin1String("  ")) {
         if (value != 0)
-            FCaption = QLocale().toString(value, 'f', 1);
+            FCaption = testoDecimale(value, 1);
         updateAccessibleName();
         update();
     }

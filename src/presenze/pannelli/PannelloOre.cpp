@@ -4,8 +4,7 @@
 #include "presenze/pannelli/PannelloOre.h"
 
 #include "presenze/pannelli/CausalButton.h"
-
-#include <QLocale>
+#include "JSON/formatoitaliano.h"
 
 namespace {
 const QColor kBlue(0x00, 0x00, 0xFF);
@@ -75,7 +74,7 @@ bool TPannelloOre::setOrePredefinite(int cod, double ore) {
     if (!b)
         return false;
     b->SetOrario(ore);
-    b->SetCaption(QLocale().toString(ore, 'f', 2).trimmed());
+    b->SetCaption(testoDecimale(ore, 2));
     const QString tasto = b->property("scorciatoia").toString();
     b->setToolTip(tasto.isEmpty() ? b->Caption()
                                   : b->Caption() + QStringLiteral(" (") + tasto + QLatin1Char(')'));

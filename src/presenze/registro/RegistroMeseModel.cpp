@@ -5,13 +5,12 @@
 
 #include "presenze/model/appunti.h"
 #include "JSON/conteggio.h"
-
-#include <QLocale>
+#include "JSON/formatoitaliano.h"
 
 namespace {
 
 QString quando(const QDateTime& t) {
-    return QLocale().toString(t.toLocalTime(), QLocale::ShortFormat);
+    return testoDataOra(t);
 }
 
 QVariant numero(const std::optional<int>& n) {

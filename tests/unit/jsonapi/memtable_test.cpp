@@ -122,25 +122,39 @@ TEST_F(MemTable, ValuesConvertOrRaiseNamingTheColumn) {
     EXPECT_THROW(codice.SetAsInteger(1), TError);
 }
 
-TEST_F(MemTable, TextsFollowTheLocale) {
-    const TLocaleScope italian(QLocale(QLocale::Italian, QLocale::Italy));
-    TMemTable t;
-    t.AddField("ore", TFieldType::Float);
-    t.AddField("si", TFieldType::Boolean);
-    t.AddField("dal", TFieldType::Date);
-    t.Open();
-    t.Append();
-    t.FieldByName("ore").SetAsFloat(1234.5);
-    t.FieldByName("si").SetAsString("true");
-    t.FieldByName("dal").SetAsDateTime(ISODateToDateTime("2024-01-15T08:30:00"));
-    t.Post();
-    EXPECT_EQ(t.FieldByName("ore").AsString(), QStringLiteral("1234,5"));
-    EXPECT_EQ(t.FieldByName("si").AsString(), QStringLiteral("True"));
-    // A date column keeps the day only.
-    EXPECT_EQ(t.FieldByName("dal").AsDateTime(), ISODateToDateTime("2024-01-15"));
-    EXPECT_EQ(t.FieldByName("dal").Value(), QVariant(QDate(2024, 1, 15)));
-    EXPECT_EQ(t.FieldByName("dal").AsString(),
-              QLocale().toString(QDate(2024, 1, 15), QLocale::ShortFormat));
+TEST_F(MemTable, TextsAreItalianAndDataLocaleFreeWhateverTheLocale) {
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Italian, QLocale::Italy),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const TLocaleScope scope(locale);
+        TMemTable t;
+        t.AddField("ore", TFieldType::Float);
+        t.AddField("si", TFieldType::Boolean);
+        t.AddField("dal", TFieldType::Date);
+        t.AddField("testo", TFieldType::String);
+        t.Open();
+        t.Append();
+        t.FieldByName("ore").SetAsFloat(1234.5);
+        t.FieldByName("si").SetAsString("true");
+        t.FieldByName("dal").SetAsDateTime(ISODateToDateTime("2024-01-15T08:30:00"));
+        // A number into a string column keeps the server's decimal point.
+        t.FieldByName("testo").SetValue(7.5);
+        t.Post();
+        EXPECT_EQ(t.FieldByName("ore").AsString(), QStringLiteral("1234,5"));
+        EXPECT_EQ(t.FieldByName("si").AsString(), QStringLiteral("True"));
+        // A date column keeps the day only.
+        EXPECT_EQ(t.FieldByName("dal").AsDateTime(), ISODateToDateTime("2024-01-15"));
+        EXPECT_EQ(t.FieldByName("dal").Value(), QVariant(QDate(2024, 1, 15)));
+        EXPECT_EQ(t.FieldByName("dal").AsString(), QStringLiteral("15/01/2024"));
+        EXPECT_EQ(t.FieldByName("testo").AsString(), QStringLiteral("7.5"));
+        // Texts into a float column: the server's point first, then the user's comma.
+        t.Edit();
+        t.FieldByName("ore").SetAsString("1.234");
+        EXPECT_DOUBLE_EQ(t.FieldByName("ore").AsFloat(), 1.234);
+        t.FieldByName("ore").SetAsString("7,25");
+        EXPECT_DOUBLE_EQ(t.FieldByName("ore").AsFloat(), 7.25);
+        t.Post();
+    }
 }
 
 TEST_F(MemTable, LocateIsExactAndCaseSensitive) {

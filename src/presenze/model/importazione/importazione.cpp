@@ -7,6 +7,7 @@
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
+#include "JSON/formatoitaliano.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -43,9 +44,9 @@ QString testo(const TCellaFoglio& c) {
     case TCellaFoglio::TTipo::Numero:
         if (const auto n = intero(c.numero))
             return QString::number(*n);
-        return QString::number(c.numero, 'g', 15);
+        return testoNumero(c.numero);
     case TCellaFoglio::TTipo::Data:
-        return c.data.toString(QStringLiteral("dd/MM/yyyy"));
+        return testoData(c.data);
     case TCellaFoglio::TTipo::Vuota:
         break;
     }
