@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSplitter>
 #include <QTimer>
 
