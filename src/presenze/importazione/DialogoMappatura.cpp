@@ -34,6 +34,11 @@ QString testoCella(const TCellaFoglio& c) {
         return QLocale().toString(c.numero, 'g', 15);
     case TCellaFoglio::TTipo::Data:
         return QLocale().toString(c.data, QLocale::ShortFormat);
+    case TCellaFoglio::TTipo::Ora:
+    case TCellaFoglio::TTipo::Percentuale:
+    case TCellaFoglio::TTipo::Valuta:
+    case TCellaFoglio::TTipo::Coperta:
+        return foglio::testoMostrato(c);
     case TCellaFoglio::TTipo::Vuota:
         break;
     }

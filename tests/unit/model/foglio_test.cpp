@@ -27,7 +27,9 @@ QString fixture(const char* nome) {
     return QStringLiteral(PRESENZE_FOGLI_DIR "/") + QString::fromUtf8(nome);
 }
 
-// A sheet as text, a cell a string: "-" empty, "T:text", "N:number", "D:yyyy-MM-dd".
+// A sheet as text, a cell a string: "-" empty, "T:text", "N:number", "D:yyyy-MM-dd",
+// "H:hours" (a time), "P:" and "V:" (a percentage, an amount), "C:text" (covered by a merge);
+// " unita" after the first cell of a merge.
 TTabella tabella(const TFoglio& foglio) {
     TTabella righe;
     for (const TRigaFoglio& riga : foglio.righe) {
@@ -46,7 +48,21 @@ TTabella tabella(const TFoglio& foglio) {
             case TTipo::Data:
                 celle.push_back("D:" + c.data.toString(Qt::ISODate).toStdString());
                 break;
+            case TTipo::Ora:
+                celle.push_back("H:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Percentuale:
+                celle.push_back("P:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Valuta:
+                celle.push_back("V:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Coperta:
+                celle.push_back("C:" + c.testo.toStdString());
+                break;
             }
+            if (c.unita)
+                celle.back() += " unita";
         }
         righe.push_back(std::move(celle));
     }
@@ -189,8 +205,8 @@ TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
     const std::optional<TFoglio> foglio = foglio::leggi(fixture("presenze.xlsx"), kLimite, errore);
     ASSERT_TRUE(foglio) << errore.toStdString();
     EXPECT_EQ(foglio->formato, QStringLiteral("XLSX"));
-    // Only the first sheet. Row 4 is empty in the file; D5 is a formula without a result;
-    // C5 is a time of day (a number); E5's format has "days" in quotes (a number); G5 is a
+    // The first sheet. Row 4 is empty in the file; D5 is a formula without a result;
+    // C5 is a time of day (12 hours); E5's format has "days" in quotes (a number); G5 is a
     // date with a time; H5 is styled but empty.
     const TTabella atteso{
         {"T:Dipendente", "T:Data", "T:Ore", "T:Causale"},
@@ -198,7 +214,7 @@ TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
         {"T:Bianchi Societ\xC3\xA0", "D:2024-03-02", "N:7.5", "N:15", "T:Bianchi Societ\xC3\xA0!",
          "D:2024-03-03"},
         {},
-        {"-", "T:Nota \xE2\x82\xAC", "N:0.5", "-", "N:2.5", "T:VERO", "D:2024-03-04"},
+        {"-", "T:Nota \xE2\x82\xAC", "H:12", "-", "N:2.5", "T:VERO", "D:2024-03-04"},
     };
     EXPECT_EQ(tabella(*foglio), atteso);
 }

@@ -37,19 +37,20 @@ std::optional<long long> intero(double x) {
 
 // A cell as the clerk reads it in the file.
 QString testo(const TCellaFoglio& c) {
-    switch (c.tipo) {
-    case TCellaFoglio::TTipo::Testo:
+    if (c.tipo == TCellaFoglio::TTipo::Testo)
         return c.testo.trimmed();
-    case TCellaFoglio::TTipo::Numero:
-        if (const auto n = intero(c.numero))
-            return QString::number(*n);
-        return QString::number(c.numero, 'g', 15);
-    case TCellaFoglio::TTipo::Data:
-        return c.data.toString(QStringLiteral("dd/MM/yyyy"));
-    case TCellaFoglio::TTipo::Vuota:
-        break;
-    }
-    return {};
+    return foglio::testoMostrato(c);
+}
+
+// A cell that names an employee, a causale or a day: one covered by a merged cell reads as
+// the merged value, as the sheet shows it.
+TCellaFoglio cellaChiave(const TCellaFoglio& c) {
+    if (c.tipo != TCellaFoglio::TTipo::Coperta)
+        return c;
+    TCellaFoglio t;
+    t.tipo = TCellaFoglio::TTipo::Testo;
+    t.testo = c.testo;
+    return t;
 }
 
 std::optional<long long> interoCella(const TCellaFoglio& c) {
@@ -62,15 +63,41 @@ std::optional<long long> interoCella(const TCellaFoglio& c) {
     return ok ? std::optional(n) : std::nullopt;
 }
 
-// Hours: a number, or a text with a decimal comma or point.
-std::optional<double> numeroCella(const TCellaFoglio& c) {
-    if (c.tipo == TCellaFoglio::TTipo::Numero)
+// Hours: a number, a time, or a text with a decimal comma or point ("7,5") or a time
+// ("7:30", "07:30:00"). None with `motivo` set when the cell holds none.
+std::optional<double> oreCella(const TCellaFoglio& c, QString& motivo) {
+    using TTipo = TCellaFoglio::TTipo;
+    if (c.unita || c.tipo == TTipo::Coperta) {
+        motivo = QStringLiteral("Celle unite: lo stesso valore copre più celle.");
+        return std::nullopt;
+    }
+    switch (c.tipo) {
+    case TTipo::Numero:
+    case TTipo::Ora:
         return c.numero;
-    if (c.tipo != TCellaFoglio::TTipo::Testo)
+    case TTipo::Percentuale:
+        motivo = QStringLiteral("La cella ha il formato percentuale, non ore.");
+        return std::nullopt;
+    case TTipo::Valuta:
+        motivo = QStringLiteral("La cella ha il formato valuta, non ore.");
+        return std::nullopt;
+    case TTipo::Data:
+        motivo = QStringLiteral("La cella è una data, non ore.");
+        return std::nullopt;
+    default:
+        break;
+    }
+    motivo = QStringLiteral("Non è un numero.");
+    if (c.tipo != TTipo::Testo)
         return std::nullopt;
     QString t = c.testo.trimmed();
     static const QRegularExpression forma(
         QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    static const QRegularExpression ora(
+        QStringLiteral("^([0-9]{1,2}):([0-5][0-9])(:([0-5][0-9]))?$"));
+    if (const QRegularExpressionMatch m = ora.match(t); m.hasMatch())
+        return m.captured(1).toInt() + m.captured(2).toInt() / 60.0 +
+               m.captured(4).toInt() / 3600.0;
     if (!forma.match(t).hasMatch())
         return std::nullopt;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -174,7 +201,8 @@ TJson TMappaturaImport::comeJson() const {
             {"dipendente", colonnaDipendente},
             {"causale", colonnaCausale},
             {"data", colonnaData},
-            {"ore", colonnaOre}};
+            {"ore", colonnaOre},
+            {"foglio", foglio.toStdString()}};
     TJson giorni = TJson::array();
     for (const auto& [colonna, giorno] : colonneGiorni)
         giorni.push_back(TJson::array({colonna, giorno}));
@@ -214,6 +242,11 @@ std::optional<TMappaturaImport> TMappaturaImport::daJson(const TJson& j) {
     m.colonnaCausale = *causale;
     m.colonnaData = *data;
     m.colonnaOre = *ore;
+    if (const auto f = j.find("foglio"); f != j.end()) {
+        if (!f->is_string())
+            return std::nullopt;
+        m.foglio = QString::fromStdString(f->get<std::string>());
+    }
     if (const auto g = j.find("giorni"); g != j.end() && g->is_array()) {
         for (const TJson& e : *g) {
             if (!e.is_array() || e.size() != 2 || !e[0].is_number_integer() ||
@@ -287,6 +320,18 @@ std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const 
     return std::nullopt;
 }
 
+int foglioDaProporre(const TCartella& cartella, const QDate& mese, const QString& nome) {
+    for (int i = 0; i < int(cartella.fogli.size()); ++i) {
+        if (!nome.isEmpty() && cartella.fogli[std::size_t(i)].nome == nome)
+            return i;
+    }
+    for (int i = 0; i < int(cartella.fogli.size()); ++i) {
+        if (riconosciMappatura(cartella.fogli[std::size_t(i)], mese))
+            return i;
+    }
+    return cartella.fogli.empty() ? -1 : 0;
+}
+
 QString TAnteprimaImport::rifiutiComeTesto() const {
     QList<QStringList> righe{{QStringLiteral("Riga"), QStringLiteral("Colonna"),
                               QStringLiteral("Contenuto"), QStringLiteral("Motivo")}};
@@ -344,14 +389,19 @@ public:
                   std::vector<TRifiutoImport>& rifiuti)
         : FM(m), FMese(mese), FIndice(indice), FRifiuti(rifiuti) {}
 
-    // The row `r` of the file, `riga`.
-    void leggi(int r, const TRigaFoglio& riga) {
+    // The row `r` of the file, `riga`; `nascosta` when the file hides it.
+    void leggi(int r, const TRigaFoglio& riga, bool nascosta) {
         if (std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
                 return c.tipo == TCellaFoglio::TTipo::Vuota ||
                        (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
             }))
             return;
-        const TCellaFoglio& cd = cella(riga, FM.colonnaDipendente);
+        if (nascosta) {
+            const TCellaFoglio cd = cellaChiave(cella(riga, FM.colonnaDipendente));
+            FRifiuti.push_back({r + 1, 0, testo(cd), QStringLiteral("Riga nascosta nel file.")});
+            return;
+        }
+        const TCellaFoglio cd = cellaChiave(cella(riga, FM.colonnaDipendente));
         const QString chiave = testo(cd);
         const int dipendente = FIndice.trova(chiave);
         if (dipendente < 0) {
@@ -360,14 +410,14 @@ public:
                                      : QStringLiteral("Dipendente sconosciuto."));
             return;
         }
-        const TCellaFoglio& cc = cella(riga, FM.colonnaCausale);
+        const TCellaFoglio cc = cellaChiave(cella(riga, FM.colonnaCausale));
         const std::optional<long long> causale = interoCella(cc);
         if (!causale || *causale < 1 || *causale > 999999) {
             rifiuta(r, FM.colonnaCausale, &cc, QStringLiteral("Codice causale non valido."));
             return;
         }
         if (FM.disposizione == TDisposizione::PerGiorno) {
-            const TCellaFoglio& cg = cella(riga, FM.colonnaData);
+            const TCellaFoglio cg = cellaChiave(cella(riga, FM.colonnaData));
             QString motivo;
             const std::optional<int> giorno = giornoCella(cg, FMese, &motivo);
             if (!giorno) {
@@ -403,9 +453,10 @@ private:
 
     // The hours of a cell: none, refused, when they cannot be taken.
     std::optional<double> ore(int riga, int colonna, const TCellaFoglio& c) {
-        const std::optional<double> x = numeroCella(c);
+        QString motivo;
+        const std::optional<double> x = oreCella(c, motivo);
         if (!x || !std::isfinite(*x)) {
-            rifiuta(riga, colonna, &c, QStringLiteral("Non è un numero."));
+            rifiuta(riga, colonna, &c, x ? QStringLiteral("Non è un numero.") : motivo);
             return std::nullopt;
         }
         if (*x < 0) {
@@ -509,7 +560,7 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
     const TIndiceDipendenti indice(documento);
     TLetturaRighe lettura(m, documento.mese().inizio, indice, out.rifiuti);
     for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r)
-        lettura.leggi(r, foglio.righe[std::size_t(r)]);
+        lettura.leggi(r, foglio.righe[std::size_t(r)], foglio.isNascosta(r));
 
     const std::vector<TVoceImport>& voci = lettura.voci();
     const std::vector<QString> motiviRipetute = ripetute(voci);

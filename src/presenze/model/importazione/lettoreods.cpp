@@ -1,0 +1,342 @@
+// An ODS workbook read with Qt's XML stream reader: the automatic styles that hide sheets,
+// then each visible table row by row, repeated rows and cells expanded only where they hold
+// a value.
+
+#include "presenze/model/importazione/lettoreods.h"
+
+#include "presenze/model/importazione/costruttorefoglio.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using TTipo = TCellaFoglio::TTipo;
+
+const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+
+// The most characters a cell's text may take.
+constexpr qsizetype kMaxTestoCella = qsizetype(1) << 20;
+
+void controlla(const QXmlStreamReader& x) {
+    if (x.hasError())
+        throw TFoglioDanneggiato(QStringLiteral("l'elemento content.xml dell'archivio zip non è "
+                                                "XML valido (%1)")
+                                     .arg(x.errorString()));
+}
+
+bool in(const QXmlStreamReader& x, const QString& ns, QStringView nome) {
+    return x.name() == nome && x.namespaceUri() == ns;
+}
+
+// A count attribute (repeated, spanned): at least 1.
+qint64 conteggio(const QXmlStreamAttributes& a, const char* nome) {
+    const QStringView v = a.value(kTable, QLatin1String(nome));
+    if (v.isEmpty())
+        return 1;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok || n < 1)
+        throw TFoglioDanneggiato(QStringLiteral("l'attributo %1 vale «%2»")
+                                     .arg(QLatin1String(nome), v.left(20).toString()));
+    return n;
+}
+
+// The text of a cell: its paragraphs, one a line; its notes aside. Leaves the reader at the
+// cell's end.
+QString testoParagrafi(QXmlStreamReader& x) {
+    QString out;
+    int paragrafi = 0;
+    int inParagrafo = 0;
+    int profondita = 1;
+    const auto aggiungi = [&](QStringView s) {
+        if (out.size() + s.size() > kMaxTestoCella)
+            throw TTroppeCelle();
+        out += s;
+    };
+    while (profondita > 0 && !x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (x.name() == u"annotation") {
+                x.skipCurrentElement();
+                break;
+            }
+            ++profondita;
+            if (x.namespaceUri() != kText)
+                break;
+            if (x.name() == u"p" || x.name() == u"h") {
+                if (paragrafi++ > 0)
+                    aggiungi(u"\n");
+                ++inParagrafo;
+            } else if (x.name() == u"s") {
+                const QStringView c = x.attributes().value(kText, QLatin1String("c"));
+                const qint64 n = c.isEmpty() ? 1 : c.toLongLong();
+                if (n < 0 || n > kMaxTestoCella)
+                    throw TTroppeCelle();
+                aggiungi(QString(qsizetype(n), u' '));
+            } else if (x.name() == u"tab") {
+                aggiungi(u"\t");
+            } else if (x.name() == u"line-break") {
+                aggiungi(u"\n");
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --profondita;
+            if (x.namespaceUri() == kText && (x.name() == u"p" || x.name() == u"h"))
+                --inParagrafo;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inParagrafo > 0)
+                aggiungi(x.text());
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+TCellaFoglio testoCella(QString s) {
+    TCellaFoglio c;
+    if (!s.isEmpty()) {
+        c.tipo = TTipo::Testo;
+        c.testo = std::move(s);
+    }
+    return c;
+}
+
+bool soloCifre(const QString& s) {
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) {
+        return c.unicode() >= u'0' && c.unicode() <= u'9';
+    });
+}
+
+} // namespace
+
+std::optional<double> TLettoreOds::oreDellaDurata(QStringView durata) {
+    static const QRegularExpression forma(QStringLiteral(
+        "^(-)?P(?:([0-9]+)D)?(?:T(?:([0-9]+)H)?(?:([0-9]+)M)?(?:([0-9]+(?:[.,][0-9]+)?)S)?)?$"));
+    const QRegularExpressionMatch m = forma.match(durata.toString());
+    if (!m.hasMatch() || durata.endsWith(u'P') || durata.endsWith(u'T'))
+        return std::nullopt;
+    const auto parte = [&m](int i) {
+        QString s = m.captured(i);
+        s.replace(u',', u'.');
+        return s.isEmpty() ? 0.0 : s.toDouble();
+    };
+    const double ore = parte(2) * 24 + parte(3) + parte(4) / 60 + parte(5) / 3600;
+    if (!std::isfinite(ore))
+        return std::nullopt;
+    return m.captured(1).isEmpty() ? ore : -ore;
+}
+
+TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
+    const QXmlStreamAttributes a = x.attributes();
+    const QString tipo = a.value(kOffice, QLatin1String("value-type")).toString();
+    const QString valore = a.value(kOffice, QLatin1String("value")).toString();
+    const QString data = a.value(kOffice, QLatin1String("date-value")).toString();
+    const QString durata = a.value(kOffice, QLatin1String("time-value")).toString();
+    const QString logico = a.value(kOffice, QLatin1String("boolean-value")).toString();
+    const bool conStringa = a.hasAttribute(kOffice, QStringLiteral("string-value"));
+    const QString stringa = a.value(kOffice, QLatin1String("string-value")).toString();
+    QString mostrato = testoParagrafi(x);
+
+    const auto numero = [&](TTipo t) {
+        bool ok = false;
+        const double v = valore.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            throw TFoglioDanneggiato(
+                QStringLiteral("una cella numerica contiene «%1»").arg(valore.left(40)));
+        TCellaFoglio c;
+        c.tipo = t;
+        c.numero = v;
+        c.testo = mostrato;
+        return c;
+    };
+    if (tipo.isEmpty())
+        return testoCella(std::move(mostrato));
+    if (tipo == u"float") {
+        TCellaFoglio c = numero(TTipo::Numero);
+        // A code format ("000" shows 7 as 007): the digits the sheet shows.
+        if (c.numero >= 0 && c.numero < 1e15 && c.numero == std::floor(c.numero) &&
+            soloCifre(mostrato) && mostrato != QString::number(qint64(c.numero)) &&
+            mostrato.toLongLong() == qint64(c.numero))
+            return testoCella(std::move(mostrato));
+        c.testo.clear();
+        return c;
+    }
+    if (tipo == u"percentage")
+        return numero(TTipo::Percentuale);
+    if (tipo == u"currency")
+        return numero(TTipo::Valuta);
+    if (tipo == u"date") {
+        const QDate d = QDate::fromString(data.left(10), Qt::ISODate);
+        if (!d.isValid())
+            return testoCella(std::move(mostrato));
+        TCellaFoglio c;
+        c.tipo = TTipo::Data;
+        c.data = d;
+        return c;
+    }
+    if (tipo == u"time") {
+        const std::optional<double> ore = oreDellaDurata(durata);
+        if (!ore)
+            return testoCella(std::move(mostrato));
+        TCellaFoglio c;
+        c.tipo = TTipo::Ora;
+        c.numero = *ore;
+        return c;
+    }
+    if (tipo == u"boolean")
+        return testoCella(logico == u"true" ? QStringLiteral("VERO") : QStringLiteral("FALSO"));
+    return testoCella(conStringa ? stringa : std::move(mostrato));
+}
+
+void TLettoreOds::leggiRiga(QXmlStreamReader& x, TCostruttoreFoglio& costruttore, qint64& riga) {
+    const QXmlStreamAttributes a = x.attributes();
+    const qint64 ripetute = conteggio(a, "number-rows-repeated");
+    const QStringView visibilita = a.value(kTable, QLatin1String("visibility"));
+    const bool nascosta = visibilita == u"collapse" || visibilita == u"filter";
+    struct TCellaRiga {
+        qint64 colonna;
+        qint64 ripetute;
+        qint64 colonneUnite;
+        qint64 righeUnite;
+        TCellaFoglio cella;
+    };
+    std::vector<TCellaRiga> celle;
+    qint64 colonna = 0;
+    while (!x.atEnd()) {
+        const QXmlStreamReader::TokenType t = x.readNext();
+        if (t == QXmlStreamReader::EndElement)
+            break;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        const bool coperta = in(x, kTable, u"covered-table-cell");
+        if (!coperta && !in(x, kTable, u"table-cell")) {
+            x.skipCurrentElement();
+            continue;
+        }
+        const QXmlStreamAttributes ac = x.attributes();
+        const qint64 n = conteggio(ac, "number-columns-repeated");
+        if (coperta) {
+            x.skipCurrentElement();
+        } else {
+            const qint64 colonneUnite = conteggio(ac, "number-columns-spanned");
+            const qint64 righeUnite = conteggio(ac, "number-rows-spanned");
+            TCellaFoglio c = cella(x);
+            if (c.tipo != TTipo::Vuota || colonneUnite > 1 || righeUnite > 1) {
+                if (qint64(celle.size()) >= foglio::kMaxCelle)
+                    throw TTroppeCelle();
+                celle.push_back({colonna, n, colonneUnite, righeUnite, std::move(c)});
+            }
+        }
+        // Past a sheet's columns only empty cells may lie; the sum stays far from overflow.
+        colonna = std::min<qint64>(colonna + n, qint64(1) << 40);
+    }
+    controlla(x);
+    const auto dentro = [](qint64 v, qint64 limite) { return int(std::min(v, limite)); };
+    if (!celle.empty()) {
+        // Repeated cells are counted before they are laid out.
+        qint64 n = 0;
+        for (const TCellaRiga& c : celle)
+            n = std::min(n + c.ripetute, foglio::kMaxCelle + 1);
+        if (n > foglio::kMaxCelle || ripetute > foglio::kMaxCelle / n)
+            throw TTroppeCelle();
+        for (qint64 k = 0; k < ripetute; ++k) {
+            const int r = dentro(riga + k, TCostruttoreFoglio::kRighe);
+            if (nascosta)
+                costruttore.nascondi(r);
+            for (const TCellaRiga& c : celle) {
+                for (qint64 j = 0; j < c.ripetute; ++j) {
+                    const int col = dentro(c.colonna + j, TCostruttoreFoglio::kColonne);
+                    costruttore.poni(r, col, c.cella);
+                    if (c.colonneUnite > 1 || c.righeUnite > 1)
+                        costruttore.unisci(
+                            r, col, dentro(r + c.righeUnite - 1, TCostruttoreFoglio::kRighe),
+                            dentro(col + c.colonneUnite - 1, TCostruttoreFoglio::kColonne));
+                }
+            }
+        }
+    }
+    riga = std::min<qint64>(riga + ripetute, qint64(1) << 40);
+}
+
+void TLettoreOds::leggiTabella(QXmlStreamReader& x, TCostruttoreFoglio& costruttore) {
+    qint64 riga = 0;
+    while (!x.atEnd()) {
+        const QXmlStreamReader::TokenType t = x.readNext();
+        if (t == QXmlStreamReader::EndElement && in(x, kTable, u"table"))
+            return;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        if (in(x, kTable, u"table-row")) {
+            leggiRiga(x, costruttore, riga);
+        } else if (!in(x, kTable, u"table-header-rows") && !in(x, kTable, u"table-rows") &&
+                   !in(x, kTable, u"table-row-group")) {
+            x.skipCurrentElement();
+        }
+    }
+    controlla(x);
+}
+
+void TLettoreOds::leggiStili(QXmlStreamReader& x) {
+    QString stile;
+    int profondita = 1;
+    while (profondita > 0 && !x.atEnd()) {
+        const QXmlStreamReader::TokenType t = x.readNext();
+        if (t == QXmlStreamReader::EndElement) {
+            --profondita;
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        ++profondita;
+        if (in(x, kStyle, u"style")) {
+            const QXmlStreamAttributes a = x.attributes();
+            stile = a.value(kStyle, QLatin1String("family")) == u"table"
+                        ? a.value(kStyle, QLatin1String("name")).toString()
+                        : QString();
+        } else if (in(x, kStyle, u"table-properties") && !stile.isEmpty() &&
+                   x.attributes().value(kTable, QLatin1String("display")) == u"false") {
+            if (FStiliNascosti.size() >= foglio::kMaxCelle)
+                throw TTroppeCelle();
+            FStiliNascosti.insert(stile);
+        }
+    }
+}
+
+TCartella TLettoreOds::leggi() {
+    TCartella cartella;
+    cartella.formato = QStringLiteral("ODS");
+    qint64 contate = 0;
+    QXmlStreamReader x(FContenuto);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (in(x, kOffice, u"automatic-styles")) {
+            leggiStili(x);
+        } else if (in(x, kTable, u"table")) {
+            const QXmlStreamAttributes a = x.attributes();
+            const QString nome = a.value(kTable, QLatin1String("name")).toString();
+            if (FStiliNascosti.contains(a.value(kTable, QLatin1String("style-name")).toString())) {
+                x.skipCurrentElement();
+                continue;
+            }
+            TCostruttoreFoglio costruttore(contate);
+            leggiTabella(x, costruttore);
+            cartella.fogli.push_back(costruttore.foglio(cartella.formato, nome));
+        } else if (!in(x, kOffice, u"document-content") && !in(x, kOffice, u"body") &&
+                   !in(x, kOffice, u"spreadsheet")) {
+            x.skipCurrentElement();
+        }
+    }
+    controlla(x);
+    return cartella;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The visible sheets of an ODS workbook read from its content.xml (ODF 1.3 part 3): cells by
+// their value types, repeated and covered cells, merges, hidden sheets and rows.
+
+#include "presenze/model/importazione/foglio.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class QXmlStreamReader;
+class TCostruttoreFoglio;
+
+class TLettoreOds {
+public:
+    // `contenuto`, the bytes of content.xml, must outlive the reader.
+    explicit TLettoreOds(const QByteArray& contenuto) : FContenuto(contenuto) {}
+
+    // The workbook's visible sheets. Throws TTroppeCelle, TFoglioDanneggiato, std::bad_alloc.
+    TCartella leggi();
+
+    // The hours of an ODF duration ("PT07H30M00S", "P1DT06H"); none when it is not one.
+    static std::optional<double> oreDellaDurata(QStringView durata);
+
+private:
+    void leggiStili(QXmlStreamReader& x);
+    void leggiTabella(QXmlStreamReader& x, TCostruttoreFoglio& costruttore);
+    void leggiRiga(QXmlStreamReader& x, TCostruttoreFoglio& costruttore, qint64& riga);
+    TCellaFoglio cella(QXmlStreamReader& x);
+
+    const QByteArray& FContenuto;
+    // The automatic table styles that hide their sheet.
+    QSet<QString> FStiliNascosti;
+};
