@@ -475,3 +475,71 @@ TEST(FoglioErrori, ADeflateBombStopsWithinTheBound) {
 }
 
 } // namespace
+
+// Workbooks written by LibreOffice Calc (tests/data/fogli/rifai-con-libreoffice), each as
+// ODS and as XLSX: every visible sheet with its cells and hidden rows.
+TEST(FoglioCalc, EveryCellReadsAsTheSheetShowsIt) {
+    struct TFoglioAtteso {
+        std::string nome;
+        TTabella celle;
+        std::vector<int> nascoste;
+    };
+    const std::vector<TFoglioAtteso> colonne{
+        {"Copertina", {{"T:Presenze di marzo 2024"}, {"T:Ditta Rossi"}}, {}},
+        // "Vecchia", hidden, is never read.
+        {"Ore",
+         {{"T:Marzo 2024 unita", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024",
+           "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024",
+           "C:Marzo 2024"},
+          {"T:Dipendente", "T:Causale", "N:4", "N:5", "N:6", "N:7", "N:8", "N:9", "N:10", "N:11",
+           "N:12", "T:Note"},
+          // 06:30, 08:00, 07:15 as times; 30:00 as [hh]:mm; =C3+1/24; 7 with the format "000".
+          {"N:101", "N:1", "H:6.5", "H:8", "H:7.25", "N:7.5", "T:7:30", "-", "H:30", "H:7.5", "-",
+           "T:007"},
+          // 4 merged over two days; 50%; € 8,00; a formula giving a text.
+          {"N:101", "N:21", "N:4 unita", "C:4", "P:0.5", "V:8", "T:7h30", "T:7.30 ore", "T:2,5"},
+          {"N:101", "N:20", "N:8"},
+          {"T:A-7", "N:1", "-", "-", "-", "-", "-", "-", "H:8"}},
+         {4}},
+    };
+    // The same in the 1904 date system: the dates as shown.
+    const std::vector<TFoglioAtteso> giorni{{"Ore",
+                                             {{"T:Dipendente", "T:Data", "T:Causale", "T:Ore"},
+                                              {"N:101", "D:2024-03-04", "N:1", "H:6.5"},
+                                              {"N:101", "T:06/03/2024", "N:1", "T:7:30"},
+                                              {"N:101", "T:2024-03-07", "N:1", "T:07:30"},
+                                              {"N:101", "T:08.03.2024", "N:1", "N:7.5"},
+                                              {"N:101", "T:9/3/2024", "N:1", "T:7,5"},
+                                              // =DATE(2024;3;12), =TIME(8;0;0); =3+4.
+                                              {"N:101", "D:2024-03-12", "N:1", "H:8"},
+                                              {"N:101", "D:2024-03-13", "N:1", "N:7"},
+                                              {"N:101", "D:2024-03-14", "N:1", "T:7h30"},
+                                              {"N:101", "D:2024-03-15", "N:1", "H:30"},
+                                              {"N:101", "T:6/3/24", "N:1", "N:2"},
+                                              {"N:101", "T:marzo 16", "N:1", "N:2"}},
+                                             {}}};
+    const struct {
+        const char* file;
+        const std::vector<TFoglioAtteso>& fogli;
+    } casi[] = {
+        {"calc-colonne.ods", colonne},    {"calc-colonne.xlsx", colonne},
+        {"calc-giorni.ods", giorni},      {"calc-giorni.xlsx", giorni},
+        {"calc-giorni-1904.ods", giorni}, {"calc-giorni-1904.xlsx", giorni},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.file);
+        QString errore;
+        const std::optional<TCartella> cartella =
+            foglio::leggiCartella(fixture(caso.file), kLimite, errore);
+        ASSERT_TRUE(cartella) << errore.toStdString();
+        std::vector<TFoglioAtteso> letti;
+        for (const TFoglio& f : cartella->fogli)
+            letti.push_back({f.nome.toStdString(), tabella(f), f.righeNascoste});
+        ASSERT_EQ(letti.size(), caso.fogli.size());
+        for (std::size_t i = 0; i < letti.size(); ++i) {
+            EXPECT_EQ(letti[i].nome, caso.fogli[i].nome);
+            EXPECT_EQ(letti[i].celle, caso.fogli[i].celle);
+            EXPECT_EQ(letti[i].nascoste, caso.fogli[i].nascoste);
+        }
+    }
+}

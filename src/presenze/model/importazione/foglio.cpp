@@ -614,12 +614,8 @@ QString testoMostrato(const TCellaFoglio& c) {
             .arg(minuti % 60, 2, 10, QLatin1Char('0'));
     }
     case TCellaFoglio::TTipo::Percentuale:
-        if (!c.testo.isEmpty())
-            return c.testo;
         return italiano.toString(c.numero * 100, 'g', 15) + QLatin1Char('%');
     case TCellaFoglio::TTipo::Valuta:
-        if (!c.testo.isEmpty())
-            return c.testo;
         return italiano.toString(c.numero, 'f', 2);
     case TCellaFoglio::TTipo::Vuota:
         break;

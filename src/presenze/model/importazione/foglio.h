@@ -26,8 +26,7 @@ struct TCellaFoglio {
     };
     TTipo tipo = TTipo::Vuota;
     // Testo: the text as written in the file, or as the sheet shows a number with a code
-    // format ("000" shows 7 as 007). Coperta: the merged value as shown. Percentuale, Valuta:
-    // the text the file shows, when it has one.
+    // format ("000" shows 7 as 007). Coperta: the merged value as shown.
     QString testo;
     // Numero: the cell's value.
     double numero = 0;

@@ -156,7 +156,6 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
         TCellaFoglio c;
         c.tipo = t;
         c.numero = v;
-        c.testo = mostrato;
         return c;
     };
     if (tipo.isEmpty())
@@ -168,7 +167,6 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
             soloCifre(mostrato) && mostrato != QString::number(qint64(c.numero)) &&
             mostrato.toLongLong() == qint64(c.numero))
             return testoCella(std::move(mostrato));
-        c.testo.clear();
         return c;
     }
     if (tipo == u"percentage")

@@ -375,6 +375,9 @@ TCellaFoglio TLettoreXlsx::cella(QStringView tipo, int stile, const QString& val
         }
         break;
     case TGenere::Ora:
+        // To the second: a day's fraction is rarely exact in binary (6:30 is 0.2708333…).
+        if (std::abs(x) < 1e9)
+            return numeroCella(TTipo::Ora, std::round(x * 86400) / 3600);
         return numeroCella(TTipo::Ora, x * 24);
     case TGenere::Percentuale:
         return numeroCella(TTipo::Percentuale, x);
