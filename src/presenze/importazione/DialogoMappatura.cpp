@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -52,24 +53,19 @@ void scegli(QComboBox* combo, int colonna) {
 
 } // namespace
 
-TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImport& proposta,
+TDialogoMappatura::TDialogoMappatura(const TCartella& cartella, const TMappaturaImport& proposta,
                                      const QDate& mese, const QString& nomeFile, QWidget* parent)
-    : QDialog(parent), FFoglio(foglio), FMese(mese) {
+    : QDialog(parent), FCartella(cartella), FMese(mese), FNomeFile(nomeFile) {
     setObjectName(QStringLiteral("DialogoMappatura"));
     setWindowTitle(QStringLiteral("Importa da file: colonne"));
     setAccessibleName(windowTitle());
 
-    int colonne = 0;
-    const int righe = std::min<int>(int(foglio.righe.size()), kRigheMostrate);
-    for (const TRigaFoglio& r : foglio.righe)
-        colonne = std::max(colonne, int(r.size()));
-
-    auto* file = new QLabel(QStringLiteral("File: %1 (%2, %3)")
-                                .arg(nomeFile, foglio.formato,
-                                     conteggio(qint64(foglio.righe.size()), QStringLiteral("riga"),
-                                               QStringLiteral("righe"))),
-                            this);
-    file->setAccessibleName(file->text());
+    lbFile = new QLabel(this);
+    cbFoglio = new QComboBox(this);
+    cbFoglio->setObjectName(QStringLiteral("cbFoglio"));
+    for (const TFoglio& f : cartella.fogli)
+        cbFoglio->addItem(f.nome.isEmpty() ? QStringLiteral("(unico)") : f.nome);
+    cbFoglio->setEnabled(cartella.fogli.size() > 1);
     rbPerGiorno =
         new QRadioButton(QStringLiteral("Una riga per dipendente, giorno e causale"), this);
     rbPerGiorno->setObjectName(QStringLiteral("rbPerGiorno"));
@@ -84,14 +80,10 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
 
     sbIntestazione = new QSpinBox(this);
     sbIntestazione->setObjectName(QStringLiteral("sbIntestazione"));
-    sbIntestazione->setRange(0, std::max(1, righe));
     sbIntestazione->setSpecialValueText(QStringLiteral("nessuna"));
     const auto combo = [&](const char* nome) {
         auto* c = new QComboBox(this);
         c->setObjectName(QLatin1String(nome));
-        c->addItem(QStringLiteral("(nessuna)"), -1);
-        for (int i = 0; i < colonne; ++i)
-            c->addItem(nomeColonna(i), i);
         return c;
     };
     cbDipendente = combo("cbDipendente");
@@ -106,6 +98,7 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
         w->setAccessibleName(etichetta);
         campi->addRow(etichetta, w);
     };
+    riga(QStringLiteral("Foglio"), cbFoglio);
     riga(QStringLiteral("Riga di intestazione"), sbIntestazione);
     riga(QStringLiteral("Dipendente (codice o codice fiscale)"), cbDipendente);
     riga(QStringLiteral("Causale (codice)"), cbCausale);
@@ -113,12 +106,7 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     riga(QStringLiteral("Ore"), cbOre);
     riga(QStringLiteral("Giorni in colonna"), lbGiorni);
 
-    FRighe = new QStandardItemModel(righe, colonne, this);
-    for (int r = 0; r < righe; ++r) {
-        const TRigaFoglio& x = foglio.righe[std::size_t(r)];
-        for (int c = 0; c < int(x.size()); ++c)
-            FRighe->setItem(r, c, new QStandardItem(testoCella(x[std::size_t(c)])));
-    }
+    FRighe = new QStandardItemModel(this);
     FVista = new QTableView(this);
     FVista->setObjectName(QStringLiteral("grRigheFile"));
     FVista->setAccessibleName(QStringLiteral("Prime righe del file"));
@@ -137,7 +125,7 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     connect(pulsanti, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(file);
+    layout->addWidget(lbFile);
     layout->addWidget(rbPerGiorno);
     layout->addWidget(rbInColonna);
     layout->addLayout(campi);
@@ -145,12 +133,64 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     layout->addWidget(pulsanti);
     resize(900, 600);
 
+    int primo = 0;
+    for (int i = 0; i < int(cartella.fogli.size()); ++i) {
+        if (cartella.fogli[std::size_t(i)].nome == proposta.foglio) {
+            primo = i;
+            break;
+        }
+    }
+    cbFoglio->setCurrentIndex(primo);
+    mostraFoglio(primo);
     setMappatura(proposta);
     for (QComboBox* c : {cbDipendente, cbData, cbCausale, cbOre})
         connect(c, &QComboBox::currentIndexChanged, this, &TDialogoMappatura::aggiorna);
     connect(rbPerGiorno, &QRadioButton::toggled, this, &TDialogoMappatura::aggiorna);
     connect(sbIntestazione, &QSpinBox::valueChanged, this, &TDialogoMappatura::aggiorna);
+    // Another sheet: its own columns, as recognised in it.
+    connect(cbFoglio, &QComboBox::currentIndexChanged, this, [this](int i) {
+        mostraFoglio(i);
+        setMappatura(FFoglio ? riconosciMappatura(*FFoglio, FMese).value_or(TMappaturaImport())
+                             : TMappaturaImport());
+    });
     aggiorna();
+}
+
+void TDialogoMappatura::mostraFoglio(int indice) {
+    FFoglio = indice >= 0 && std::size_t(indice) < FCartella.fogli.size()
+                  ? &FCartella.fogli[std::size_t(indice)]
+                  : &FNessuno;
+    const TFoglio& foglio = *FFoglio;
+    int colonne = 0;
+    const int righe = std::min<int>(int(foglio.righe.size()), kRigheMostrate);
+    for (const TRigaFoglio& r : foglio.righe)
+        colonne = std::max(colonne, int(r.size()));
+    lbFile->setText(QStringLiteral("File: %1 (%2, %3)")
+                        .arg(FNomeFile, FCartella.formato,
+                             conteggio(qint64(foglio.righe.size()), QStringLiteral("riga"),
+                                       QStringLiteral("righe"))));
+    lbFile->setAccessibleName(lbFile->text());
+
+    const QSignalBlocker bloccoIntestazione(sbIntestazione);
+    sbIntestazione->setRange(0, std::max(1, righe));
+    for (QComboBox* c : {cbDipendente, cbData, cbCausale, cbOre}) {
+        const QSignalBlocker blocco(c);
+        c->clear();
+        c->addItem(QStringLiteral("(nessuna)"), -1);
+        for (int i = 0; i < colonne; ++i)
+            c->addItem(nomeColonna(i), i);
+    }
+    FRighe->clear();
+    FRighe->setRowCount(righe);
+    FRighe->setColumnCount(colonne);
+    for (int r = 0; r < righe; ++r) {
+        const TRigaFoglio& x = foglio.righe[std::size_t(r)];
+        for (int c = 0; c < int(x.size()); ++c)
+            FRighe->setItem(r, c, new QStandardItem(testoCella(x[std::size_t(c)])));
+        if (foglio.isNascosta(r))
+            FRighe->setVerticalHeaderItem(
+                r, new QStandardItem(QStringLiteral("%1 (nascosta)").arg(r + 1)));
+    }
 }
 
 void TDialogoMappatura::setMappatura(const TMappaturaImport& m) {
@@ -167,6 +207,7 @@ void TDialogoMappatura::setMappatura(const TMappaturaImport& m) {
 
 TMappaturaImport TDialogoMappatura::mappatura() const {
     TMappaturaImport m;
+    m.foglio = FFoglio->nome;
     m.disposizione = rbPerGiorno->isChecked() ? TMappaturaImport::TDisposizione::PerGiorno
                                               : TMappaturaImport::TDisposizione::GiorniInColonna;
     m.rigaIntestazione = sbIntestazione->value() - 1;
@@ -176,7 +217,7 @@ TMappaturaImport TDialogoMappatura::mappatura() const {
         m.colonnaData = cbData->currentData().toInt();
         m.colonnaOre = cbOre->currentData().toInt();
     } else {
-        m.colonneGiorni = colonneGiorni(FFoglio, m.rigaIntestazione, FMese);
+        m.colonneGiorni = colonneGiorni(*FFoglio, m.rigaIntestazione, FMese);
         m.colonneGiorni.erase(m.colonnaDipendente);
         m.colonneGiorni.erase(m.colonnaCausale);
     }
@@ -224,9 +265,9 @@ void TDialogoMappatura::aggiorna() {
 }
 
 std::optional<TMappaturaImport>
-TDialogoMappatura::chiedi(const TFoglio& foglio, const TMappaturaImport& proposta,
+TDialogoMappatura::chiedi(const TCartella& cartella, const TMappaturaImport& proposta,
                           const QDate& mese, const QString& nomeFile, QWidget* parent) {
-    TDialogoMappatura dialogo(foglio, proposta, mese, nomeFile, parent);
+    TDialogoMappatura dialogo(cartella, proposta, mese, nomeFile, parent);
     if (dialogo.exec() != QDialog::Accepted)
         return std::nullopt;
     const TMappaturaImport m = dialogo.mappatura();
