@@ -354,6 +354,50 @@ TEST(FoglioErrori, DamagedCopiesOfAWorkbookAreReadOrRefused) {
     }
 }
 
+// Every sheet of a workbook as text, with its name and hidden rows.
+std::vector<std::pair<std::string, TTabella>> fogli(const TCartella& cartella) {
+    std::vector<std::pair<std::string, TTabella>> out;
+    for (const TFoglio& f : cartella.fogli) {
+        std::string nome = f.nome.toStdString();
+        for (const int r : f.righeNascoste)
+            nome += " " + std::to_string(r);
+        out.emplace_back(std::move(nome), tabella(f));
+    }
+    return out;
+}
+
+// Every one-byte change of a workbook LibreOffice wrote, in each format: refused as damaged
+// (a zip entry's CRC, size or index), or read as the original when the byte says nothing of
+// the cells (a date in a zip header). Never other values without a word.
+TEST(FoglioErrori, EveryChangedByteIsRefusedOrChangesNoCell) {
+    for (const char* nome : {"calc-mese.ods", "calc-mese.xlsx"}) {
+        SCOPED_TRACE(nome);
+        QFile originale(fixture(nome));
+        ASSERT_TRUE(originale.open(QIODevice::ReadOnly));
+        const QByteArray dati = originale.readAll();
+        QString errore;
+        const std::optional<TCartella> atteso =
+            foglio::leggiCartellaDati(dati, QString::fromUtf8(nome), errore);
+        ASSERT_TRUE(atteso) << errore.toStdString();
+        const auto celle = fogli(*atteso);
+        int lette = 0;
+        for (qsizetype i = 0; i < dati.size(); ++i) {
+            QByteArray copia = dati;
+            copia[i] = char(copia[i] ^ 0x01);
+            const std::optional<TCartella> letta =
+                foglio::leggiCartellaDati(copia, QString::fromUtf8(nome), errore);
+            if (!letta) {
+                EXPECT_TRUE(errore.startsWith(QStringLiteral("Il file ") + nome))
+                    << i << ": " << errore.toStdString();
+                continue;
+            }
+            ++lette;
+            EXPECT_EQ(fogli(*letta), celle) << "byte " << i;
+        }
+        EXPECT_GT(lette, 0);
+    }
+}
+
 // A source of `totale` zero bytes for libzip, made as they are read.
 struct TZeri {
     zip_uint64_t totale = 0;

@@ -267,10 +267,14 @@ std::vector<TLettoreXlsx::TFoglioElencato> TLettoreXlsx::elencoFogli(QString& st
                                                       ? destinazione.mid(1)
                                                       : QStringLiteral("xl/") + destinazione);
             const QStringView tipo = a.value(QLatin1String("Type"));
-            if (tipo.endsWith(u"/sharedStrings"))
-                stringhe = parte;
-            else if (tipo.endsWith(u"/styles"))
-                stili = parte;
+            // Named by the workbook, they must be there: without them texts or formats would
+            // read as other values.
+            if (tipo.endsWith(u"/sharedStrings") || tipo.endsWith(u"/styles")) {
+                if (FVoce(parte.toStdString()) == nullptr)
+                    throw TFoglioDanneggiato(
+                        QStringLiteral("manca l'elemento %1 dell'archivio zip").arg(parte));
+                (tipo.endsWith(u"/styles") ? stili : stringhe) = parte;
+            }
             parti.insert(a.value(QLatin1String("Id")).toString(), parte);
         }
         controlla(x, relazioni);
