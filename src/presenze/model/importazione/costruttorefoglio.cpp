@@ -6,8 +6,8 @@
 #include <algorithm>
 
 void TCostruttoreFoglio::conta(qint64 n) {
-    FContate += n;
-    if (FContate > foglio::kMaxCelle)
+    FConteggio.poste += n;
+    if (FConteggio.poste > foglio::kMaxCelle)
         throw TTroppeCelle();
 }
 
@@ -52,7 +52,7 @@ TFoglio TCostruttoreFoglio::foglio(const QString& formato, const QString& nome) 
         if (i + 1 == FCelle.size() || FCelle[i + 1].riga != c.riga)
             totale += c.colonna + 1;
     }
-    if (totale > foglio::kMaxCelle)
+    if (totale > foglio::kMaxCelle - FConteggio.disposte)
         throw TTroppeCelle();
 
     TFoglio out;
@@ -101,7 +101,10 @@ TFoglio TCostruttoreFoglio::foglio(const QString& formato, const QString& nome) 
     for (TRigaFoglio& riga : out.righe) {
         while (!riga.empty() && riga.back().tipo == TCellaFoglio::TTipo::Vuota)
             riga.pop_back();
+        FConteggio.disposte += qint64(riga.size());
     }
+    if (FConteggio.disposte > foglio::kMaxCelle)
+        throw TTroppeCelle();
     while (!out.righe.empty() && out.righe.back().empty())
         out.righe.pop_back();
     std::sort(FNascoste.begin(), FNascoste.end());

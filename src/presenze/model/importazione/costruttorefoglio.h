@@ -28,8 +28,14 @@ public:
     static constexpr int kRighe = 1'048'576;
     static constexpr int kColonne = 16'384;
 
-    // `contate` counts the cells of every sheet of the file against kMaxCelle.
-    explicit TCostruttoreFoglio(qint64& contate) : FContate(contate) {}
+    // What the sheets of one file hold, against kMaxCelle: the cells placed, and those of
+    // the rows laid out (empty ones and those under merges included).
+    struct TConteggio {
+        qint64 poste = 0;
+        qint64 disposte = 0;
+    };
+
+    explicit TCostruttoreFoglio(TConteggio& conteggio) : FConteggio(conteggio) {}
 
     // The cell at (`riga`, `colonna`), 0-based; the last one placed at a cell wins. Throws
     // TTroppeCelle past the bound, TFoglioDanneggiato outside a sheet.
@@ -40,7 +46,8 @@ public:
     void unisci(int riga, int colonna, int ultimaRiga, int ultimaColonna);
 
     // The sheet laid out: merged cells covered, empty cells at the end of a row and empty rows
-    // at the end dropped. Throws TTroppeCelle when the rows hold more than kMaxCelle cells.
+    // at the end dropped. Throws TTroppeCelle when the rows of the file's sheets would hold
+    // more than kMaxCelle cells.
     TFoglio foglio(const QString& formato, const QString& nome);
 
 private:
@@ -54,7 +61,7 @@ private:
     };
     void conta(qint64 n = 1);
 
-    qint64& FContate;
+    TConteggio& FConteggio;
     std::vector<TPosta> FCelle;
     std::vector<int> FNascoste;
     std::vector<TUnione> FUnioni;

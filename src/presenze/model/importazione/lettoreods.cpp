@@ -313,7 +313,7 @@ void TLettoreOds::leggiStili(QXmlStreamReader& x) {
 TCartella TLettoreOds::leggi() {
     TCartella cartella;
     cartella.formato = QStringLiteral("ODS");
-    qint64 contate = 0;
+    TCostruttoreFoglio::TConteggio celle;
     QXmlStreamReader x(FContenuto);
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
@@ -327,7 +327,7 @@ TCartella TLettoreOds::leggi() {
                 x.skipCurrentElement();
                 continue;
             }
-            TCostruttoreFoglio costruttore(contate);
+            TCostruttoreFoglio costruttore(celle);
             leggiTabella(x, costruttore);
             cartella.fogli.push_back(costruttore.foglio(cartella.formato, nome));
         } else if (!in(x, kOffice, u"document-content") && !in(x, kOffice, u"body") &&

@@ -475,11 +475,11 @@ TCartella TLettoreXlsx::leggi() {
         leggiStili(stili);
     TCartella cartella;
     cartella.formato = QStringLiteral("XLSX");
-    qint64 contate = 0;
+    TCostruttoreFoglio::TConteggio celle;
     for (const TFoglioElencato& f : elenco) {
         if (f.nascosto)
             continue;
-        TCostruttoreFoglio costruttore(contate);
+        TCostruttoreFoglio costruttore(celle);
         leggiFoglio(f.parte, costruttore);
         cartella.fogli.push_back(costruttore.foglio(cartella.formato, f.nome));
     }
