@@ -286,6 +286,8 @@ TEST(FoglioErrori, RefusedFilesGetAClearMessage) {
         {"an old Excel file",
          scrivi("ore.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + casuale), kLimite,
          QStringLiteral("vecchio formato di Excel")},
+        {"an old Excel file LibreOffice wrote", fixture("calc-mese.xls"), kLimite,
+         QStringLiteral("vecchio formato di Excel")},
         {"a text document", fixture("testo.odt"), kLimite, nonLeggibile},
         {"an archive of other files", fixture("archivio.zip"), kLimite, nonLeggibile},
         {"a truncated XLSX", fixture("troncato.xlsx"), kLimite, danneggiato},
