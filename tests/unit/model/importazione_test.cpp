@@ -237,6 +237,49 @@ TEST_F(Importazione, DaysAcrossAreReadLikeTheGridsCopy) {
     EXPECT_EQ(a.rifiuti[1].motivo, "Giorno senza contratto.");
 }
 
+// Hours and dates written as text, as time clocks export them: each read or refused.
+TEST_F(Importazione, HoursAndDatesAsTextAreReadOrRefused) {
+    const struct {
+        const char* data;
+        const char* ore;
+        std::optional<double> letto; // none: refused with `motivo`
+        const char* motivo;
+    } casi[] = {
+        {"11/03/2024", "7:30", 7.5, ""},
+        {"12/03/2024", "07:45:36", 7.76, ""},
+        {"13/03/2024", " 8 ", 8, ""},
+        {"14/03/2024", "+5.", 5, ""},
+        {"15/03/2024", ",5", 0.5, ""},
+        {"18/03/2024", "7:3", {}, "Non è un numero."},
+        {"19/03/2024", "7:60", {}, "Non è un numero."},
+        {"20/03/2024", "1e5", {}, "Non è un numero."},
+        {"21/03/2024", "7,5,0", {}, "Non è un numero."},
+        {"22/03/2024", "25:00", {}, "Più di 24 ore."},
+        {"2024-3-25", "1", 1, ""},
+        {"26.3.2024", "1", 1, ""},
+        {"27-03-2024", "1", 1, ""},
+        {"2024/03/28", "1", {}, "Data non valida."},
+        {"29/03/24", "1", {}, "Data non valida."},
+        {"31/02/2024", "1", {}, "Data non valida."},
+        {"003/03/2024", "1", {}, "Data non valida."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.data) + " " + c.ore);
+        const TFoglio f = foglio(
+            {riga({"Dipendente", "Data", "Causale", "Ore"}), riga({"101", c.data, "21", c.ore})});
+        const TAnteprimaImport a = anteprimaImport(f, perGiorno, documento, scrittura);
+        if (c.letto) {
+            ASSERT_EQ(a.modifiche.size(), 1u);
+            EXPECT_NEAR(a.modifiche[0].dopo, *c.letto, 1e-9);
+            EXPECT_TRUE(a.rifiuti.empty());
+        } else {
+            ASSERT_EQ(a.rifiuti.size(), 1u);
+            EXPECT_EQ(a.rifiuti[0].motivo, QString::fromUtf8(c.motivo));
+            EXPECT_TRUE(a.modifiche.empty());
+        }
+    }
+}
+
 // Workbooks written by LibreOffice Calc (tests/data/fogli/rifai-con-libreoffice): the sheet
 // proposed past the cover and the hidden copy, and the same preview from ODS and XLSX, in
 // either date system.
