@@ -41,9 +41,12 @@ void TCostruttoreFoglio::unisci(int riga, int colonna, int ultimaRiga, int ultim
 }
 
 TFoglio TCostruttoreFoglio::foglio(const QString& formato, const QString& nome) {
-    std::stable_sort(FCelle.begin(), FCelle.end(), [](const TPosta& a, const TPosta& b) {
+    // Most files list their cells in order already.
+    const auto prima = [](const TPosta& a, const TPosta& b) {
         return a.riga != b.riga ? a.riga < b.riga : a.colonna < b.colonna;
-    });
+    };
+    if (!std::is_sorted(FCelle.begin(), FCelle.end(), prima))
+        std::stable_sort(FCelle.begin(), FCelle.end(), prima);
     qint64 totale = 0;
     int colonne = 0;
     for (std::size_t i = 0; i < FCelle.size(); ++i) {

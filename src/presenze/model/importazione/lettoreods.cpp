@@ -6,6 +6,7 @@
 
 #include "presenze/model/importazione/costruttorefoglio.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -35,17 +36,43 @@ bool in(const QXmlStreamReader& x, const QString& ns, QStringView nome) {
     return x.name() == nome && x.namespaceUri() == ns;
 }
 
-// A count attribute (repeated, spanned): at least 1.
-qint64 conteggio(const QXmlStreamAttributes& a, const char* nome) {
-    const QStringView v = a.value(kTable, QLatin1String(nome));
-    if (v.isEmpty())
-        return 1;
+// The value of a count attribute (repeated, spanned) `nome`: at least 1.
+qint64 numeroAttributo(QStringView nome, QStringView v) {
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (!ok || n < 1)
-        throw TFoglioDanneggiato(QStringLiteral("l'attributo %1 vale «%2»")
-                                     .arg(QLatin1String(nome), v.left(20).toString()));
+        throw TFoglioDanneggiato(
+            QStringLiteral("l'attributo %1 vale «%2»").arg(nome.toString(), v.left(20).toString()));
     return n;
+}
+
+// A count attribute of the table namespace: 1 when there is none.
+qint64 conteggio(const QXmlStreamAttributes& a, const char* nome) {
+    const QStringView v = a.value(kTable, QLatin1String(nome));
+    return v.isEmpty() ? 1 : numeroAttributo(QString::fromLatin1(nome), v);
+}
+
+// The counts of a cell, in one pass over its attributes.
+struct TConteggiCella {
+    qint64 ripetute = 1;
+    qint64 colonneUnite = 1;
+    qint64 righeUnite = 1;
+};
+
+TConteggiCella conteggiCella(const QXmlStreamAttributes& a) {
+    TConteggiCella c;
+    for (const QXmlStreamAttribute& at : a) {
+        const QStringView n = at.name();
+        if (!n.startsWith(u"number-") || at.namespaceUri() != kTable)
+            continue;
+        qint64* dove = n == u"number-columns-repeated"  ? &c.ripetute
+                       : n == u"number-columns-spanned" ? &c.colonneUnite
+                       : n == u"number-rows-spanned"    ? &c.righeUnite
+                                                        : nullptr;
+        if (dove != nullptr)
+            *dove = numeroAttributo(n, at.value());
+    }
+    return c;
 }
 
 // The text of a cell: its paragraphs, one a line; its notes aside. Leaves the reader at the
@@ -136,15 +163,31 @@ std::optional<double> TLettoreOds::oreDellaDurata(QStringView durata) {
     return m.captured(1).isEmpty() ? ore : -ore;
 }
 
-TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
-    const QXmlStreamAttributes a = x.attributes();
-    const QString tipo = a.value(kOffice, QLatin1String("value-type")).toString();
-    const QString valore = a.value(kOffice, QLatin1String("value")).toString();
-    const QString data = a.value(kOffice, QLatin1String("date-value")).toString();
-    const QString durata = a.value(kOffice, QLatin1String("time-value")).toString();
-    const QString logico = a.value(kOffice, QLatin1String("boolean-value")).toString();
-    const bool conStringa = a.hasAttribute(kOffice, QStringLiteral("string-value"));
-    const QString stringa = a.value(kOffice, QLatin1String("string-value")).toString();
+TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x, const QXmlStreamAttributes& a) {
+    // One pass over the attributes: a cell has many.
+    QStringView tipo, valore, data, durata, logico, stringa;
+    bool conStringa = false;
+    for (const QXmlStreamAttribute& at : a) {
+        const QStringView n = at.name();
+        if (!n.startsWith(u"value-type") && !n.endsWith(u"value"))
+            continue;
+        if (at.namespaceUri() != kOffice)
+            continue;
+        if (n == u"value-type")
+            tipo = at.value();
+        else if (n == u"value")
+            valore = at.value();
+        else if (n == u"date-value")
+            data = at.value();
+        else if (n == u"time-value")
+            durata = at.value();
+        else if (n == u"boolean-value")
+            logico = at.value();
+        else if (n == u"string-value") {
+            stringa = at.value();
+            conStringa = true;
+        }
+    }
     QString mostrato = testoParagrafi(x);
 
     const auto numero = [&](TTipo t) {
@@ -152,7 +195,7 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
         const double v = valore.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(v))
             throw TFoglioDanneggiato(
-                QStringLiteral("una cella numerica contiene «%1»").arg(valore.left(40)));
+                QStringLiteral("una cella numerica contiene «%1»").arg(valore.left(40).toString()));
         TCellaFoglio c;
         c.tipo = t;
         c.numero = v;
@@ -174,7 +217,7 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
     if (tipo == u"currency")
         return numero(TTipo::Valuta);
     if (tipo == u"date") {
-        const QDate d = QDate::fromString(data.left(10), Qt::ISODate);
+        const QDate d = QDate::fromString(data.left(10).toString(), Qt::ISODate);
         if (!d.isValid())
             return testoCella(std::move(mostrato));
         TCellaFoglio c;
@@ -193,7 +236,7 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x) {
     }
     if (tipo == u"boolean")
         return testoCella(logico == u"true" ? QStringLiteral("VERO") : QStringLiteral("FALSO"));
-    return testoCella(conStringa ? stringa : std::move(mostrato));
+    return testoCella(conStringa ? stringa.toString() : std::move(mostrato));
 }
 
 void TLettoreOds::leggiRiga(QXmlStreamReader& x, TCostruttoreFoglio& costruttore, qint64& riga) {
@@ -222,17 +265,16 @@ void TLettoreOds::leggiRiga(QXmlStreamReader& x, TCostruttoreFoglio& costruttore
             continue;
         }
         const QXmlStreamAttributes ac = x.attributes();
-        const qint64 n = conteggio(ac, "number-columns-repeated");
+        const TConteggiCella conta = conteggiCella(ac);
+        const qint64 n = conta.ripetute;
         if (coperta) {
             x.skipCurrentElement();
         } else {
-            const qint64 colonneUnite = conteggio(ac, "number-columns-spanned");
-            const qint64 righeUnite = conteggio(ac, "number-rows-spanned");
-            TCellaFoglio c = cella(x);
-            if (c.tipo != TTipo::Vuota || colonneUnite > 1 || righeUnite > 1) {
+            TCellaFoglio c = cella(x, ac);
+            if (c.tipo != TTipo::Vuota || conta.colonneUnite > 1 || conta.righeUnite > 1) {
                 if (qint64(celle.size()) >= foglio::kMaxCelle)
                     throw TTroppeCelle();
-                celle.push_back({colonna, n, colonneUnite, righeUnite, std::move(c)});
+                celle.push_back({colonna, n, conta.colonneUnite, conta.righeUnite, std::move(c)});
             }
         }
         // Past a sheet's columns only empty cells may lie; the sum stays far from overflow.
@@ -314,7 +356,11 @@ TCartella TLettoreOds::leggi() {
     TCartella cartella;
     cartella.formato = QStringLiteral("ODS");
     TCostruttoreFoglio::TConteggio celle;
-    QXmlStreamReader x(FContenuto);
+    // Through a device the reader decodes a block at a time, not the whole text at once.
+    QBuffer dati;
+    dati.setData(FContenuto);
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&dati);
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;

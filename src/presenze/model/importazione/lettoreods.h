@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 
+class QXmlStreamAttributes;
 class QXmlStreamReader;
 class TCostruttoreFoglio;
 
@@ -28,7 +29,8 @@ private:
     void leggiStili(QXmlStreamReader& x);
     void leggiTabella(QXmlStreamReader& x, TCostruttoreFoglio& costruttore);
     void leggiRiga(QXmlStreamReader& x, TCostruttoreFoglio& costruttore, qint64& riga);
-    TCellaFoglio cella(QXmlStreamReader& x);
+    // The cell the reader is at, with its attributes `a`; leaves the reader at its end.
+    TCellaFoglio cella(QXmlStreamReader& x, const QXmlStreamAttributes& a);
 
     const QByteArray& FContenuto;
     // The automatic table styles that hide their sheet.

@@ -5,6 +5,7 @@
 
 #include "presenze/model/importazione/costruttorefoglio.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -398,7 +399,11 @@ TCellaFoglio TLettoreXlsx::cella(QStringView tipo, int stile, const QString& val
 }
 
 void TLettoreXlsx::leggiFoglio(const QString& parte, TCostruttoreFoglio& costruttore) {
-    QXmlStreamReader x(xml(parte));
+    // Through a device the reader decodes a block at a time, not the whole text at once.
+    QBuffer dati;
+    dati.setData(xml(parte));
+    dati.open(QIODevice::ReadOnly);
+    QXmlStreamReader x(&dati);
     int riga = -1;
     int colonna = -1;
     QString valore;
