@@ -490,6 +490,90 @@ QByteArray dichiara(QByteArray dati, const QByteArray& nome, quint32 dimensione)
     return dati;
 }
 
+// A zip of the entries `voci` (name, content), deflated, as libzip writes it.
+QByteArray zipDi(const std::vector<std::pair<const char*, QByteArray>>& voci) {
+    zip_error_t errore;
+    zip_error_init(&errore);
+    zip_source_t* uscita = zip_source_buffer_create(nullptr, 0, 0, &errore);
+    zip_t* z = zip_open_from_source(uscita, ZIP_TRUNCATE, &errore);
+    zip_error_fini(&errore);
+    if (z == nullptr)
+        return {};
+    zip_source_keep(uscita);
+    for (const auto& [nome, dati] : voci)
+        zip_file_add(z, nome, zip_source_buffer(z, dati.constData(), zip_uint64_t(dati.size()), 0),
+                     0);
+    QByteArray out;
+    if (zip_close(z) == 0 && zip_source_open(uscita) == 0) {
+        char buf[65536];
+        zip_int64_t n;
+        while ((n = zip_source_read(uscita, buf, sizeof buf)) > 0)
+            out.append(buf, qsizetype(n));
+        zip_source_close(uscita);
+    } else {
+        zip_discard(z);
+    }
+    zip_source_free(uscita);
+    return out;
+}
+
+// Workbooks whose parts contradict each other: refused with what is wrong, never read as
+// other values.
+TEST(FoglioErrori, WorkbooksThatContradictThemselvesAreRefused) {
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                          "relationships\"";
+    const auto workbook = [&](const char* stato) -> QByteArray {
+        return "<workbook " + ns + "><sheets><sheet name=\"Ore\" sheetId=\"1\" state=\"" + stato +
+               "\" r:id=\"rId1\"/></sheets></workbook>";
+    };
+    const auto relazioni = [](const char* altre) -> QByteArray {
+        return QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                          "relationships\"><Relationship Id=\"rId1\" Type=\"http://"
+                          "schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                          "worksheet\" Target=\"worksheets/sheet1.xml\"/>") +
+               altre + "</Relationships>";
+    };
+    const QByteArray stili = "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";
+    const QByteArray foglio = "<worksheet " + ns +
+                              "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>"
+                              "</sheetData></worksheet>";
+    const struct {
+        const char* nome;
+        QByteArray dati;
+        const char* messaggio;
+    } casi[] = {
+        {"every sheet hidden",
+         zipDi({{"xl/workbook.xml", workbook("hidden")},
+                {"xl/_rels/workbook.xml.rels", relazioni("")},
+                {"xl/worksheets/sheet1.xml", foglio}}),
+         "non ha fogli visibili"},
+        {"the styles named but missing",
+         zipDi({{"xl/workbook.xml", workbook("visible")},
+                {"xl/_rels/workbook.xml.rels", relazioni(stili)},
+                {"xl/worksheets/sheet1.xml", foglio}}),
+         "manca l'elemento xl/styles.xml"},
+        {"a text that is not there",
+         zipDi({{"xl/workbook.xml", workbook("visible")},
+                {"xl/_rels/workbook.xml.rels", relazioni("")},
+                {"xl/worksheets/sheet1.xml", foglio}}),
+         "una cella rimanda a un testo che non c'è"},
+        {"a sheet without its part",
+         zipDi({{"xl/workbook.xml", workbook("visible")},
+                {"xl/_rels/workbook.xml.rels", relazioni("")}}),
+         "manca l'elemento xl/worksheets/sheet1.xml"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_FALSE(caso.dati.isEmpty());
+        QString errore;
+        EXPECT_FALSE(foglio::leggiCartellaDati(caso.dati, QStringLiteral("ore.xlsx"), errore));
+        EXPECT_TRUE(errore.startsWith(QStringLiteral("Il file ore.xlsx ")));
+        EXPECT_TRUE(errore.contains(QString::fromUtf8(caso.messaggio))) << errore.toStdString();
+    }
+}
+
 // A sheet that deflates to more than the bound: refused before it is decompressed when its
 // index says so, stopped at the size the index declares when that lies; either way the
 // reading never holds more than the bound.

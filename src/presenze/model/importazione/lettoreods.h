@@ -1,6 +1,6 @@
 #pragma once
 
-// The visible sheets of an ODS workbook read from its content.xml (ODF 1.3 part 3): cells by
+// The visible sheets of an ODS workbook read from its content.xml (OpenDocument 1.3): cells by
 // their value types, repeated and covered cells, merges, hidden sheets and rows.
 
 #include "presenze/model/importazione/foglio.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The visible sheets of an XLSX workbook read from its zip entries (ECMA-376 part 1, §18):
+// The visible sheets of an XLSX workbook read from its zip entries (SpreadsheetML, ECMA-376):
 // cells typed by their number formats, the 1904 date system, merges and hidden rows.
 
 #include "presenze/model/importazione/foglio.h"
