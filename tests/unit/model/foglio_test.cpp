@@ -607,7 +607,8 @@ TEST(FoglioErrori, ADeflateBombStopsWithinTheBound) {
 } // namespace
 
 // Workbooks written by LibreOffice Calc (tests/data/fogli/rifai-con-libreoffice), each as
-// ODS and as XLSX: every visible sheet with its cells and hidden rows.
+// ODS and as XLSX, and by Gnumeric from those: every visible sheet with its cells and hidden
+// rows.
 TEST(FoglioCalc, EveryCellReadsAsTheSheetShowsIt) {
     struct TFoglioAtteso {
         std::string nome;
@@ -632,6 +633,18 @@ TEST(FoglioCalc, EveryCellReadsAsTheSheetShowsIt) {
           {"T:A-7", "N:1", "-", "-", "-", "-", "-", "-", "H:8"}},
          {4}},
     };
+    // Gnumeric saves the month read from LibreOffice's ODS otherwise: its ODS keeps no
+    // currency (€ 8,00 becomes a number shown " 8.00"), its XLSX no hidden sheet.
+    std::vector<TFoglioAtteso> colonneGnumericOds = colonne;
+    colonneGnumericOds[1].celle[3][5] = "N:8";
+    std::vector<TFoglioAtteso> colonneGnumericXlsx = colonne;
+    colonneGnumericXlsx.insert(
+        colonneGnumericXlsx.begin() + 1,
+        {"Vecchia",
+         {{"T:Dipendente", "T:Causale", "N:4", "N:5", "N:6", "N:7", "N:8", "N:9", "N:10", "N:11",
+           "N:12"},
+          {"N:101", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1"}},
+         {}});
     // The same in the 1904 date system: the dates as shown.
     const std::vector<TFoglioAtteso> giorni{{"Ore",
                                              {{"T:Dipendente", "T:Data", "T:Causale", "T:Ore"},
@@ -652,9 +665,18 @@ TEST(FoglioCalc, EveryCellReadsAsTheSheetShowsIt) {
         const char* file;
         const std::vector<TFoglioAtteso>& fogli;
     } casi[] = {
-        {"calc-colonne.ods", colonne},    {"calc-colonne.xlsx", colonne},
-        {"calc-giorni.ods", giorni},      {"calc-giorni.xlsx", giorni},
-        {"calc-giorni-1904.ods", giorni}, {"calc-giorni-1904.xlsx", giorni},
+        {"calc-colonne.ods", colonne},
+        {"calc-colonne.xlsx", colonne},
+        {"calc-giorni.ods", giorni},
+        {"calc-giorni.xlsx", giorni},
+        {"calc-giorni-1904.ods", giorni},
+        {"calc-giorni-1904.xlsx", giorni},
+        {"gnumeric-colonne.ods", colonneGnumericOds},
+        {"gnumeric-colonne.xlsx", colonneGnumericXlsx},
+        {"gnumeric-giorni.ods", giorni},
+        {"gnumeric-giorni.xlsx", giorni},
+        {"gnumeric-giorni-1904.ods", giorni},
+        {"gnumeric-giorni-1904.xlsx", giorni},
     };
     for (const auto& caso : casi) {
         SCOPED_TRACE(caso.file);

@@ -403,7 +403,7 @@ std::optional<TCartella> leggiArchivio(const QByteArray& dati, const QString& pe
                                                               "dell'archivio zip"));
                 return std::nullopt;
             }
-            cartella = TLettoreOds(*contenuto).leggi();
+            cartella = TLettoreOds(*contenuto, voce(*voci, "styles.xml")).leggi();
         }
         if (cartella.fogli.empty()) {
             errore = QStringLiteral("Il file %1 non ha fogli visibili: tutti i suoi fogli sono "

@@ -17,10 +17,11 @@ namespace {
 
 using TTipo = TCellaFoglio::TTipo;
 
-const QString kOffice = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString kTable = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString kText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-const QString kStyle = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+constexpr QLatin1String kOffice("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
+constexpr QLatin1String kTable("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
+constexpr QLatin1String kText("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
+constexpr QLatin1String kStyle("urn:oasis:names:tc:opendocument:xmlns:style:1.0");
+constexpr QLatin1String kNumber("urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0");
 
 // The most characters a cell's text may take.
 constexpr qsizetype kMaxTestoCella = qsizetype(1) << 20;
@@ -32,7 +33,7 @@ void controlla(const QXmlStreamReader& x) {
                                      .arg(x.errorString()));
 }
 
-bool in(const QXmlStreamReader& x, const QString& ns, QStringView nome) {
+bool in(const QXmlStreamReader& x, QLatin1String ns, QStringView nome) {
     return x.name() == nome && x.namespaceUri() == ns;
 }
 
@@ -165,10 +166,14 @@ std::optional<double> TLettoreOds::oreDellaDurata(QStringView durata) {
 
 TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x, const QXmlStreamAttributes& a) {
     // One pass over the attributes: a cell has many.
-    QStringView tipo, valore, data, durata, logico, stringa;
+    QStringView tipo, valore, data, durata, logico, stringa, stileCella;
     bool conStringa = false;
     for (const QXmlStreamAttribute& at : a) {
         const QStringView n = at.name();
+        if (n == u"style-name" && at.namespaceUri() == kTable) {
+            stileCella = at.value();
+            continue;
+        }
         if (!n.startsWith(u"value-type") && !n.endsWith(u"value"))
             continue;
         if (at.namespaceUri() != kOffice)
@@ -204,6 +209,14 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x, const QXmlStreamAttributes&
     if (tipo.isEmpty())
         return testoCella(std::move(mostrato));
     if (tipo == u"float") {
+        if (!stileCella.isEmpty()) {
+            const auto f = FFormatiStile.constFind(stileCella.toString());
+            if (f != FFormatiStile.constEnd()) {
+                const auto n = FFormatiNumero.constFind(*f);
+                if (n != FFormatiNumero.constEnd())
+                    return numero(*n);
+            }
+        }
         TCellaFoglio c = numero(TTipo::Numero);
         // A code format ("000" shows 7 as 007): the digits the sheet shows.
         if (c.numero >= 0 && c.numero < 1e15 && c.numero == std::floor(c.numero) &&
@@ -340,9 +353,24 @@ void TLettoreOds::leggiStili(QXmlStreamReader& x) {
         ++profondita;
         if (in(x, kStyle, u"style")) {
             const QXmlStreamAttributes a = x.attributes();
-            stile = a.value(kStyle, QLatin1String("family")) == u"table"
-                        ? a.value(kStyle, QLatin1String("name")).toString()
-                        : QString();
+            const QStringView famiglia = a.value(kStyle, QLatin1String("family"));
+            stile = famiglia == u"table" ? a.value(kStyle, QLatin1String("name")).toString()
+                                         : QString();
+            const QStringView formato = a.value(kStyle, QLatin1String("data-style-name"));
+            if (famiglia == u"table-cell" && !formato.isEmpty()) {
+                if (FFormatiStile.size() >= foglio::kMaxCelle)
+                    throw TTroppeCelle();
+                FFormatiStile.insert(a.value(kStyle, QLatin1String("name")).toString(),
+                                     formato.toString());
+            }
+        } else if (x.namespaceUri() == kNumber &&
+                   (x.name() == u"percentage-style" || x.name() == u"currency-style")) {
+            // A number shown as a percentage or an amount, whatever its value type says.
+            if (FFormatiNumero.size() >= foglio::kMaxCelle)
+                throw TTroppeCelle();
+            FFormatiNumero.insert(x.attributes().value(kStyle, QLatin1String("name")).toString(),
+                                  x.name() == u"percentage-style" ? TTipo::Percentuale
+                                                                  : TTipo::Valuta);
         } else if (in(x, kStyle, u"table-properties") && !stile.isEmpty() &&
                    x.attributes().value(kTable, QLatin1String("display")) == u"false") {
             if (FStiliNascosti.size() >= foglio::kMaxCelle)
@@ -355,6 +383,19 @@ void TLettoreOds::leggiStili(QXmlStreamReader& x) {
 TCartella TLettoreOds::leggi() {
     TCartella cartella;
     cartella.formato = QStringLiteral("ODS");
+    // The common styles and their number formats (a percentage as a float of such a style).
+    if (FStili != nullptr) {
+        QXmlStreamReader x(*FStili);
+        while (!x.atEnd()) {
+            if (x.readNext() == QXmlStreamReader::StartElement &&
+                (in(x, kOffice, u"styles") || in(x, kOffice, u"automatic-styles")))
+                leggiStili(x);
+        }
+        if (x.hasError())
+            throw TFoglioDanneggiato(QStringLiteral("l'elemento styles.xml dell'archivio zip non "
+                                                    "è XML valido (%1)")
+                                         .arg(x.errorString()));
+    }
     TCostruttoreFoglio::TConteggio celle;
     // Through a device the reader decodes a block at a time, not the whole text at once.
     QBuffer dati;

@@ -6,6 +6,7 @@
 #include "presenze/model/importazione/foglio.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -16,8 +17,10 @@ class TCostruttoreFoglio;
 
 class TLettoreOds {
 public:
-    // `contenuto`, the bytes of content.xml, must outlive the reader.
-    explicit TLettoreOds(const QByteArray& contenuto) : FContenuto(contenuto) {}
+    // `contenuto` and `stili`, the bytes of content.xml and styles.xml (null when there is
+    // none), must outlive the reader.
+    explicit TLettoreOds(const QByteArray& contenuto, const QByteArray* stili = nullptr)
+        : FContenuto(contenuto), FStili(stili) {}
 
     // The workbook's visible sheets. Throws TTroppeCelle, TFoglioDanneggiato, std::bad_alloc.
     TCartella leggi();
@@ -33,6 +36,11 @@ private:
     TCellaFoglio cella(QXmlStreamReader& x, const QXmlStreamAttributes& a);
 
     const QByteArray& FContenuto;
+    const QByteArray* FStili;
     // The automatic table styles that hide their sheet.
     QSet<QString> FStiliNascosti;
+    // The automatic cell styles with a number format: style → format.
+    QHash<QString, QString> FFormatiStile;
+    // The number formats that show a percentage or an amount.
+    QHash<QString, TCellaFoglio::TTipo> FFormatiNumero;
 };
