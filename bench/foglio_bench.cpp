@@ -1,6 +1,6 @@
 // A client's workbook of 60,000 rows as LibreOffice Calc saves it (XLSX and ODS, made once by
 // soffice from a CSV of the month, hours as times): read and mapped, and the memory the read
-// takes at its peak, measured in a child process.
+// takes at its peak, measured in a child process before any other read.
 
 #include "presenze/model/importazione/foglio.h"
 #include "presenze/model/importazione/importazione.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +125,13 @@ double piccoMB(const QString& percorso) {
     return mb;
 }
 
+// The peak of each format, measured before any read of the process: what the allocator
+// keeps after a read would change a later child's figure.
+std::map<QString, double>& picchi() {
+    static std::map<QString, double> p;
+    return p;
+}
+
 void BM_LeggiEMappa(benchmark::State& state, const QString& formato) {
     const QString percorso = cartella(formato);
     if (percorso.isEmpty()) {
@@ -138,7 +146,7 @@ void BM_LeggiEMappa(benchmark::State& state, const QString& formato) {
         return;
     }
     state.counters["righe"] = double(righe);
-    state.counters["MB_picco"] = piccoMB(percorso);
+    state.counters["MB_picco"] = picchi()[formato];
     state.counters["KB_file"] = double(QFileInfo(percorso).size()) / 1024.0;
 }
 
@@ -149,6 +157,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    for (const char* formato : {"xlsx", "ods"}) {
+        const QString f = QString::fromLatin1(formato);
+        if (const QString percorso = cartella(f); !percorso.isEmpty())
+            picchi()[f] = piccoMB(percorso);
+    }
     for (const char* formato : {"xlsx", "ods"}) {
         benchmark::RegisterBenchmark((std::string("LeggiEMappa/") + formato).c_str(),
                                      BM_LeggiEMappa, QString::fromLatin1(formato))

@@ -2,6 +2,7 @@
 // bounds, damaged and refused files.
 
 #include "presenze/model/importazione/foglio.h"
+#include "presenze/model/importazione/lettoreods.h"
 
 #include <QDir>
 #include <QFile>
@@ -605,6 +606,42 @@ TEST(FoglioErrori, ADeflateBombStopsWithinTheBound) {
 }
 
 } // namespace
+
+// The durations of ODS time cells, as the format writes them, in hours.
+TEST(FoglioOds, DurationsReadAsHours) {
+    const struct {
+        const char* durata;
+        std::optional<double> ore;
+    } casi[] = {
+        {"PT07H30M00S", 7.5},
+        {"PT30H00M00S", 30},
+        {"P1DT06H", 30},
+        {"-PT1H", -1},
+        {"PT0H0M36.5S", 36.5 / 3600},
+        {"PT7H30M15,5S", 7.5 + 15.5 / 3600},
+        {"P2D", 48},
+        {"PT", std::nullopt},
+        {"P", std::nullopt},
+        {"P1DT", std::nullopt},
+        {"P1Y", std::nullopt},
+        {"PT1M2H", std::nullopt},
+        {"PT1.5H", std::nullopt},
+        {"T1H", std::nullopt},
+        {"PT1H1H", std::nullopt},
+        {"PTH", std::nullopt},
+        {"PT1H ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.durata);
+        const std::optional<double> ore =
+            TLettoreOds::oreDellaDurata(QString::fromLatin1(caso.durata));
+        ASSERT_EQ(ore.has_value(), caso.ore.has_value());
+        if (ore) {
+            EXPECT_NEAR(*ore, *caso.ore, 1e-12);
+        }
+    }
+}
 
 // Workbooks written by LibreOffice Calc (tests/data/fogli/rifai-con-libreoffice), each as
 // ODS and as XLSX, and by Gnumeric from those: every visible sheet with its cells and hidden

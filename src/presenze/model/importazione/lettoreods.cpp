@@ -7,9 +7,9 @@
 #include "presenze/model/importazione/costruttorefoglio.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -147,21 +147,78 @@ bool soloCifre(const QString& s) {
 
 } // namespace
 
-std::optional<double> TLettoreOds::oreDellaDurata(QStringView durata) {
-    static const QRegularExpression forma(QStringLiteral(
-        "^(-)?P(?:([0-9]+)D)?(?:T(?:([0-9]+)H)?(?:([0-9]+)M)?(?:([0-9]+(?:[.,][0-9]+)?)S)?)?$"));
-    const QRegularExpressionMatch m = forma.match(durata.toString());
-    if (!m.hasMatch() || durata.endsWith(u'P') || durata.endsWith(u'T'))
+std::optional<double> TLettoreOds::oreDellaDurata(QStringView d) {
+    // [-]P[nD][T[nH][nM][n[.n]S]], at least one part, in that order.
+    qsizetype i = 0;
+    const bool meno = d.startsWith(u'-');
+    if (meno)
+        ++i;
+    if (i >= d.size() || d[i] != u'P' || d.size() > 64)
         return std::nullopt;
-    const auto parte = [&m](int i) {
-        QString s = m.captured(i);
-        s.replace(u',', u'.');
-        return s.isEmpty() ? 0.0 : s.toDouble();
+    ++i;
+    const auto cifra = [&d](qsizetype k) {
+        return k < d.size() && d[k].isDigit() && d[k] < u'\x80';
     };
-    const double ore = parte(2) * 24 + parte(3) + parte(4) / 60 + parte(5) / 3600;
-    if (!std::isfinite(ore))
+    double ore = 0;
+    bool tempo = false;
+    int ultima = 0;
+    while (i < d.size()) {
+        if (d[i] == u'T') {
+            if (tempo || i + 1 == d.size())
+                return std::nullopt;
+            tempo = true;
+            ++i;
+            continue;
+        }
+        qsizetype k = i;
+        while (cifra(k))
+            ++k;
+        if (k == i)
+            return std::nullopt;
+        bool frazione = false;
+        if (k < d.size() && (d[k] == u'.' || d[k] == u',')) {
+            const qsizetype inizio = ++k;
+            while (cifra(k))
+                ++k;
+            if (k == inizio)
+                return std::nullopt;
+            frazione = true;
+        }
+        if (k >= d.size())
+            return std::nullopt;
+        const char16_t unita = d[k].unicode();
+        int parte = 0;
+        double fattore = 0;
+        if (!tempo && unita == u'D') {
+            parte = 1;
+            fattore = 24;
+        } else if (tempo && unita == u'H') {
+            parte = 2;
+            fattore = 1;
+        } else if (tempo && unita == u'M') {
+            parte = 3;
+            fattore = 1.0 / 60;
+        } else if (tempo && unita == u'S') {
+            parte = 4;
+            fattore = 1.0 / 3600;
+        } else {
+            return std::nullopt;
+        }
+        if (parte <= ultima || (frazione && parte != 4))
+            return std::nullopt;
+        ultima = parte;
+        char numero[64];
+        for (qsizetype c = i; c < k; ++c)
+            numero[c - i] = d[c] == u',' ? '.' : char(d[c].unicode());
+        double v = 0;
+        if (std::from_chars(numero, numero + (k - i), v).ec != std::errc())
+            return std::nullopt;
+        ore += v * fattore;
+        i = k + 1;
+    }
+    if (ultima == 0 || !std::isfinite(ore))
         return std::nullopt;
-    return m.captured(1).isEmpty() ? ore : -ore;
+    return meno ? -ore : ore;
 }
 
 TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x, const QXmlStreamAttributes& a) {
