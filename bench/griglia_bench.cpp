@@ -429,7 +429,7 @@ void BM_AnteprimaImporta(benchmark::State& state, int n) {
     const QString percorso = fileImporta(*f.w, dir, QStringLiteral("7,5"));
     const TRispondeNo no;
     f.w->importaFile().setChiediMappatura(
-        [](const TFoglio&, const TMappaturaImport& p, const QString&) { return p; });
+        [](const TCartella&, const TMappaturaImport& p, const QString&) { return p; });
     const std::uint64_t generazione = f.w->documento().generazione();
     for (auto _ : state)
         f.w->importaFile().importa(percorso);
@@ -450,7 +450,7 @@ void BM_Importa(benchmark::State& state, int n) {
                             fileImporta(*f.w, dir, QStringLiteral("6"))};
     const TRispondeSi si;
     f.w->importaFile().setChiediMappatura(
-        [](const TFoglio&, const TMappaturaImport& p, const QString&) { return p; });
+        [](const TCartella&, const TMappaturaImport& p, const QString&) { return p; });
     int i = 0;
     int scritte = 0;
     for (auto _ : state) {

@@ -1,11 +1,12 @@
-// A client's file of hours: any bytes read as CSV, XLSX or ODS give rows of cells or a
-// message, within the bounds; what is read maps and previews against a small month without
-// writing it.
+// A client's file of hours: any bytes read as CSV, XLSX or ODS give visible sheets of cells or
+// a message, within the bounds; the sheet proposed maps and previews against a small month
+// without writing it.
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/importazione/foglio.h"
 #include "presenze/model/importazione/importazione.h"
 #include "presenze/model/scritturaore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -32,25 +33,39 @@ TJson mese() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const char* nome : {"ore.xlsx", "ore.csv"}) {
+    for (const char* nome : {"ore.xlsx", "ore.ods", "ore.csv"}) {
         QString errore;
-        const std::optional<TFoglio> foglio =
-            foglio::leggiDati(bytes, QString::fromLatin1(nome), errore);
-        if (!foglio) {
+        const std::optional<TCartella> cartella =
+            foglio::leggiCartellaDati(bytes, QString::fromLatin1(nome), errore);
+        if (!cartella) {
             if (errore.isEmpty())
                 std::abort(); // a refusal always says why
             continue;
         }
+        if (cartella->fogli.empty())
+            std::abort(); // a workbook without a visible sheet is refused
         qint64 celle = 0;
-        for (const TRigaFoglio& r : foglio->righe) {
-            celle += qint64(r.size());
-            if (!r.empty() && r.back().tipo == TCellaFoglio::TTipo::Vuota)
-                std::abort(); // empty cells at the end of a row are dropped
+        for (const TFoglio& f : cartella->fogli) {
+            for (const TRigaFoglio& r : f.righe) {
+                celle += qint64(r.size());
+                if (!r.empty() && r.back().tipo == TCellaFoglio::TTipo::Vuota)
+                    std::abort(); // empty cells at the end of a row are dropped
+            }
+            if (!std::is_sorted(f.righeNascoste.begin(), f.righeNascoste.end()))
+                std::abort();
+            for (const int r : f.righeNascoste) {
+                if (r < 0 || r >= int(f.righe.size()) || f.righe[std::size_t(r)].empty())
+                    std::abort(); // only rows with a cell are told hidden
+            }
         }
         if (celle > foglio::kMaxCelle)
             std::abort();
-        // Mapped and previewed against a month; the catalogue knows no causale.
         const QDate marzo(2024, 3, 1);
+        const int indice = foglioDaProporre(*cartella, marzo);
+        if (indice < 0 || indice >= int(cartella->fogli.size()))
+            std::abort();
+        const TFoglio* foglio = &cartella->fogli[std::size_t(indice)];
+        // Mapped and previewed against a month; the catalogue knows no causale.
         const std::optional<TMappaturaImport> m = riconosciMappatura(*foglio, marzo);
         if (!m)
             continue;

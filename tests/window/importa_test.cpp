@@ -39,13 +39,17 @@ protected:
     void SetUp() override {
         MeseTest::SetUp();
         ASSERT_TRUE(dir.isValid());
-        window->importaFile().setChiediMappatura(
-            [this](const TFoglio& foglio, const TMappaturaImport& proposta, const QString& nome) {
-                proposte.push_back(proposta);
-                nomi << nome;
-                righeLette = int(foglio.righe.size());
-                return risposta ? risposta : std::optional(proposta);
-            });
+        window->importaFile().setChiediMappatura([this](const TCartella& cartella,
+                                                        const TMappaturaImport& proposta,
+                                                        const QString& nome) {
+            proposte.push_back(proposta);
+            nomi << nome;
+            for (const TFoglio& f : cartella.fogli) {
+                if (f.nome == proposta.foglio)
+                    righeLette = int(f.righe.size());
+            }
+            return risposta ? risposta : std::optional(proposta);
+        });
     }
     QString file(const QString& nome, const QByteArray& contenuto) {
         const QString percorso = dir.filePath(nome);
@@ -220,13 +224,13 @@ TEST_F(Importa, CancelledAtEachStepNothingChanges) {
     // The mapping step stopped.
     risposta = std::nullopt;
     window->importaFile().setChiediMappatura(
-        [](const TFoglio&, const TMappaturaImport&, const QString&) { return std::nullopt; });
+        [](const TCartella&, const TMappaturaImport&, const QString&) { return std::nullopt; });
     ui.queueNomeFile(percorso);
     ASSERT_TRUE(premi(*window, "btImportaFile"));
     EXPECT_TRUE(ui.shown.isEmpty());
     // The preview answered Annulla.
     window->importaFile().setChiediMappatura(
-        [](const TFoglio&, const TMappaturaImport& p, const QString&) { return p; });
+        [](const TCartella&, const TMappaturaImport& p, const QString&) { return p; });
     importa(percorso, TUserInterface::No);
     EXPECT_EQ(ui.shown.size(), 1);
     EXPECT_EQ(ore(*window, "1001", 1, 7), 8);
@@ -281,6 +285,116 @@ TEST_F(Importa, TheColumnsChosenAreKeptForTheCompany) {
     EXPECT_EQ(ore(*window, "1001", 1, 7), 7);
 }
 
+QString fixture(const char* nome) {
+    return QStringLiteral(PRESENZE_FOGLI_DIR "/") + QString::fromUtf8(nome);
+}
+
+// A workbook as a new client types it in LibreOffice Calc (a cover sheet, a merged title, the
+// hours as times) imports what the decimal CSV of the same month does.
+TEST_F(Importa, AWorkbookOfTimesImportsWhatTheDecimalCsvDoes) {
+    carica();
+    const std::vector<std::tuple<int, int>> celle{{1, 4},  {1, 5},  {1, 6},  {1, 7}, {1, 8},
+                                                  {1, 11}, {1, 12}, {1, 13}, {21, 8}};
+    const auto leggi = [&] {
+        std::vector<double> out;
+        for (const auto& [cod, giorno] : celle)
+            out.push_back(ore(*window, "1001", cod, giorno));
+        return out;
+    };
+    const std::vector<double> prima = leggi();
+    importa(fixture("calc-mese.csv"));
+    const std::vector<double> dalCsv = leggi();
+    EXPECT_NE(dalCsv, prima);
+    EXPECT_EQ(ore(*window, "1001", 1, 7), 5.5);
+    EXPECT_EQ(ore(*window, "1001", 21, 8), 2);
+    for (const char* nome : {"calc-mese.ods", "calc-mese.xlsx"}) {
+        SCOPED_TRACE(nome);
+        ASSERT_TRUE(premi(*window, "btUndo"));
+        ASSERT_EQ(leggi(), prima);
+        proposte.clear();
+        importa(fixture(nome));
+        ASSERT_EQ(proposte.size(), 1u);
+        EXPECT_EQ(proposte[0].foglio, "Marzo");
+        EXPECT_EQ(leggi(), dalCsv);
+    }
+}
+
+// A damaged copy of the workbook is refused with a message; the month on screen stays as it
+// was, edits included.
+TEST_F(Importa, ADamagedWorkbookIsRefusedAndTheMonthStaysAsItWas) {
+    carica();
+    importa(fixture("calc-mese.csv"));
+    ASSERT_TRUE(window->isDatiModificati());
+    const double prima = ore(*window, "1001", 1, 7);
+    QFile f(fixture("calc-mese.ods"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray dati = f.readAll();
+    // A byte of content.xml's compressed data.
+    const qsizetype i = dati.indexOf("content.xml") + 200;
+    ASSERT_GT(i, 200);
+    dati[i] = char(dati[i] ^ 0x20);
+    const QString percorso = file("marzo rovinato.ods", dati);
+    ui.shown.clear();
+    proposte.clear();
+    ui.queueNomeFile(percorso);
+    ASSERT_TRUE(premi(*window, "btImportaFile"));
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_EQ(ui.shown[0].kind, TUserInterface::Kind::Error);
+    EXPECT_TRUE(ui.shown[0].text.startsWith("Il file ") &&
+                ui.shown[0].text.contains("marzo rovinato.ods è danneggiato"))
+        << ui.shown[0].text.toStdString();
+    EXPECT_TRUE(proposte.empty());
+    EXPECT_EQ(ore(*window, "1001", 1, 7), prima);
+    EXPECT_TRUE(window->isDatiModificati());
+}
+
+// The sheet the clerk chose is proposed again for the company's next file.
+TEST_F(Importa, TheSheetChosenIsKeptForTheCompany) {
+    carica();
+    risposta = TMappaturaImport{TMappaturaImport::TDisposizione::PerGiorno, 0, 0, 2, 1, 3, {}};
+    risposta->foglio = QStringLiteral("Copertina");
+    importa(fixture("calc-mese.ods"), TUserInterface::No);
+    ASSERT_EQ(proposte.size(), 1u);
+    EXPECT_EQ(proposte[0].foglio, "Marzo");
+    risposta.reset();
+    importa(fixture("calc-mese.xlsx"), TUserInterface::No);
+    ASSERT_EQ(proposte.size(), 2u);
+    EXPECT_EQ(proposte[1].foglio, "Copertina");
+    EXPECT_EQ(proposte[1].colonnaOre, 3);
+    EXPECT_FALSE(window->isDatiModificati());
+}
+
+// A workbook's sheets in the mapping step: the one proposed first, another chosen with its own
+// columns recognised.
+TEST(DialogoMappatura, ChoosesTheSheetOfAWorkbook) {
+    QString errore;
+    const std::optional<TCartella> cartella =
+        foglio::leggiCartella(fixture("calc-mese.xlsx"), 1 << 20, errore);
+    ASSERT_TRUE(cartella) << errore.toStdString();
+    const QDate marzo(2024, 3, 1);
+    TMappaturaImport proposta = *riconosciMappatura(cartella->fogli[1], marzo);
+    proposta.foglio = QStringLiteral("Marzo");
+    TDialogoMappatura d(*cartella, proposta, marzo, "marzo.xlsx");
+    auto* fogli = d.findChild<QComboBox*>("cbFoglio");
+    ASSERT_NE(fogli, nullptr);
+    EXPECT_TRUE(fogli->isEnabled());
+    EXPECT_EQ(fogli->count(), 2);
+    EXPECT_EQ(fogli->currentText(), "Marzo");
+    EXPECT_EQ(fogli->accessibleName(), "Foglio");
+    auto* continua = d.findChild<QPushButton*>("btContinua");
+    EXPECT_TRUE(continua->isEnabled());
+    EXPECT_EQ(d.mappatura().foglio, "Marzo");
+    EXPECT_EQ(d.mappatura().colonneGiorni.size(), 8u);
+    auto* modello = d.findChild<QTableView*>("grRigheFile")->model();
+    EXPECT_EQ(modello->rowCount(), 4);
+    fogli->setCurrentIndex(0);
+    EXPECT_EQ(d.mappatura().foglio, "Copertina");
+    EXPECT_EQ(modello->rowCount(), 1);
+    EXPECT_FALSE(continua->isEnabled());
+    fogli->setCurrentIndex(1);
+    EXPECT_EQ(d.mappatura(), proposta);
+}
+
 TEST(DialogoMappatura, ShowsTheRowsAndWhatEachColumnWasTakenFor) {
     auto riga = [](std::initializer_list<const char*> celle) {
         TRigaFoglio r;
@@ -298,7 +412,8 @@ TEST(DialogoMappatura, ShowsTheRowsAndWhatEachColumnWasTakenFor) {
                          {riga({"Codice", "Causale", "1", "2", "3", "4", "5", "6", "7"}),
                           riga({"1001", "1", "8", "8", "", "", "8", "8", "8"})}};
     const QDate marzo(2024, 3, 1);
-    TDialogoMappatura d(foglio, *riconosciMappatura(foglio, marzo), marzo, "ore.csv");
+    const TCartella cartella{"CSV", {foglio}};
+    TDialogoMappatura d(cartella, *riconosciMappatura(foglio, marzo), marzo, "ore.csv");
     auto* modello = d.findChild<QTableView*>("grRigheFile")->model();
     EXPECT_EQ(modello->rowCount(), 2);
     EXPECT_EQ(modello->headerData(0, Qt::Horizontal).toString(), "A: Dipendente");
@@ -362,7 +477,8 @@ TEST(DialogoMappatura, CountsOneRowAndOneDayColumnInTheSingular) {
         TFoglio foglio{"CSV", {}};
         for (const QStringList& r : c.righe)
             foglio.righe.push_back(riga(r));
-        TDialogoMappatura d(foglio, inColonna, marzo, "ore.csv");
+        const TCartella cartella{"CSV", {foglio}};
+        TDialogoMappatura d(cartella, inColonna, marzo, "ore.csv");
         QStringList etichette;
         for (const QLabel* l : d.findChildren<QLabel*>())
             etichette << l->text();

@@ -190,7 +190,7 @@ TEST_F(SaldoTest, AValueWrittenOnASplitDayIsTheDaysTotal) {
     QTemporaryDir cartella;
     ASSERT_TRUE(cartella.isValid());
     window->importaFile().setChiediMappatura(
-        [](const TFoglio&, const TMappaturaImport& proposta, const QString&) {
+        [](const TCartella&, const TMappaturaImport& proposta, const QString&) {
             return std::optional(proposta);
         });
     carica(12, "1");

@@ -55,8 +55,8 @@ void TFormPresenze::installaScrittura() {
 void TFormPresenze::installaImporta() {
     FImporta = new TImportaFile(
         *FDocumento, *FScrittura,
-        [this](const TFoglio& foglio, const TMappaturaImport& proposta, const QString& nome) {
-            return TDialogoMappatura::chiedi(foglio, proposta, FDocumento->mese().inizio, nome,
+        [this](const TCartella& cartella, const TMappaturaImport& proposta, const QString& nome) {
+            return TDialogoMappatura::chiedi(cartella, proposta, FDocumento->mese().inizio, nome,
                                              this);
         },
         this);

@@ -4,7 +4,6 @@
 #include "presenze/importazione/DialogoMappatura.h"
 
 #include "JSON/conteggio.h"
-#include "JSON/formatoitaliano.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -27,20 +27,6 @@ namespace {
 // Rows of the file shown.
 constexpr int kRigheMostrate = 20;
 
-QString testoCella(const TCellaFoglio& c) {
-    switch (c.tipo) {
-    case TCellaFoglio::TTipo::Testo:
-        return c.testo;
-    case TCellaFoglio::TTipo::Numero:
-        return testoNumero(c.numero);
-    case TCellaFoglio::TTipo::Data:
-        return testoData(c.data);
-    case TCellaFoglio::TTipo::Vuota:
-        break;
-    }
-    return {};
-}
-
 void scegli(QComboBox* combo, int colonna) {
     const int i = combo->findData(colonna);
     combo->setCurrentIndex(i < 0 ? 0 : i);
@@ -48,24 +34,19 @@ void scegli(QComboBox* combo, int colonna) {
 
 } // namespace
 
-TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImport& proposta,
+TDialogoMappatura::TDialogoMappatura(const TCartella& cartella, const TMappaturaImport& proposta,
                                      const QDate& mese, const QString& nomeFile, QWidget* parent)
-    : QDialog(parent), FFoglio(foglio), FMese(mese) {
+    : QDialog(parent), FCartella(cartella), FMese(mese), FNomeFile(nomeFile) {
     setObjectName(QStringLiteral("DialogoMappatura"));
     setWindowTitle(QStringLiteral("Importa da file: colonne"));
     setAccessibleName(windowTitle());
 
-    int colonne = 0;
-    const int righe = std::min<int>(int(foglio.righe.size()), kRigheMostrate);
-    for (const TRigaFoglio& r : foglio.righe)
-        colonne = std::max(colonne, int(r.size()));
-
-    auto* file = new QLabel(QStringLiteral("File: %1 (%2, %3)")
-                                .arg(nomeFile, foglio.formato,
-                                     conteggio(qint64(foglio.righe.size()), QStringLiteral("riga"),
-                                               QStringLiteral("righe"))),
-                            this);
-    file->setAccessibleName(file->text());
+    lbFile = new QLabel(this);
+    cbFoglio = new QComboBox(this);
+    cbFoglio->setObjectName(QStringLiteral("cbFoglio"));
+    for (const TFoglio& f : cartella.fogli)
+        cbFoglio->addItem(f.nome.isEmpty() ? QStringLiteral("(unico)") : f.nome);
+    cbFoglio->setEnabled(cartella.fogli.size() > 1);
     rbPerGiorno =
         new QRadioButton(QStringLiteral("Una riga per dipendente, giorno e causale"), this);
     rbPerGiorno->setObjectName(QStringLiteral("rbPerGiorno"));
@@ -80,14 +61,10 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
 
     sbIntestazione = new QSpinBox(this);
     sbIntestazione->setObjectName(QStringLiteral("sbIntestazione"));
-    sbIntestazione->setRange(0, std::max(1, righe));
     sbIntestazione->setSpecialValueText(QStringLiteral("nessuna"));
     const auto combo = [&](const char* nome) {
         auto* c = new QComboBox(this);
         c->setObjectName(QLatin1String(nome));
-        c->addItem(QStringLiteral("(nessuna)"), -1);
-        for (int i = 0; i < colonne; ++i)
-            c->addItem(nomeColonna(i), i);
         return c;
     };
     cbDipendente = combo("cbDipendente");
@@ -102,6 +79,7 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
         w->setAccessibleName(etichetta);
         campi->addRow(etichetta, w);
     };
+    riga(QStringLiteral("Foglio"), cbFoglio);
     riga(QStringLiteral("Riga di intestazione"), sbIntestazione);
     riga(QStringLiteral("Dipendente (codice o codice fiscale)"), cbDipendente);
     riga(QStringLiteral("Causale (codice)"), cbCausale);
@@ -109,12 +87,7 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     riga(QStringLiteral("Ore"), cbOre);
     riga(QStringLiteral("Giorni in colonna"), lbGiorni);
 
-    FRighe = new QStandardItemModel(righe, colonne, this);
-    for (int r = 0; r < righe; ++r) {
-        const TRigaFoglio& x = foglio.righe[std::size_t(r)];
-        for (int c = 0; c < int(x.size()); ++c)
-            FRighe->setItem(r, c, new QStandardItem(testoCella(x[std::size_t(c)])));
-    }
+    FRighe = new QStandardItemModel(this);
     FVista = new QTableView(this);
     FVista->setObjectName(QStringLiteral("grRigheFile"));
     FVista->setAccessibleName(QStringLiteral("Prime righe del file"));
@@ -133,7 +106,7 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     connect(pulsanti, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(file);
+    layout->addWidget(lbFile);
     layout->addWidget(rbPerGiorno);
     layout->addWidget(rbInColonna);
     layout->addLayout(campi);
@@ -141,12 +114,64 @@ TDialogoMappatura::TDialogoMappatura(const TFoglio& foglio, const TMappaturaImpo
     layout->addWidget(pulsanti);
     resize(900, 600);
 
+    int primo = 0;
+    for (int i = 0; i < int(cartella.fogli.size()); ++i) {
+        if (cartella.fogli[std::size_t(i)].nome == proposta.foglio) {
+            primo = i;
+            break;
+        }
+    }
+    cbFoglio->setCurrentIndex(primo);
+    mostraFoglio(primo);
     setMappatura(proposta);
     for (QComboBox* c : {cbDipendente, cbData, cbCausale, cbOre})
         connect(c, &QComboBox::currentIndexChanged, this, &TDialogoMappatura::aggiorna);
     connect(rbPerGiorno, &QRadioButton::toggled, this, &TDialogoMappatura::aggiorna);
     connect(sbIntestazione, &QSpinBox::valueChanged, this, &TDialogoMappatura::aggiorna);
+    // Another sheet: its own columns, as recognised in it.
+    connect(cbFoglio, &QComboBox::currentIndexChanged, this, [this](int i) {
+        mostraFoglio(i);
+        setMappatura(FFoglio ? riconosciMappatura(*FFoglio, FMese).value_or(TMappaturaImport())
+                             : TMappaturaImport());
+    });
     aggiorna();
+}
+
+void TDialogoMappatura::mostraFoglio(int indice) {
+    FFoglio = indice >= 0 && std::size_t(indice) < FCartella.fogli.size()
+                  ? &FCartella.fogli[std::size_t(indice)]
+                  : &FNessuno;
+    const TFoglio& foglio = *FFoglio;
+    int colonne = 0;
+    const int righe = std::min<int>(int(foglio.righe.size()), kRigheMostrate);
+    for (const TRigaFoglio& r : foglio.righe)
+        colonne = std::max(colonne, int(r.size()));
+    lbFile->setText(QStringLiteral("File: %1 (%2, %3)")
+                        .arg(FNomeFile, FCartella.formato,
+                             conteggio(qint64(foglio.righe.size()), QStringLiteral("riga"),
+                                       QStringLiteral("righe"))));
+    lbFile->setAccessibleName(lbFile->text());
+
+    const QSignalBlocker bloccoIntestazione(sbIntestazione);
+    sbIntestazione->setRange(0, std::max(1, righe));
+    for (QComboBox* c : {cbDipendente, cbData, cbCausale, cbOre}) {
+        const QSignalBlocker blocco(c);
+        c->clear();
+        c->addItem(QStringLiteral("(nessuna)"), -1);
+        for (int i = 0; i < colonne; ++i)
+            c->addItem(nomeColonna(i), i);
+    }
+    FRighe->clear();
+    FRighe->setRowCount(righe);
+    FRighe->setColumnCount(colonne);
+    for (int r = 0; r < righe; ++r) {
+        const TRigaFoglio& x = foglio.righe[std::size_t(r)];
+        for (int c = 0; c < int(x.size()); ++c)
+            FRighe->setItem(r, c, new QStandardItem(foglio::testoMostrato(x[std::size_t(c)])));
+        if (foglio.isNascosta(r))
+            FRighe->setVerticalHeaderItem(
+                r, new QStandardItem(QStringLiteral("%1 (nascosta)").arg(r + 1)));
+    }
 }
 
 void TDialogoMappatura::setMappatura(const TMappaturaImport& m) {
@@ -163,6 +188,7 @@ void TDialogoMappatura::setMappatura(const TMappaturaImport& m) {
 
 TMappaturaImport TDialogoMappatura::mappatura() const {
     TMappaturaImport m;
+    m.foglio = FFoglio->nome;
     m.disposizione = rbPerGiorno->isChecked() ? TMappaturaImport::TDisposizione::PerGiorno
                                               : TMappaturaImport::TDisposizione::GiorniInColonna;
     m.rigaIntestazione = sbIntestazione->value() - 1;
@@ -172,7 +198,7 @@ TMappaturaImport TDialogoMappatura::mappatura() const {
         m.colonnaData = cbData->currentData().toInt();
         m.colonnaOre = cbOre->currentData().toInt();
     } else {
-        m.colonneGiorni = colonneGiorni(FFoglio, m.rigaIntestazione, FMese);
+        m.colonneGiorni = colonneGiorni(*FFoglio, m.rigaIntestazione, FMese);
         m.colonneGiorni.erase(m.colonnaDipendente);
         m.colonneGiorni.erase(m.colonnaCausale);
     }
@@ -220,9 +246,9 @@ void TDialogoMappatura::aggiorna() {
 }
 
 std::optional<TMappaturaImport>
-TDialogoMappatura::chiedi(const TFoglio& foglio, const TMappaturaImport& proposta,
+TDialogoMappatura::chiedi(const TCartella& cartella, const TMappaturaImport& proposta,
                           const QDate& mese, const QString& nomeFile, QWidget* parent) {
-    TDialogoMappatura dialogo(foglio, proposta, mese, nomeFile, parent);
+    TDialogoMappatura dialogo(cartella, proposta, mese, nomeFile, parent);
     if (dialogo.exec() != QDialog::Accepted)
         return std::nullopt;
     const TMappaturaImport m = dialogo.mappatura();

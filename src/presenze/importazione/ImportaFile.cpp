@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Lines of each list the preview shows; the rest are counted.
@@ -49,43 +51,51 @@ int TImportaFile::importa(const QString& percorso) {
         return -1;
     TUserInterface& ui = TUserInterface::current();
     const QString nome = QFileInfo(percorso).fileName();
-    std::optional<TFoglio> foglio;
+    std::optional<TCartella> cartella;
     {
         const TWaitCursor attesa;
         QString errore;
-        foglio = foglio::leggi(percorso, LimiteFileImportazione(), errore);
-        if (!foglio) {
+        cartella = foglio::leggiCartella(percorso, LimiteFileImportazione(), errore);
+        if (!cartella) {
             ui.messageBox(TUserInterface::Kind::Error, errore, TUserInterface::Ok);
             return -1;
         }
     }
     const QDate mese = FDocumento.mese().inizio;
     const int azienda = FDocumento.mese().azienda;
-    // The mapping kept for the company, unless the file's header names another layout;
-    // otherwise the file's own.
-    std::optional<TMappaturaImport> proposta = riconosciMappatura(*foglio, mese);
+    // The mapping kept for the company, on its sheet when the file has one of that name,
+    // unless that sheet's header names another layout; otherwise the first visible sheet
+    // whose layout is recognised, with its own.
     std::optional<TMappaturaImport> tenuta;
     if (FLeggiMemoria) {
         if (const std::optional<TJson> j = FLeggiMemoria(azienda))
             tenuta = TMappaturaImport::daJson(*j);
     }
+    const int indice = foglioDaProporre(*cartella, mese, tenuta ? tenuta->foglio : QString());
+    const TFoglio& proposto = cartella->fogli[std::size_t(indice)];
+    std::optional<TMappaturaImport> proposta = riconosciMappatura(proposto, mese);
     if (tenuta && tenuta->disposizione == TMappaturaImport::TDisposizione::GiorniInColonna)
-        tenuta->colonneGiorni = colonneGiorni(*foglio, tenuta->rigaIntestazione, mese);
+        tenuta->colonneGiorni = colonneGiorni(proposto, tenuta->rigaIntestazione, mese);
     if (tenuta && tenuta->isCompleta() &&
         (!proposta || proposta->disposizione == tenuta->disposizione))
         proposta = tenuta;
+    TMappaturaImport iniziale = proposta.value_or(TMappaturaImport());
+    iniziale.foglio = proposto.nome;
     const std::optional<TMappaturaImport> mappatura =
-        FChiediMappatura ? FChiediMappatura(*foglio, proposta.value_or(TMappaturaImport()), nome)
-                         : proposta;
+        FChiediMappatura ? FChiediMappatura(*cartella, iniziale, nome) : std::optional(iniziale);
     if (!mappatura || !mappatura->isCompleta())
         return -1;
+    const auto scelto =
+        std::find_if(cartella->fogli.begin(), cartella->fogli.end(),
+                     [&mappatura](const TFoglio& f) { return f.nome == mappatura->foglio; });
+    const TFoglio& foglio = scelto != cartella->fogli.end() ? *scelto : proposto;
     if (FScriviMemoria)
         FScriviMemoria(azienda, mappatura->comeJson());
 
     TAnteprimaImport anteprima;
     {
         const TWaitCursor attesa;
-        anteprima = anteprimaImport(*foglio, *mappatura, FDocumento, FScrittura);
+        anteprima = anteprimaImport(foglio, *mappatura, FDocumento, FScrittura);
         // A causale lookup that failed is told among the refusals, not again at the import.
         FScrittura.catalogo().dimenticaErrori();
     }

@@ -17,10 +17,10 @@ class TScritturaOre;
 class TImportaFile : public QObject {
     Q_OBJECT
 public:
-    // The mapping step: the file as read, the mapping proposed, the file's name; the mapping
-    // confirmed, none when the user stopped.
+    // The mapping step: the file as read, the mapping proposed (its sheet named), the file's
+    // name; the mapping confirmed, none when the user stopped.
     using TChiediMappatura = std::function<std::optional<TMappaturaImport>(
-        const TFoglio& foglio, const TMappaturaImport& proposta, const QString& nomeFile)>;
+        const TCartella& cartella, const TMappaturaImport& proposta, const QString& nomeFile)>;
     // The mapping kept for a company: read (none when there is none) and written.
     using TLeggiMemoria = std::function<std::optional<TJson>(int azienda)>;
     using TScriviMemoria = std::function<void(int azienda, const TJson& mappatura)>;

@@ -2,6 +2,7 @@
 // bounds, damaged and refused files.
 
 #include "presenze/model/importazione/foglio.h"
+#include "presenze/model/importazione/lettoreods.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,9 @@ QString fixture(const char* nome) {
     return QStringLiteral(PRESENZE_FOGLI_DIR "/") + QString::fromUtf8(nome);
 }
 
-// A sheet as text, a cell a string: "-" empty, "T:text", "N:number", "D:yyyy-MM-dd".
+// A sheet as text, a cell a string: "-" empty, "T:text", "N:number", "D:yyyy-MM-dd",
+// "H:hours" (a time), "P:" and "V:" (a percentage, an amount), "C:text" (covered by a merge);
+// " unita" after the first cell of a merge.
 TTabella tabella(const TFoglio& foglio) {
     TTabella righe;
     for (const TRigaFoglio& riga : foglio.righe) {
@@ -46,7 +49,21 @@ TTabella tabella(const TFoglio& foglio) {
             case TTipo::Data:
                 celle.push_back("D:" + c.data.toString(Qt::ISODate).toStdString());
                 break;
+            case TTipo::Ora:
+                celle.push_back("H:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Percentuale:
+                celle.push_back("P:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Valuta:
+                celle.push_back("V:" + QString::number(c.numero).toStdString());
+                break;
+            case TTipo::Coperta:
+                celle.push_back("C:" + c.testo.toStdString());
+                break;
             }
+            if (c.unita)
+                celle.back() += " unita";
         }
         righe.push_back(std::move(celle));
     }
@@ -189,8 +206,8 @@ TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
     const std::optional<TFoglio> foglio = foglio::leggi(fixture("presenze.xlsx"), kLimite, errore);
     ASSERT_TRUE(foglio) << errore.toStdString();
     EXPECT_EQ(foglio->formato, QStringLiteral("XLSX"));
-    // Only the first sheet. Row 4 is empty in the file; D5 is a formula without a result;
-    // C5 is a time of day (a number); E5's format has "days" in quotes (a number); G5 is a
+    // The first sheet. Row 4 is empty in the file; D5 is a formula without a result;
+    // C5 is a time of day (12 hours); E5's format has "days" in quotes (a number); G5 is a
     // date with a time; H5 is styled but empty.
     const TTabella atteso{
         {"T:Dipendente", "T:Data", "T:Ore", "T:Causale"},
@@ -198,7 +215,7 @@ TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
         {"T:Bianchi Societ\xC3\xA0", "D:2024-03-02", "N:7.5", "N:15", "T:Bianchi Societ\xC3\xA0!",
          "D:2024-03-03"},
         {},
-        {"-", "T:Nota \xE2\x82\xAC", "N:0.5", "-", "N:2.5", "T:VERO", "D:2024-03-04"},
+        {"-", "T:Nota \xE2\x82\xAC", "H:12", "-", "N:2.5", "T:VERO", "D:2024-03-04"},
     };
     EXPECT_EQ(tabella(*foglio), atteso);
 }
@@ -270,6 +287,8 @@ TEST(FoglioErrori, RefusedFilesGetAClearMessage) {
         {"an old Excel file",
          scrivi("ore.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + casuale), kLimite,
          QStringLiteral("vecchio formato di Excel")},
+        {"an old Excel file LibreOffice wrote", fixture("calc-mese.xls"), kLimite,
+         QStringLiteral("vecchio formato di Excel")},
         {"a text document", fixture("testo.odt"), kLimite, nonLeggibile},
         {"an archive of other files", fixture("archivio.zip"), kLimite, nonLeggibile},
         {"a truncated XLSX", fixture("troncato.xlsx"), kLimite, danneggiato},
@@ -335,6 +354,50 @@ TEST(FoglioErrori, DamagedCopiesOfAWorkbookAreReadOrRefused) {
                     << errore.toStdString();
             }
         }
+    }
+}
+
+// Every sheet of a workbook as text, with its name and hidden rows.
+std::vector<std::pair<std::string, TTabella>> fogli(const TCartella& cartella) {
+    std::vector<std::pair<std::string, TTabella>> out;
+    for (const TFoglio& f : cartella.fogli) {
+        std::string nome = f.nome.toStdString();
+        for (const int r : f.righeNascoste)
+            nome += " " + std::to_string(r);
+        out.emplace_back(std::move(nome), tabella(f));
+    }
+    return out;
+}
+
+// Every one-byte change of a workbook LibreOffice wrote, in each format: refused as damaged
+// (a zip entry's CRC, size or index), or read as the original when the byte says nothing of
+// the cells (a date in a zip header). Never other values without a word.
+TEST(FoglioErrori, EveryChangedByteIsRefusedOrChangesNoCell) {
+    for (const char* nome : {"calc-mese.ods", "calc-mese.xlsx"}) {
+        SCOPED_TRACE(nome);
+        QFile originale(fixture(nome));
+        ASSERT_TRUE(originale.open(QIODevice::ReadOnly));
+        const QByteArray dati = originale.readAll();
+        QString errore;
+        const std::optional<TCartella> atteso =
+            foglio::leggiCartellaDati(dati, QString::fromUtf8(nome), errore);
+        ASSERT_TRUE(atteso) << errore.toStdString();
+        const auto celle = fogli(*atteso);
+        int lette = 0;
+        for (qsizetype i = 0; i < dati.size(); ++i) {
+            QByteArray copia = dati;
+            copia[i] = char(copia[i] ^ 0x01);
+            const std::optional<TCartella> letta =
+                foglio::leggiCartellaDati(copia, QString::fromUtf8(nome), errore);
+            if (!letta) {
+                EXPECT_TRUE(errore.startsWith(QStringLiteral("Il file ") + nome))
+                    << i << ": " << errore.toStdString();
+                continue;
+            }
+            ++lette;
+            EXPECT_EQ(fogli(*letta), celle) << "byte " << i;
+        }
+        EXPECT_GT(lette, 0);
     }
 }
 
@@ -428,6 +491,90 @@ QByteArray dichiara(QByteArray dati, const QByteArray& nome, quint32 dimensione)
     return dati;
 }
 
+// A zip of the entries `voci` (name, content), deflated, as libzip writes it.
+QByteArray zipDi(const std::vector<std::pair<const char*, QByteArray>>& voci) {
+    zip_error_t errore;
+    zip_error_init(&errore);
+    zip_source_t* uscita = zip_source_buffer_create(nullptr, 0, 0, &errore);
+    zip_t* z = zip_open_from_source(uscita, ZIP_TRUNCATE, &errore);
+    zip_error_fini(&errore);
+    if (z == nullptr)
+        return {};
+    zip_source_keep(uscita);
+    for (const auto& [nome, dati] : voci)
+        zip_file_add(z, nome, zip_source_buffer(z, dati.constData(), zip_uint64_t(dati.size()), 0),
+                     0);
+    QByteArray out;
+    if (zip_close(z) == 0 && zip_source_open(uscita) == 0) {
+        char buf[65536];
+        zip_int64_t n;
+        while ((n = zip_source_read(uscita, buf, sizeof buf)) > 0)
+            out.append(buf, qsizetype(n));
+        zip_source_close(uscita);
+    } else {
+        zip_discard(z);
+    }
+    zip_source_free(uscita);
+    return out;
+}
+
+// Workbooks whose parts contradict each other: refused with what is wrong, never read as
+// other values.
+TEST(FoglioErrori, WorkbooksThatContradictThemselvesAreRefused) {
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                          "relationships\"";
+    const auto workbook = [&](const char* stato) -> QByteArray {
+        return "<workbook " + ns + "><sheets><sheet name=\"Ore\" sheetId=\"1\" state=\"" + stato +
+               "\" r:id=\"rId1\"/></sheets></workbook>";
+    };
+    const auto relazioni = [](const char* altre) -> QByteArray {
+        return QByteArray("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                          "relationships\"><Relationship Id=\"rId1\" Type=\"http://"
+                          "schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                          "worksheet\" Target=\"worksheets/sheet1.xml\"/>") +
+               altre + "</Relationships>";
+    };
+    const QByteArray stili = "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>";
+    const QByteArray foglio = "<worksheet " + ns +
+                              "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>3</v></c></row>"
+                              "</sheetData></worksheet>";
+    const struct {
+        const char* nome;
+        QByteArray dati;
+        const char* messaggio;
+    } casi[] = {
+        {"every sheet hidden",
+         zipDi({{"xl/workbook.xml", workbook("hidden")},
+                {"xl/_rels/workbook.xml.rels", relazioni("")},
+                {"xl/worksheets/sheet1.xml", foglio}}),
+         "non ha fogli visibili"},
+        {"the styles named but missing",
+         zipDi({{"xl/workbook.xml", workbook("visible")},
+                {"xl/_rels/workbook.xml.rels", relazioni(stili)},
+                {"xl/worksheets/sheet1.xml", foglio}}),
+         "manca l'elemento xl/styles.xml"},
+        {"a text that is not there",
+         zipDi({{"xl/workbook.xml", workbook("visible")},
+                {"xl/_rels/workbook.xml.rels", relazioni("")},
+                {"xl/worksheets/sheet1.xml", foglio}}),
+         "una cella rimanda a un testo che non c'è"},
+        {"a sheet without its part",
+         zipDi({{"xl/workbook.xml", workbook("visible")},
+                {"xl/_rels/workbook.xml.rels", relazioni("")}}),
+         "manca l'elemento xl/worksheets/sheet1.xml"},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_FALSE(caso.dati.isEmpty());
+        QString errore;
+        EXPECT_FALSE(foglio::leggiCartellaDati(caso.dati, QStringLiteral("ore.xlsx"), errore));
+        EXPECT_TRUE(errore.startsWith(QStringLiteral("Il file ore.xlsx ")));
+        EXPECT_TRUE(errore.contains(QString::fromUtf8(caso.messaggio))) << errore.toStdString();
+    }
+}
+
 // A sheet that deflates to more than the bound: refused before it is decompressed when its
 // index says so, stopped at the size the index declares when that lies; either way the
 // reading never holds more than the bound.
@@ -459,3 +606,129 @@ TEST(FoglioErrori, ADeflateBombStopsWithinTheBound) {
 }
 
 } // namespace
+
+// The durations of ODS time cells, as the format writes them, in hours.
+TEST(FoglioOds, DurationsReadAsHours) {
+    const struct {
+        const char* durata;
+        std::optional<double> ore;
+    } casi[] = {
+        {"PT07H30M00S", 7.5},
+        {"PT30H00M00S", 30},
+        {"P1DT06H", 30},
+        {"-PT1H", -1},
+        {"PT0H0M36.5S", 36.5 / 3600},
+        {"PT7H30M15,5S", 7.5 + 15.5 / 3600},
+        {"P2D", 48},
+        {"PT", std::nullopt},
+        {"P", std::nullopt},
+        {"P1DT", std::nullopt},
+        {"P1Y", std::nullopt},
+        {"PT1M2H", std::nullopt},
+        {"PT1.5H", std::nullopt},
+        {"T1H", std::nullopt},
+        {"PT1H1H", std::nullopt},
+        {"PTH", std::nullopt},
+        {"PT1H ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.durata);
+        const std::optional<double> ore =
+            TLettoreOds::oreDellaDurata(QString::fromLatin1(caso.durata));
+        ASSERT_EQ(ore.has_value(), caso.ore.has_value());
+        if (ore) {
+            EXPECT_NEAR(*ore, *caso.ore, 1e-12);
+        }
+    }
+}
+
+// Workbooks written by LibreOffice Calc (tests/data/fogli/rifai-con-libreoffice), each as
+// ODS and as XLSX, and by Gnumeric from those: every visible sheet with its cells and hidden
+// rows.
+TEST(FoglioCalc, EveryCellReadsAsTheSheetShowsIt) {
+    struct TFoglioAtteso {
+        std::string nome;
+        TTabella celle;
+        std::vector<int> nascoste;
+    };
+    const std::vector<TFoglioAtteso> colonne{
+        {"Copertina", {{"T:Presenze di marzo 2024"}, {"T:Ditta Rossi"}}, {}},
+        // "Vecchia", hidden, is never read.
+        {"Ore",
+         {{"T:Marzo 2024 unita", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024",
+           "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024", "C:Marzo 2024",
+           "C:Marzo 2024"},
+          {"T:Dipendente", "T:Causale", "N:4", "N:5", "N:6", "N:7", "N:8", "N:9", "N:10", "N:11",
+           "N:12", "T:Note"},
+          // 06:30, 08:00, 07:15 as times; 30:00 as [hh]:mm; =C3+1/24; 7 with the format "000".
+          {"N:101", "N:1", "H:6.5", "H:8", "H:7.25", "N:7.5", "T:7:30", "-", "H:30", "H:7.5", "-",
+           "T:007"},
+          // 4 merged over two days; 50%; € 8,00; a formula giving a text.
+          {"N:101", "N:21", "N:4 unita", "C:4", "P:0.5", "V:8", "T:7h30", "T:7.30 ore", "T:2,5"},
+          {"N:101", "N:20", "N:8"},
+          {"T:A-7", "N:1", "-", "-", "-", "-", "-", "-", "H:8"}},
+         {4}},
+    };
+    // Gnumeric saves the month read from LibreOffice's ODS otherwise: its ODS keeps no
+    // currency (€ 8,00 becomes a number shown " 8.00"), its XLSX no hidden sheet.
+    std::vector<TFoglioAtteso> colonneGnumericOds = colonne;
+    colonneGnumericOds[1].celle[3][5] = "N:8";
+    std::vector<TFoglioAtteso> colonneGnumericXlsx = colonne;
+    colonneGnumericXlsx.insert(
+        colonneGnumericXlsx.begin() + 1,
+        {"Vecchia",
+         {{"T:Dipendente", "T:Causale", "N:4", "N:5", "N:6", "N:7", "N:8", "N:9", "N:10", "N:11",
+           "N:12"},
+          {"N:101", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1", "N:1"}},
+         {}});
+    // The same in the 1904 date system: the dates as shown.
+    const std::vector<TFoglioAtteso> giorni{{"Ore",
+                                             {{"T:Dipendente", "T:Data", "T:Causale", "T:Ore"},
+                                              {"N:101", "D:2024-03-04", "N:1", "H:6.5"},
+                                              {"N:101", "T:06/03/2024", "N:1", "T:7:30"},
+                                              {"N:101", "T:2024-03-07", "N:1", "T:07:30"},
+                                              {"N:101", "T:08.03.2024", "N:1", "N:7.5"},
+                                              {"N:101", "T:9/3/2024", "N:1", "T:7,5"},
+                                              // =DATE(2024;3;12), =TIME(8;0;0); =3+4.
+                                              {"N:101", "D:2024-03-12", "N:1", "H:8"},
+                                              {"N:101", "D:2024-03-13", "N:1", "N:7"},
+                                              {"N:101", "D:2024-03-14", "N:1", "T:7h30"},
+                                              {"N:101", "D:2024-03-15", "N:1", "H:30"},
+                                              {"N:101", "T:6/3/24", "N:1", "N:2"},
+                                              {"N:101", "T:marzo 16", "N:1", "N:2"}},
+                                             {}}};
+    const struct {
+        const char* file;
+        const std::vector<TFoglioAtteso>& fogli;
+    } casi[] = {
+        {"calc-colonne.ods", colonne},
+        {"calc-colonne.xlsx", colonne},
+        {"calc-giorni.ods", giorni},
+        {"calc-giorni.xlsx", giorni},
+        {"calc-giorni-1904.ods", giorni},
+        {"calc-giorni-1904.xlsx", giorni},
+        {"gnumeric-colonne.ods", colonneGnumericOds},
+        {"gnumeric-colonne.xlsx", colonneGnumericXlsx},
+        {"gnumeric-giorni.ods", giorni},
+        {"gnumeric-giorni.xlsx", giorni},
+        {"gnumeric-giorni-1904.ods", giorni},
+        {"gnumeric-giorni-1904.xlsx", giorni},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.file);
+        QString errore;
+        const std::optional<TCartella> cartella =
+            foglio::leggiCartella(fixture(caso.file), kLimite, errore);
+        ASSERT_TRUE(cartella) << errore.toStdString();
+        std::vector<TFoglioAtteso> letti;
+        for (const TFoglio& f : cartella->fogli)
+            letti.push_back({f.nome.toStdString(), tabella(f), f.righeNascoste});
+        ASSERT_EQ(letti.size(), caso.fogli.size());
+        for (std::size_t i = 0; i < letti.size(); ++i) {
+            EXPECT_EQ(letti[i].nome, caso.fogli[i].nome);
+            EXPECT_EQ(letti[i].celle, caso.fogli[i].celle);
+            EXPECT_EQ(letti[i].nascoste, caso.fogli[i].nascoste);
+        }
+    }
+}

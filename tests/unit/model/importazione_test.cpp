@@ -237,4 +237,117 @@ TEST_F(Importazione, DaysAcrossAreReadLikeTheGridsCopy) {
     EXPECT_EQ(a.rifiuti[1].motivo, "Giorno senza contratto.");
 }
 
+// Hours and dates written as text, as time clocks export them: each read or refused.
+TEST_F(Importazione, HoursAndDatesAsTextAreReadOrRefused) {
+    const struct {
+        const char* data;
+        const char* ore;
+        std::optional<double> letto; // none: refused with `motivo`
+        const char* motivo;
+    } casi[] = {
+        {"11/03/2024", "7:30", 7.5, ""},
+        {"12/03/2024", "07:45:36", 7.76, ""},
+        {"13/03/2024", " 8 ", 8, ""},
+        {"14/03/2024", "+5.", 5, ""},
+        {"15/03/2024", ",5", 0.5, ""},
+        {"18/03/2024", "7:3", {}, "Non è un numero."},
+        {"19/03/2024", "7:60", {}, "Non è un numero."},
+        {"20/03/2024", "1e5", {}, "Non è un numero."},
+        {"21/03/2024", "7,5,0", {}, "Non è un numero."},
+        {"22/03/2024", "25:00", {}, "Più di 24 ore."},
+        {"2024-3-25", "1", 1, ""},
+        {"26.3.2024", "1", 1, ""},
+        {"27-03-2024", "1", 1, ""},
+        {"2024/03/28", "1", {}, "Data non valida."},
+        {"29/03/24", "1", {}, "Data non valida."},
+        {"31/02/2024", "1", {}, "Data non valida."},
+        {"003/03/2024", "1", {}, "Data non valida."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.data) + " " + c.ore);
+        const TFoglio f = foglio(
+            {riga({"Dipendente", "Data", "Causale", "Ore"}), riga({"101", c.data, "21", c.ore})});
+        const TAnteprimaImport a = anteprimaImport(f, perGiorno, documento, scrittura);
+        if (c.letto) {
+            ASSERT_EQ(a.modifiche.size(), 1u);
+            EXPECT_NEAR(a.modifiche[0].dopo, *c.letto, 1e-9);
+            EXPECT_TRUE(a.rifiuti.empty());
+        } else {
+            ASSERT_EQ(a.rifiuti.size(), 1u);
+            EXPECT_EQ(a.rifiuti[0].motivo, QString::fromUtf8(c.motivo));
+            EXPECT_TRUE(a.modifiche.empty());
+        }
+    }
+}
+
+// Workbooks written by LibreOffice Calc (tests/data/fogli/rifai-con-libreoffice): the sheet
+// proposed past the cover and the hidden copy, and the same preview from ODS and XLSX, in
+// either date system.
+TEST_F(Importazione, WorkbooksWrittenByCalcPreviewAsTheyShow) {
+    using TModifiche = std::vector<std::tuple<int, int, int, double, double>>;
+    struct TCaso {
+        std::vector<const char*> file;
+        std::string foglio;
+        TModifiche modifiche;
+        QStringList rifiuti;
+    };
+    const TCaso casi[] = {
+        {{"calc-colonne.ods", "calc-colonne.xlsx"},
+         "Ore",
+         {{3, 4, 1, 8, 6.5},
+          {3, 5, 1, 0, 8},
+          {3, 6, 1, 0, 7.25},
+          {3, 7, 1, 6, 7.5},
+          {3, 8, 1, 0, 7.5},
+          {3, 11, 1, 0, 7.5},
+          {4, 10, 21, 0, 2.5}},
+         {"3:9 30:00 Più di 24 ore.", "4:3 4 Celle unite: lo stesso valore copre più celle.",
+          "4:4 4 Celle unite: lo stesso valore copre più celle.",
+          "4:5 50% La cella ha il formato percentuale, non ore.",
+          "4:6 8,00 La cella ha il formato valuta, non ore.", "4:7 7h30 Non è un numero.",
+          "4:8 7.30 ore Non è un numero.", "5:0 101 Riga nascosta nel file.",
+          "6:9 8:00 Giorno senza contratto."}},
+        {{"calc-giorni.ods", "calc-giorni.xlsx", "calc-giorni-1904.ods", "calc-giorni-1904.xlsx"},
+         "Ore",
+         {{2, 4, 1, 8, 6.5},
+          {3, 6, 1, 0, 7.5},
+          {4, 7, 1, 6, 7.5},
+          {5, 8, 1, 0, 7.5},
+          {6, 9, 1, 0, 7.5},
+          {7, 12, 1, 0, 8},
+          {8, 13, 1, 0, 7}},
+         {"9:4 7h30 Non è un numero.", "10:4 30:00 Più di 24 ore.", "11:2 6/3/24 Data non valida.",
+          "12:2 marzo 16 Data non valida."}},
+    };
+    for (const TCaso& caso : casi) {
+        for (const char* file : caso.file) {
+            SCOPED_TRACE(file);
+            QString errore;
+            const std::optional<TCartella> cartella = foglio::leggiCartella(
+                QStringLiteral(PRESENZE_FOGLI_DIR "/") + QString::fromUtf8(file), 1 << 20, errore);
+            ASSERT_TRUE(cartella) << errore.toStdString();
+            const int i = foglioDaProporre(*cartella, kMarzo);
+            ASSERT_GE(i, 0);
+            const TFoglio& f = cartella->fogli[std::size_t(i)];
+            EXPECT_EQ(f.nome.toStdString(), caso.foglio);
+            const std::optional<TMappaturaImport> m = riconosciMappatura(f, kMarzo);
+            ASSERT_TRUE(m.has_value());
+            const TAnteprimaImport a = anteprimaImport(f, *m, documento, scrittura);
+            TModifiche modifiche;
+            for (const TModificaImport& x : a.modifiche) {
+                EXPECT_EQ(x.dipendente, 0);
+                modifiche.emplace_back(x.rigaFile, x.giorno, x.causale, x.prima, x.dopo);
+            }
+            EXPECT_EQ(modifiche, caso.modifiche);
+            QStringList rifiuti;
+            for (const TRifiutoImport& r : a.rifiuti)
+                rifiuti << QStringLiteral("%1:%2 %3 %4")
+                               .arg(r.rigaFile)
+                               .arg(r.colonnaFile)
+                               .arg(r.testo, r.motivo);
+            EXPECT_EQ(rifiuti, caso.rifiuti) << rifiuti.join('\n').toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -1,8 +1,12 @@
 // A client's file of hours read: CSV decoded and split on the separator it uses, XLSX and ODS
-// checked as zips and read through orcus cell by cell within a bound, the first sheet only.
+// checked as zips, every entry against its size and CRC, then read by their own readers.
 
 #include "presenze/model/importazione/foglio.h"
 
+#include "presenze/model/importazione/costruttorefoglio.h"
+#include "presenze/model/importazione/lettoreods.h"
+#include "presenze/model/importazione/lettorexlsx.h"
+#include "JSON/formatoitaliano.h"
 #include "JSON/letturafile.h"
 
 #include <QDir>
@@ -18,9 +22,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <orcus/orcus_ods.hpp>
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,7 +32,6 @@
 namespace foglio {
 namespace {
 
-namespace ss = orcus::spreadsheet;
 using TTipo = TCellaFoglio::TTipo;
 
 // ---------------------------------------------------------------------------------------
@@ -287,74 +287,6 @@ std::optional<QByteArray> leggiVoce(zip_t* archivio, const TVoceIndice& voce,
     }
 }
 
-// The entries in a new archive, each stored as it is, in the same order; folders left out.
-// This is what orcus reads: orcus 0.17 knows no ZIP64 and checks no CRC, and it finds the
-// index of an archive in its own way, so it is given only what was read and checked here.
-// Throws std::bad_alloc or std::runtime_error when libzip cannot write it.
-QByteArray archivioMemorizzato(const std::vector<TVoceZip>& voci) {
-    zip_error_t errore;
-    zip_error_init(&errore);
-    zip_source_t* uscita = zip_source_buffer_create(nullptr, 0, 0, &errore);
-    zip_t* archivio = uscita ? zip_open_from_source(uscita, ZIP_TRUNCATE, &errore) : nullptr;
-    const int codice = zip_error_code_zip(&errore);
-    zip_error_fini(&errore);
-    if (!archivio) {
-        if (uscita)
-            zip_source_free(uscita);
-        fermaSeMemoria(codice);
-        throw std::runtime_error("zip: archivio non creato");
-    }
-    // Kept past zip_close, which writes into it.
-    zip_source_keep(uscita);
-    const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> tieni(uscita, &zip_source_free);
-    TZip scrittura(archivio);
-    const auto fallito = [&](zip_error_t* e) {
-        fermaSeMemoria(zip_error_code_zip(e));
-        throw std::runtime_error(std::string("zip: ") + zip_error_strerror(e));
-    };
-    for (const TVoceZip& voce : voci) {
-        if (voce.nome.endsWith('/') && voce.dati.isEmpty())
-            continue;
-        zip_source_t* dati =
-            zip_source_buffer(archivio, voce.dati.constData(), zip_uint64_t(voce.dati.size()), 0);
-        if (!dati)
-            fallito(zip_get_error(archivio));
-        const zip_int64_t i = zip_file_add(archivio, voce.nome.constData(), dati, 0);
-        if (i < 0) {
-            zip_source_free(dati);
-            fallito(zip_get_error(archivio));
-        }
-        if (zip_set_file_compression(archivio, zip_uint64_t(i), ZIP_CM_STORE, 0) != 0)
-            fallito(zip_get_error(archivio));
-    }
-    if (zip_close(archivio) != 0)
-        fallito(zip_get_error(archivio));
-    (void)scrittura.release();
-
-    zip_stat_t st;
-    if (zip_source_open(uscita) != 0)
-        fallito(zip_source_error(uscita));
-    QByteArray risultato;
-    if (zip_source_stat(uscita, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-        risultato.resize(qsizetype(st.size));
-        qsizetype letti = 0;
-        while (letti < risultato.size()) {
-            const zip_int64_t n = zip_source_read(uscita, risultato.data() + letti,
-                                                  zip_uint64_t(risultato.size() - letti));
-            if (n <= 0)
-                break;
-            letti += qsizetype(n);
-        }
-        risultato.truncate(letti);
-    }
-    const bool letto = !risultato.isEmpty();
-    zip_source_close(uscita);
-    if (!letto)
-        throw std::runtime_error("zip: archivio vuoto");
-    return risultato;
-}
-
-// The bytes of the entry `nome`; none when there is none.
 const QByteArray* voce(const std::vector<TVoceZip>& voci, std::string_view nome) {
     const auto it = std::find_if(voci.begin(), voci.end(), [&](const TVoceZip& v) {
         return std::string_view(v.nome.constData(), size_t(v.nome.size())) == nome;
@@ -376,685 +308,6 @@ TFormatoZip formatoZip(const std::vector<TVoceIndice>& voci, const QByteArray& m
     if (xlsx && ods)
         return estensione.startsWith(u'o') ? TFormatoZip::Ods : TFormatoZip::Xlsx;
     return xlsx ? TFormatoZip::Xlsx : ods ? TFormatoZip::Ods : TFormatoZip::Nessuno;
-}
-
-// ---------------------------------------------------------------------------------------
-// Spreadsheets through orcus
-
-// A sheet's size in XLSX and ODS.
-constexpr ss::row_t kRigheFoglio = 1'048'576;
-constexpr ss::col_t kColonneFoglio = 16'384;
-
-// Thrown through orcus to stop it at the first cell past the bound.
-class TTroppeCelle : public std::runtime_error {
-public:
-    TTroppeCelle() : std::runtime_error("troppe celle") {}
-};
-
-// A cell as orcus gives it, before the rows are laid out.
-struct TCellaLetta {
-    ss::row_t riga = 0;
-    ss::col_t colonna = 0;
-    TCellaFoglio cella;
-    // A shared string, resolved once they are all read; -1 when none.
-    qint64 stringa = -1;
-};
-
-QString daUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-TCellaFoglio testo(QString s) {
-    return TCellaFoglio{TTipo::Testo, std::move(s)};
-}
-
-TCellaFoglio logico(bool b) {
-    return testo(b ? QStringLiteral("VERO") : QStringLiteral("FALSO"));
-}
-
-TCellaFoglio numero(double x) {
-    TCellaFoglio cella;
-    cella.tipo = TTipo::Numero;
-    cella.numero = x;
-    return cella;
-}
-
-quint64 chiave(ss::row_t riga, ss::col_t colonna) {
-    return (quint64(quint32(riga)) << 32) | quint32(colonna);
-}
-
-class TStringhe : public ss::iface::import_shared_strings {
-public:
-    size_t append(std::string_view s) override { return aggiungi(daUtf8(s)); }
-    size_t add(std::string_view s) override { return aggiungi(daUtf8(s)); }
-    void set_segment_font(size_t) override {}
-    void set_segment_bold(bool) override {}
-    void set_segment_italic(bool) override {}
-    void set_segment_font_name(std::string_view) override {}
-    void set_segment_font_size(double) override {}
-    void set_segment_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                                ss::color_elem_t) override {}
-    void append_segment(std::string_view s) override { FSegmenti.append(s); }
-    size_t commit_segments() override {
-        const size_t i = aggiungi(QString::fromStdString(FSegmenti));
-        FSegmenti.clear();
-        return i;
-    }
-
-    const std::vector<QString>& stringhe() const { return FStringhe; }
-
-private:
-    size_t aggiungi(QString s) {
-        if (qint64(FStringhe.size()) >= kMaxCelle)
-            throw TTroppeCelle();
-        FStringhe.push_back(std::move(s));
-        return FStringhe.size() - 1;
-    }
-
-    std::vector<QString> FStringhe;
-    std::string FSegmenti;
-};
-
-// A number format code that shows a date: day or year letters outside quoted text,
-// escaped characters and bracketed sections ("[h]:mm" and "mm:ss" are times).
-bool codiceData(std::string_view codice) {
-    for (size_t i = 0; i < codice.size(); ++i) {
-        switch (codice[i]) {
-        case '"':
-            i = std::min(codice.find('"', i + 1), codice.size());
-            break;
-        case '[':
-            i = std::min(codice.find(']', i + 1), codice.size());
-            break;
-        case '\\':
-        case '_':
-        case '*':
-            ++i;
-            break;
-        case 'd':
-        case 'D':
-        case 'y':
-        case 'Y':
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
-// Only the number formats of the cell formats are kept: they tell the dates.
-class TStili : public ss::iface::import_styles {
-public:
-    void set_font_count(size_t) override {}
-    void set_font_bold(bool) override {}
-    void set_font_italic(bool) override {}
-    void set_font_name(std::string_view) override {}
-    void set_font_size(double) override {}
-    void set_font_underline(ss::underline_t) override {}
-    void set_font_underline_width(ss::underline_width_t) override {}
-    void set_font_underline_mode(ss::underline_mode_t) override {}
-    void set_font_underline_type(ss::underline_type_t) override {}
-    void set_font_underline_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                                  ss::color_elem_t) override {}
-    void set_font_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                        ss::color_elem_t) override {}
-    void set_strikethrough_style(ss::strikethrough_style_t) override {}
-    void set_strikethrough_type(ss::strikethrough_type_t) override {}
-    void set_strikethrough_width(ss::strikethrough_width_t) override {}
-    void set_strikethrough_text(ss::strikethrough_text_t) override {}
-    size_t commit_font() override { return 0; }
-    void set_fill_count(size_t) override {}
-    void set_fill_pattern_type(ss::fill_pattern_t) override {}
-    void set_fill_fg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                           ss::color_elem_t) override {}
-    void set_fill_bg_color(ss::color_elem_t, ss::color_elem_t, ss::color_elem_t,
-                           ss::color_elem_t) override {}
-    size_t commit_fill() override { return 0; }
-    void set_border_count(size_t) override {}
-    void set_border_style(ss::border_direction_t, ss::border_style_t) override {}
-    void set_border_color(ss::border_direction_t, ss::color_elem_t, ss::color_elem_t,
-                          ss::color_elem_t, ss::color_elem_t) override {}
-    void set_border_width(ss::border_direction_t, double, orcus::length_unit_t) override {}
-    size_t commit_border() override { return 0; }
-    void set_cell_hidden(bool) override {}
-    void set_cell_locked(bool) override {}
-    void set_cell_print_content(bool) override {}
-    void set_cell_formula_hidden(bool) override {}
-    size_t commit_cell_protection() override { return 0; }
-
-    void set_number_format_count(size_t) override {}
-    void set_number_format_identifier(size_t id) override { FIdCodice = id; }
-    void set_number_format_code(std::string_view s) override { FCodice = s; }
-    size_t commit_number_format() override {
-        if (qint64(FCodiciData.size()) >= kMaxCelle)
-            throw TTroppeCelle();
-        FCodiciData[FIdCodice] = codiceData(FCodice);
-        FCodice.clear();
-        return FIdCodice;
-    }
-
-    void set_cell_xf_count(size_t) override {}
-    void set_cell_style_xf_count(size_t) override {}
-    void set_dxf_count(size_t) override {}
-    void set_xf_font(size_t) override {}
-    void set_xf_fill(size_t) override {}
-    void set_xf_border(size_t) override {}
-    void set_xf_protection(size_t) override {}
-    void set_xf_number_format(size_t id) override { FIdXf = id; }
-    void set_xf_style_xf(size_t) override {}
-    void set_xf_apply_alignment(bool) override {}
-    void set_xf_horizontal_alignment(ss::hor_alignment_t) override {}
-    void set_xf_vertical_alignment(ss::ver_alignment_t) override {}
-    size_t commit_cell_xf() override {
-        if (qint64(FFormatiCella.size()) >= kMaxCelle)
-            throw TTroppeCelle();
-        FFormatiCella.push_back(FIdXf);
-        FIdXf = 0;
-        return FFormatiCella.size() - 1;
-    }
-    size_t commit_cell_style_xf() override {
-        FIdXf = 0;
-        return 0;
-    }
-    size_t commit_dxf() override {
-        FIdXf = 0;
-        return 0;
-    }
-
-    void set_cell_style_count(size_t) override {}
-    void set_cell_style_name(std::string_view) override {}
-    void set_cell_style_xf(size_t) override {}
-    void set_cell_style_builtin(size_t) override {}
-    void set_cell_style_parent_name(std::string_view) override {}
-    size_t commit_cell_style() override { return 0; }
-
-    // Whether the cell format `xf` shows its number as a date: a format code of the file, or
-    // one of the built-in date formats of XLSX (14-17 and 22; 18-21 are times of day).
-    bool data(size_t xf) const {
-        if (xf >= FFormatiCella.size())
-            return false;
-        const size_t id = FFormatiCella[xf];
-        if (const auto it = FCodiciData.find(id); it != FCodiciData.end())
-            return it->second;
-        return (id >= 14 && id <= 17) || id == 22;
-    }
-
-private:
-    size_t FIdCodice = 0;
-    std::string FCodice;
-    std::unordered_map<size_t, bool> FCodiciData;
-    size_t FIdXf = 0;
-    // The number format of each cell format, by its index.
-    std::vector<size_t> FFormatiCella;
-};
-
-class TImpostazioni : public ss::iface::import_global_settings {
-public:
-    void set_origin_date(int anno, int mese, int giorno) override {
-        if (const QDate d(anno, mese, giorno); d.isValid())
-            FOrigine = d;
-    }
-    void set_default_formula_grammar(ss::formula_grammar_t g) override { FGrammatica = g; }
-    ss::formula_grammar_t get_default_formula_grammar() const override { return FGrammatica; }
-    void set_character_set(orcus::character_set_t) override {}
-
-    // The day of the serial number 0.
-    QDate origine() const { return FOrigine; }
-
-private:
-    QDate FOrigine{1899, 12, 30};
-    ss::formula_grammar_t FGrammatica = ss::formula_grammar_t::unknown;
-};
-
-// A cell address: letters then digits, "$" aside, after the sheet's name; -1 for a part
-// missing.
-std::optional<ss::src_address_t> indirizzo(std::string_view testo) {
-    if (const size_t fine = testo.find_last_of("!."); fine != std::string_view::npos)
-        testo.remove_prefix(fine + 1);
-    size_t i = 0;
-    const auto dollaro = [&] {
-        if (i < testo.size() && testo[i] == '$')
-            ++i;
-    };
-    dollaro();
-    const size_t lettere = i;
-    qint64 colonna = 0;
-    for (; i < testo.size() && std::isalpha(static_cast<unsigned char>(testo[i])); ++i) {
-        colonna = colonna * 26 + std::toupper(static_cast<unsigned char>(testo[i])) - 'A' + 1;
-        if (colonna > kColonneFoglio)
-            return std::nullopt;
-    }
-    const bool conColonna = i > lettere;
-    dollaro();
-    const size_t cifre = i;
-    qint64 riga = 0;
-    for (; i < testo.size() && std::isdigit(static_cast<unsigned char>(testo[i])); ++i) {
-        riga = riga * 10 + (testo[i] - '0');
-        if (riga > kRigheFoglio)
-            return std::nullopt;
-    }
-    const bool conRiga = i > cifre;
-    if (i != testo.size() || (!conColonna && !conRiga) || (conRiga && riga == 0))
-        return std::nullopt;
-    return ss::src_address_t{0, conRiga ? ss::row_t(riga - 1) : -1,
-                             conColonna ? ss::col_t(colonna - 1) : -1};
-}
-
-// Cell addresses as XLSX ("Ore!$A$1") and ODS ("$Ore.$A$1") write them; the sheet is not
-// told apart (only the first is kept).
-class TRiferimenti : public ss::iface::import_reference_resolver {
-public:
-    ss::src_address_t resolve_address(std::string_view testo) override {
-        const std::optional<ss::src_address_t> a = indirizzo(testo);
-        if (!a || a->row < 0 || a->column < 0)
-            throw std::invalid_argument("invalid cell address: " + std::string(testo));
-        return *a;
-    }
-    ss::src_range_t resolve_range(std::string_view testo) override {
-        const size_t duepunti = testo.find(':');
-        const std::string_view primo = testo.substr(0, duepunti);
-        const std::string_view ultimo =
-            duepunti == std::string_view::npos ? primo : testo.substr(duepunti + 1);
-        std::optional<ss::src_address_t> a = indirizzo(primo);
-        std::optional<ss::src_address_t> b = indirizzo(ultimo);
-        if (!a || !b)
-            throw std::invalid_argument("invalid cell range: " + std::string(testo));
-        // A whole column ("A:A") or a whole row ("1:1").
-        if (a->row < 0 || b->row < 0) {
-            a->row = 0;
-            b->row = kRigheFoglio - 1;
-        }
-        if (a->column < 0 || b->column < 0) {
-            a->column = 0;
-            b->column = kColonneFoglio - 1;
-        }
-        return {*a, *b};
-    }
-};
-
-// What orcus reports of the whole workbook: the cells of the first sheet, their formats, and
-// the count of the cells of every sheet against the bound.
-class TRaccolta {
-public:
-    void conta() {
-        if (++FContate > kMaxCelle)
-            throw TTroppeCelle();
-    }
-    // A cell of the first sheet.
-    void aggiungi(ss::row_t riga, ss::col_t colonna, TCellaFoglio cella, qint64 stringa = -1) {
-        conta();
-        celle.push_back({riga, colonna, std::move(cella), stringa});
-    }
-
-    std::vector<TCellaLetta> celle;
-    // The cell format of a cell of the first sheet, by chiave().
-    std::unordered_map<quint64, size_t> formati;
-
-private:
-    qint64 FContate = 0;
-};
-
-// A sheet: the first keeps its cells, the others are only counted.
-class TFoglioLetto : public ss::iface::import_sheet {
-public:
-    TFoglioLetto(TRaccolta& raccolta, bool primo)
-        : FRaccolta(raccolta), FPrimo(primo), FFormula(*this), FMatrice(*this) {}
-
-    ss::iface::import_formula* get_formula() override { return &FFormula; }
-    ss::iface::import_array_formula* get_array_formula() override { return &FMatrice; }
-
-    void set_auto(ss::row_t r, ss::col_t c, std::string_view s) override {
-        poni(r, c, testo(daUtf8(s)));
-    }
-    void set_string(ss::row_t r, ss::col_t c, ss::string_id_t s) override {
-        poni(r, c, TCellaFoglio{TTipo::Testo}, s);
-    }
-    void set_value(ss::row_t r, ss::col_t c, double x) override { poni(r, c, numero(x)); }
-    void set_bool(ss::row_t r, ss::col_t c, bool b) override { poni(r, c, logico(b)); }
-    void set_date_time(ss::row_t r, ss::col_t c, int anno, int mese, int giorno, int, int,
-                       double) override {
-        TCellaFoglio cella;
-        cella.data = QDate(anno, mese, giorno);
-        if (cella.data.isValid()) {
-            cella.tipo = TTipo::Data;
-        } else {
-            cella = testo(QStringLiteral("%1-%2-%3").arg(anno).arg(mese).arg(giorno));
-        }
-        poni(r, c, std::move(cella));
-    }
-    void set_format(ss::row_t r, ss::col_t c, size_t xf) override {
-        if (!FPrimo || xf == 0)
-            return;
-        if (qint64(FRaccolta.formati.size()) >= kMaxCelle)
-            throw TTroppeCelle();
-        FRaccolta.formati[chiave(r, c)] = xf;
-    }
-    // Formats of whole ranges (ODS columns) tell no dates: ODS cells carry their own type.
-    void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
-    void fill_down_cells(ss::row_t riga, ss::col_t colonna, ss::row_t quante) override {
-        if (!FPrimo) {
-            for (ss::row_t i = 0; i < quante; ++i)
-                FRaccolta.conta();
-            return;
-        }
-        const std::vector<TCellaLetta>& celle = FRaccolta.celle;
-        const auto it = std::find_if(celle.rbegin(), celle.rend(), [&](const TCellaLetta& x) {
-            return x.riga == riga && x.colonna == colonna;
-        });
-        if (it == celle.rend())
-            return;
-        const TCellaLetta origine = *it;
-        for (ss::row_t i = 1; i <= quante; ++i)
-            poni(riga + i, colonna, origine.cella, origine.stringa);
-    }
-    ss::range_size_t get_sheet_size() const override { return {kRigheFoglio, kColonneFoglio}; }
-
-    void poni(ss::row_t riga, ss::col_t colonna, TCellaFoglio cella, qint64 stringa = -1) {
-        if (FPrimo)
-            FRaccolta.aggiungi(riga, colonna, std::move(cella), stringa);
-        else
-            FRaccolta.conta();
-    }
-
-private:
-    // A formula's cached result, when the file has one.
-    class TFormula : public ss::iface::import_formula {
-    public:
-        explicit TFormula(TFoglioLetto& foglio) : FFoglio(foglio) {}
-        void set_position(ss::row_t r, ss::col_t c) override {
-            FRiga = r;
-            FColonna = c;
-            FRisultato.reset();
-        }
-        void set_formula(ss::formula_grammar_t, std::string_view) override {}
-        void set_shared_formula_index(size_t) override {}
-        void set_result_string(std::string_view s) override { FRisultato = testo(daUtf8(s)); }
-        // NaN stands for a result the file does not have.
-        void set_result_value(double x) override {
-            if (std::isfinite(x))
-                FRisultato = numero(x);
-            else
-                FRisultato.reset();
-        }
-        void set_result_bool(bool b) override { FRisultato = logico(b); }
-        void set_result_empty() override { FRisultato.reset(); }
-        void commit() override {
-            if (FRisultato)
-                FFoglio.poni(FRiga, FColonna, std::move(*FRisultato));
-            FRisultato.reset();
-        }
-
-    private:
-        TFoglioLetto& FFoglio;
-        ss::row_t FRiga = 0;
-        ss::col_t FColonna = 0;
-        std::optional<TCellaFoglio> FRisultato;
-    };
-
-    // The cached results of an array formula, placed from its range's first cell.
-    class TMatrice : public ss::iface::import_array_formula {
-    public:
-        explicit TMatrice(TFoglioLetto& foglio) : FFoglio(foglio) {}
-        void set_range(const ss::range_t& r) override { FInizio = r.first; }
-        void set_formula(ss::formula_grammar_t, std::string_view) override {}
-        void set_result_string(ss::row_t r, ss::col_t c, std::string_view s) override {
-            poni(r, c, testo(daUtf8(s)));
-        }
-        void set_result_value(ss::row_t r, ss::col_t c, double x) override {
-            if (std::isfinite(x))
-                poni(r, c, numero(x));
-        }
-        void set_result_bool(ss::row_t r, ss::col_t c, bool b) override { poni(r, c, logico(b)); }
-        void set_result_empty(ss::row_t, ss::col_t) override {}
-        void commit() override {}
-
-    private:
-        void poni(ss::row_t r, ss::col_t c, TCellaFoglio cella) {
-            FFoglio.poni(FInizio.row + r, FInizio.column + c, std::move(cella));
-        }
-
-        TFoglioLetto& FFoglio;
-        ss::address_t FInizio{0, 0};
-    };
-
-    TRaccolta& FRaccolta;
-    const bool FPrimo;
-    TFormula FFormula;
-    TMatrice FMatrice;
-};
-
-class TFabbrica : public ss::iface::import_factory {
-public:
-    ss::iface::import_global_settings* get_global_settings() override { return &FImpostazioni; }
-    ss::iface::import_shared_strings* get_shared_strings() override { return &FStringhe; }
-    ss::iface::import_styles* get_styles() override { return &FStili; }
-    ss::iface::import_reference_resolver*
-    get_reference_resolver(ss::formula_ref_context_t) override {
-        return &FRiferimenti;
-    }
-    ss::iface::import_sheet* append_sheet(ss::sheet_t, std::string_view nome) override {
-        FFogli.push_back(std::make_unique<TFoglioLetto>(FRaccolta, FFogli.empty()));
-        FNomi.emplace_back(nome);
-        return FFogli.back().get();
-    }
-    ss::iface::import_sheet* get_sheet(std::string_view nome) override {
-        const auto it = std::find(FNomi.begin(), FNomi.end(), nome);
-        return it == FNomi.end() ? nullptr : FFogli[size_t(it - FNomi.begin())].get();
-    }
-    ss::iface::import_sheet* get_sheet(ss::sheet_t indice) override {
-        return indice >= 0 && size_t(indice) < FFogli.size() ? FFogli[size_t(indice)].get()
-                                                             : nullptr;
-    }
-    void finalize() override {}
-
-    TRaccolta& raccolta() { return FRaccolta; }
-    const TStringhe& stringhe() const { return FStringhe; }
-    const TStili& stili() const { return FStili; }
-    const TImpostazioni& impostazioni() const { return FImpostazioni; }
-
-private:
-    TImpostazioni FImpostazioni;
-    TStringhe FStringhe;
-    TStili FStili;
-    TRiferimenti FRiferimenti;
-    TRaccolta FRaccolta;
-    std::vector<std::unique_ptr<TFoglioLetto>> FFogli;
-    std::vector<std::string> FNomi;
-};
-
-// The XML of the entry `nome` of the zip; empty when there is none.
-QByteArray voceXml(const std::vector<TVoceZip>& voci, std::string_view nome) {
-    const QByteArray* dati = voce(voci, nome);
-    return dati ? *dati : QByteArray();
-}
-
-// Why an XML part of the archive is not well formed; none when all are. Some malformed XML
-// stops orcus 0.17's parser on an assertion, that is, ends the program: so it is given only
-// XML that reads here.
-std::optional<QString> xmlDanneggiato(const std::vector<TVoceZip>& voci) {
-    for (const TVoceZip& v : voci) {
-        if (!v.nome.endsWith(".xml") && !v.nome.endsWith(".rels"))
-            continue;
-        // XML never holds a NUL; orcus would stop reading there.
-        QString errore;
-        if (v.dati.contains('\0')) {
-            errore = QStringLiteral("un carattere nullo");
-        } else {
-            QXmlStreamReader xml(v.dati);
-            xml.setNamespaceProcessing(false);
-            while (!xml.atEnd())
-                xml.readNext();
-            if (xml.hasError())
-                errore = xml.errorString();
-        }
-        if (!errore.isEmpty())
-            return QStringLiteral("l'elemento %1 dell'archivio zip non è XML valido (%2)")
-                .arg(QString::fromUtf8(v.nome), errore);
-    }
-    return std::nullopt;
-}
-
-// The part of the first sheet of an XLSX workbook: the first sheet of xl/workbook.xml, through
-// its relationship. Empty when not found.
-QString parteDelPrimoFoglio(const std::vector<TVoceZip>& voci) {
-    QString id;
-    QXmlStreamReader workbook(voceXml(voci, "xl/workbook.xml"));
-    while (id.isEmpty() && workbook.readNext() != QXmlStreamReader::Invalid && !workbook.atEnd()) {
-        if (workbook.isStartElement() && workbook.name() == u"sheet") {
-            for (const QXmlStreamAttribute& a : workbook.attributes()) {
-                if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                    id = a.value().toString();
-            }
-        }
-    }
-    QXmlStreamReader rels(voceXml(voci, "xl/_rels/workbook.xml.rels"));
-    while (!id.isEmpty() && rels.readNext() != QXmlStreamReader::Invalid && !rels.atEnd()) {
-        if (rels.isStartElement() && rels.name() == u"Relationship" &&
-            rels.attributes().value(QLatin1String("Id")) == id) {
-            const QString destinazione =
-                rels.attributes().value(QLatin1String("Target")).toString();
-            return destinazione.startsWith(u'/')
-                       ? QDir::cleanPath(destinazione.mid(1))
-                       : QDir::cleanPath(QStringLiteral("xl/") + destinazione);
-        }
-    }
-    return {};
-}
-
-// The cells of the first sheet of an XLSX file that hold an inline string (t="inlineStr"),
-// which orcus 0.17 passes over. Their text is that of the <t> elements of <is>, phonetic runs
-// aside. Throws std::runtime_error when the sheet's XML is not well formed.
-void leggiTestiInLinea(const std::vector<TVoceZip>& voci, TRaccolta& raccolta) {
-    const QString parte = parteDelPrimoFoglio(voci);
-    if (parte.isEmpty())
-        return;
-    const QByteArray foglio = voceXml(voci, parte.toStdString());
-    if (!foglio.contains("inlineStr"))
-        return;
-    QXmlStreamReader xml(foglio);
-    ss::row_t riga = -1;
-    ss::col_t colonna = -1;
-    bool inLinea = false;
-    bool fonetica = false;
-    bool inTesto = false;
-    QString contenuto;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QXmlStreamAttributes attributi = xml.attributes();
-            if (xml.name() == u"row") {
-                bool ok = false;
-                const int r = attributi.value(QLatin1String("r")).toInt(&ok);
-                riga = ok && r > 0 ? r - 1 : riga + 1;
-                colonna = -1;
-            } else if (xml.name() == u"c") {
-                const std::optional<ss::src_address_t> a =
-                    indirizzo(attributi.value(QLatin1String("r")).toString().toStdString());
-                if (a && a->row >= 0 && a->column >= 0) {
-                    riga = a->row;
-                    colonna = a->column;
-                } else {
-                    ++colonna;
-                }
-                inLinea = attributi.value(QLatin1String("t")) == u"inlineStr";
-                contenuto.clear();
-            } else if (xml.name() == u"rPh") {
-                fonetica = true;
-            } else if (xml.name() == u"t") {
-                inTesto = inLinea && !fonetica;
-            }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (xml.name() == u"rPh") {
-                fonetica = false;
-            } else if (xml.name() == u"t") {
-                inTesto = false;
-            } else if (xml.name() == u"c" && inLinea) {
-                inLinea = false;
-                if (!contenuto.isEmpty())
-                    raccolta.aggiungi(riga, colonna, testo(std::move(contenuto)));
-                contenuto.clear();
-            }
-            break;
-        case QXmlStreamReader::Characters:
-            if (inTesto)
-                contenuto += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
-    if (xml.hasError())
-        throw std::runtime_error(xml.errorString().toStdString());
-}
-
-// The day a serial number stands for, counted from `origine`; none past the year 9999.
-std::optional<QDate> giorno(double seriale, const QDate& origine) {
-    if (!std::isfinite(seriale) || seriale < 0 || seriale >= 2'958'466)
-        return std::nullopt;
-    return origine.addDays(qint64(std::floor(seriale)));
-}
-
-// The cells of the first sheet laid out in rows. An empty string reads as an empty cell.
-// Throws TTroppeCelle when the rows would hold more than kMaxCelle cells; none with
-// `problema` set when a cell lies outside a sheet or names a string that is not there.
-std::optional<std::vector<TRigaFoglio>> impagina(TFabbrica& fabbrica, bool dateDaFormato,
-                                                 QString& problema) {
-    std::vector<TCellaLetta>& celle = fabbrica.raccolta().celle;
-    const std::vector<QString>& stringhe = fabbrica.stringhe().stringhe();
-    std::stable_sort(celle.begin(), celle.end(), [](const TCellaLetta& a, const TCellaLetta& b) {
-        return a.riga != b.riga ? a.riga < b.riga : a.colonna < b.colonna;
-    });
-    qint64 totale = 0;
-    for (size_t i = 0; i < celle.size(); ++i) {
-        const TCellaLetta& c = celle[i];
-        if (c.riga < 0 || c.colonna < 0 || c.riga >= kRigheFoglio || c.colonna >= kColonneFoglio) {
-            problema = QStringLiteral("una cella è fuori dai limiti di un foglio");
-            return std::nullopt;
-        }
-        if (c.stringa >= qint64(stringhe.size())) {
-            problema = QStringLiteral("una cella rimanda a un testo che non c'è");
-            return std::nullopt;
-        }
-        const bool ultimaDellaRiga = i + 1 == celle.size() || celle[i + 1].riga != c.riga;
-        if (ultimaDellaRiga)
-            totale += c.colonna + 1;
-    }
-    if (totale > kMaxCelle)
-        throw TTroppeCelle();
-
-    std::vector<TRigaFoglio> righe;
-    if (!celle.empty())
-        righe.resize(size_t(celle.back().riga) + 1);
-    for (TCellaLetta& c : celle) {
-        if (c.stringa >= 0)
-            c.cella.testo = stringhe[size_t(c.stringa)];
-        if (c.cella.tipo == TTipo::Testo && c.cella.testo.isEmpty())
-            c.cella.tipo = TTipo::Vuota;
-        if (dateDaFormato && c.cella.tipo == TTipo::Numero) {
-            const auto f = fabbrica.raccolta().formati.find(chiave(c.riga, c.colonna));
-            if (f != fabbrica.raccolta().formati.end() && fabbrica.stili().data(f->second)) {
-                if (const std::optional<QDate> d =
-                        giorno(c.cella.numero, fabbrica.impostazioni().origine())) {
-                    c.cella.tipo = TTipo::Data;
-                    c.cella.data = *d;
-                }
-            }
-        }
-        TRigaFoglio& riga = righe[size_t(c.riga)];
-        if (riga.size() <= size_t(c.colonna))
-            riga.resize(size_t(c.colonna) + 1);
-        // The last value for a cell wins (a formula's result over the value before it).
-        riga[size_t(c.colonna)] = std::move(c.cella);
-    }
-    for (TRigaFoglio& riga : righe) {
-        while (!riga.empty() && riga.back().tipo == TTipo::Vuota)
-            riga.pop_back();
-    }
-    togliRigheVuoteFinali(righe);
-    return righe;
 }
 
 QString nomeFile(const QString& percorso) {
@@ -1126,57 +379,53 @@ std::optional<std::vector<TVoceZip>> vociDelFoglio(const QByteArray& dati, const
             return rifiuta();
         voci.push_back({v.nome, std::move(*letto)});
     }
-    if (const std::optional<QString> problema = xmlDanneggiato(voci)) {
-        rifiuto.motivo = *problema;
-        return rifiuta();
-    }
     return voci;
 }
 
-std::optional<TFoglio> leggiArchivio(const QByteArray& dati, const QString& percorso,
-                                     QString& errore) {
-    TFoglio foglio;
-    TFabbrica fabbrica;
+std::optional<TCartella> leggiArchivio(const QByteArray& dati, const QString& percorso,
+                                       QString& errore) {
+    QString formatoLetto;
     try {
         TFormatoZip formato = TFormatoZip::Nessuno;
         const std::optional<std::vector<TVoceZip>> voci =
             vociDelFoglio(dati, percorso, formato, errore);
         if (!voci)
             return std::nullopt;
-        foglio.formato =
+        formatoLetto =
             formato == TFormatoZip::Xlsx ? QStringLiteral("XLSX") : QStringLiteral("ODS");
-        const QByteArray memorizzato = archivioMemorizzato(*voci);
-        const std::string_view flusso(memorizzato.constData(), size_t(memorizzato.size()));
+        TCartella cartella;
         if (formato == TFormatoZip::Xlsx) {
-            orcus::orcus_xlsx filtro(&fabbrica);
-            filtro.read_stream(flusso);
-            leggiTestiInLinea(*voci, fabbrica.raccolta());
+            TLettoreXlsx lettore([&voci](std::string_view nome) { return voce(*voci, nome); });
+            cartella = lettore.leggi();
         } else {
-            orcus::orcus_ods filtro(&fabbrica);
-            filtro.read_stream(flusso);
+            const QByteArray* contenuto = voce(*voci, "content.xml");
+            if (contenuto == nullptr) {
+                errore = danneggiato(percorso, QStringLiteral("manca l'elemento content.xml "
+                                                              "dell'archivio zip"));
+                return std::nullopt;
+            }
+            cartella = TLettoreOds(*contenuto, voce(*voci, "styles.xml")).leggi();
         }
-        QString problema;
-        std::optional<std::vector<TRigaFoglio>> righe =
-            impagina(fabbrica, formato == TFormatoZip::Xlsx, problema);
-        if (!righe) {
-            errore = danneggiato(percorso, problema);
+        if (cartella.fogli.empty()) {
+            errore = QStringLiteral("Il file %1 non ha fogli visibili: tutti i suoi fogli sono "
+                                    "nascosti.")
+                         .arg(nomeFile(percorso));
             return std::nullopt;
         }
-        foglio.righe = std::move(*righe);
+        return cartella;
     } catch (const TTroppeCelle&) {
         errore = troppeCelle(percorso);
-        return std::nullopt;
+    } catch (const TFoglioDanneggiato& e) {
+        errore = danneggiato(percorso, QString::fromStdString(e.what()));
     } catch (const std::bad_alloc&) {
         errore = QStringLiteral("Il file %1 è troppo grande: la memoria non basta per leggerlo.")
                      .arg(nomeFile(percorso));
-        return std::nullopt;
     } catch (const std::exception& e) {
         errore = danneggiato(percorso, QStringLiteral("il contenuto %1 non si può interpretare "
                                                       "(%2)")
-                                           .arg(foglio.formato, QString::fromUtf8(e.what())));
-        return std::nullopt;
+                                           .arg(formatoLetto, QString::fromUtf8(e.what())));
     }
-    return foglio;
+    return std::nullopt;
 }
 
 // Text, not a binary file: a byte-order mark of UTF-16, or no NUL byte, not a PDF, and few
@@ -1290,7 +539,7 @@ TFoglio leggiCsv(const QByteArray& dati) {
     return foglio;
 }
 
-std::optional<TFoglio> leggi(const QString& percorso, qint64 limite, QString& errore) {
+std::optional<TCartella> leggiCartella(const QString& percorso, qint64 limite, QString& errore) {
     QString causa;
     const std::optional<QByteArray> letto = leggiFileLimitato(percorso, limite, causa);
     if (!letto) {
@@ -1298,10 +547,11 @@ std::optional<TFoglio> leggi(const QString& percorso, qint64 limite, QString& er
             QStringLiteral("Impossibile leggere il file %1: %2.").arg(nomeFile(percorso), causa);
         return std::nullopt;
     }
-    return leggiDati(*letto, percorso, errore);
+    return leggiCartellaDati(*letto, percorso, errore);
 }
 
-std::optional<TFoglio> leggiDati(const QByteArray& dati, const QString& percorso, QString& errore) {
+std::optional<TCartella> leggiCartellaDati(const QByteArray& dati, const QString& percorso,
+                                           QString& errore) {
     if (dati.startsWith("PK\x03\x04") || dati.startsWith("PK\x05\x06"))
         return leggiArchivio(dati, percorso, errore);
     if (dati.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
@@ -1322,7 +572,59 @@ std::optional<TFoglio> leggiDati(const QByteArray& dati, const QString& percorso
         errore = troppeCelle(percorso);
         return std::nullopt;
     }
-    return foglio;
+    TCartella cartella;
+    cartella.formato = foglio.formato;
+    cartella.fogli.push_back(std::move(foglio));
+    return cartella;
+}
+
+std::optional<TFoglio> leggi(const QString& percorso, qint64 limite, QString& errore) {
+    std::optional<TCartella> cartella = leggiCartella(percorso, limite, errore);
+    if (!cartella)
+        return std::nullopt;
+    return std::move(cartella->fogli.front());
+}
+
+std::optional<TFoglio> leggiDati(const QByteArray& dati, const QString& percorso, QString& errore) {
+    std::optional<TCartella> cartella = leggiCartellaDati(dati, percorso, errore);
+    if (!cartella)
+        return std::nullopt;
+    return std::move(cartella->fogli.front());
+}
+
+QString testoMostrato(const TCellaFoglio& c) {
+    switch (c.tipo) {
+    case TCellaFoglio::TTipo::Testo:
+    case TCellaFoglio::TTipo::Coperta:
+        return c.testo;
+    case TCellaFoglio::TTipo::Numero:
+        if (std::isfinite(c.numero) && c.numero == std::floor(c.numero) &&
+            std::abs(c.numero) < 1e15)
+            return QString::number(qint64(c.numero));
+        return testoNumero(c.numero);
+    case TCellaFoglio::TTipo::Data:
+        return testoData(c.data);
+    case TCellaFoglio::TTipo::Ora: {
+        if (!std::isfinite(c.numero) || std::abs(c.numero) > 1e9)
+            return QString::number(c.numero, 'g', 15);
+        const qint64 minuti = std::llround(std::abs(c.numero) * 60);
+        return QStringLiteral("%1%2:%3")
+            .arg(c.numero < 0 ? QStringLiteral("-") : QString())
+            .arg(minuti / 60)
+            .arg(minuti % 60, 2, 10, QLatin1Char('0'));
+    }
+    case TCellaFoglio::TTipo::Percentuale:
+        return testoNumero(c.numero * 100) + QLatin1Char('%');
+    case TCellaFoglio::TTipo::Valuta:
+        return testoDecimale(c.numero, 2);
+    case TCellaFoglio::TTipo::Vuota:
+        break;
+    }
+    return {};
 }
 
 } // namespace foglio
+
+bool TFoglio::isNascosta(int riga) const {
+    return std::binary_search(righeNascoste.begin(), righeNascoste.end(), riga);
+}

@@ -7,13 +7,14 @@
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"
-#include "JSON/formatoitaliano.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -38,19 +39,20 @@ std::optional<long long> intero(double x) {
 
 // A cell as the clerk reads it in the file.
 QString testo(const TCellaFoglio& c) {
-    switch (c.tipo) {
-    case TCellaFoglio::TTipo::Testo:
+    if (c.tipo == TCellaFoglio::TTipo::Testo)
         return c.testo.trimmed();
-    case TCellaFoglio::TTipo::Numero:
-        if (const auto n = intero(c.numero))
-            return QString::number(*n);
-        return testoNumero(c.numero);
-    case TCellaFoglio::TTipo::Data:
-        return testoData(c.data);
-    case TCellaFoglio::TTipo::Vuota:
-        break;
-    }
-    return {};
+    return foglio::testoMostrato(c);
+}
+
+// A cell that names an employee, a causale or a day: one covered by a merged cell reads as
+// the merged value, as the sheet shows it.
+TCellaFoglio cellaChiave(const TCellaFoglio& c) {
+    if (c.tipo != TCellaFoglio::TTipo::Coperta)
+        return c;
+    TCellaFoglio t;
+    t.tipo = TCellaFoglio::TTipo::Testo;
+    t.testo = c.testo;
+    return t;
 }
 
 std::optional<long long> interoCella(const TCellaFoglio& c) {
@@ -63,33 +65,135 @@ std::optional<long long> interoCella(const TCellaFoglio& c) {
     return ok ? std::optional(n) : std::nullopt;
 }
 
-// Hours: a number, or a text with a decimal comma or point.
-std::optional<double> numeroCella(const TCellaFoglio& c) {
-    if (c.tipo == TCellaFoglio::TTipo::Numero)
+// Digits and separators read one after the other.
+class TCifre {
+public:
+    explicit TCifre(QStringView t) : FT(t) {}
+    // From `minime` to `massime` digits; none when fewer or more.
+    std::optional<int> numero(int minime, int massime) {
+        int n = 0;
+        FLette = 0;
+        while (FI < FT.size() && FT[FI] >= u'0' && FT[FI] <= u'9') {
+            if (++FLette > massime)
+                return std::nullopt;
+            n = n * 10 + (FT[FI++].unicode() - u'0');
+        }
+        return FLette >= minime ? std::optional(n) : std::nullopt;
+    }
+    // The next character (taken), or a null one at the end.
+    QChar carattere() {
+        FUltimo = FI < FT.size() ? FT[FI++] : QChar();
+        return FUltimo;
+    }
+    QChar ultimo() const { return FUltimo; }
+    int cifreLette() const { return FLette; }
+    bool fine() const { return FI == FT.size(); }
+
+private:
+    QStringView FT;
+    qsizetype FI = 0;
+    int FLette = 0;
+    QChar FUltimo;
+};
+
+// Hours written as text: a decimal number with a comma or a point ("7,5", ".5", "8"), or a
+// time ("7:30", "07:30:00"). None for anything else.
+std::optional<double> oreTesto(QStringView t) {
+    if (t.contains(u':')) {
+        TCifre c(t);
+        const std::optional<int> h = c.numero(1, 2);
+        const std::optional<int> m = h && c.carattere() == u':' ? c.numero(2, 2) : std::nullopt;
+        if (!m || *m > 59)
+            return std::nullopt;
+        if (c.fine())
+            return *h + *m / 60.0;
+        const std::optional<int> sec = c.carattere() == u':' ? c.numero(2, 2) : std::nullopt;
+        if (!sec || *sec > 59 || !c.fine())
+            return std::nullopt;
+        return *h + *m / 60.0 + *sec / 3600.0;
+    }
+    // [+-]? (digits ([.,] digits?)? | [.,] digits), at most 40 characters.
+    if (t.isEmpty() || t.size() > 40)
+        return std::nullopt;
+    char testo[48];
+    qsizetype n = 0;
+    qsizetype i = 0;
+    if (t[0] == u'+' || t[0] == u'-')
+        testo[n++] = char(t[i++].unicode());
+    int cifre = 0;
+    bool punto = false;
+    for (; i < t.size(); ++i) {
+        const char16_t ch = t[i].unicode();
+        if (ch >= u'0' && ch <= u'9') {
+            testo[n++] = char(ch);
+            ++cifre;
+        } else if ((ch == u'.' || ch == u',') && !punto) {
+            testo[n++] = '.';
+            punto = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (cifre == 0)
+        return std::nullopt;
+    double x = 0;
+    const char* inizio = testo[0] == '+' ? testo + 1 : testo;
+    const auto [fine, errore] = std::from_chars(inizio, testo + n, x);
+    if (errore != std::errc() || fine != testo + n)
+        return std::nullopt;
+    return x;
+}
+
+// Hours: a number, a time, or a text with a decimal comma or point ("7,5") or a time
+// ("7:30", "07:30:00"). None with `motivo` set when the cell holds none.
+std::optional<double> oreCella(const TCellaFoglio& c, QString& motivo) {
+    using TTipo = TCellaFoglio::TTipo;
+    if (c.unita || c.tipo == TTipo::Coperta) {
+        motivo = QStringLiteral("Celle unite: lo stesso valore copre più celle.");
+        return std::nullopt;
+    }
+    switch (c.tipo) {
+    case TTipo::Numero:
+    case TTipo::Ora:
         return c.numero;
-    if (c.tipo != TCellaFoglio::TTipo::Testo)
+    case TTipo::Percentuale:
+        motivo = QStringLiteral("La cella ha il formato percentuale, non ore.");
         return std::nullopt;
-    QString t = c.testo.trimmed();
-    static const QRegularExpression forma(
-        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
-    if (!forma.match(t).hasMatch())
+    case TTipo::Valuta:
+        motivo = QStringLiteral("La cella ha il formato valuta, non ore.");
         return std::nullopt;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double x = t.toDouble(&ok);
-    return ok ? std::optional(x) : std::nullopt;
+    case TTipo::Data:
+        motivo = QStringLiteral("La cella è una data, non ore.");
+        return std::nullopt;
+    default:
+        break;
+    }
+    motivo = QStringLiteral("Non è un numero.");
+    if (c.tipo != TTipo::Testo)
+        return std::nullopt;
+    return oreTesto(QStringView(c.testo).trimmed());
 }
 
 // A date written as text: dd/mm/yyyy (also with "-" or "."), yyyy-mm-dd.
-QDate dataTesto(const QString& t) {
-    static const QRegularExpression gma(
-        QStringLiteral("^([0-9]{1,2})[/.-]([0-9]{1,2})[/.-]([0-9]{4})$"));
-    static const QRegularExpression amg(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
-    if (const auto m = gma.match(t); m.hasMatch())
-        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (const auto m = amg.match(t); m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return {};
+QDate dataTesto(QStringView t) {
+    TCifre c(t);
+    const std::optional<int> a = c.numero(1, 4);
+    if (!a || c.fine())
+        return {};
+    const QChar sep = c.carattere();
+    if (c.cifreLette() == 4) {
+        // yyyy-mm-dd
+        const std::optional<int> m = sep == u'-' ? c.numero(1, 2) : std::nullopt;
+        const std::optional<int> g = m && c.carattere() == u'-' ? c.numero(1, 2) : std::nullopt;
+        return g && c.fine() ? QDate(*a, *m, *g) : QDate();
+    }
+    if (c.cifreLette() > 2 || (sep != u'/' && sep != u'.' && sep != u'-'))
+        return {};
+    const std::optional<int> m = c.numero(1, 2);
+    const std::optional<int> y =
+        m && (c.carattere() == u'/' || c.ultimo() == u'.' || c.ultimo() == u'-') ? c.numero(4, 4)
+                                                                                 : std::nullopt;
+    return y && c.fine() ? QDate(*y, *m, *a) : QDate();
 }
 
 // The day of the month `mese` a cell names: a date of that month, or a day number. None with
@@ -99,7 +203,7 @@ std::optional<int> giornoCella(const TCellaFoglio& c, const QDate& mese, QString
     if (c.tipo == TCellaFoglio::TTipo::Data)
         data = c.data;
     else if (c.tipo == TCellaFoglio::TTipo::Testo)
-        data = dataTesto(c.testo.trimmed());
+        data = dataTesto(QStringView(c.testo).trimmed());
     if (!data.isValid()) {
         const std::optional<long long> n = interoCella(c);
         if (n && *n >= 1 && *n <= mese.daysInMonth())
@@ -151,10 +255,6 @@ bool eOre(const QString& t) {
     return unoDi(t, {"ore", "hours", "quantità", "quantita", "n ore", "numero ore"});
 }
 
-QString cellaTesto(int dipendente, int giorno, int causale) {
-    return QStringLiteral("%1/%2/%3").arg(dipendente).arg(giorno).arg(causale);
-}
-
 bool stesseOre(double a, double b) {
     return std::llround(a * 100) == std::llround(b * 100);
 }
@@ -175,7 +275,8 @@ TJson TMappaturaImport::comeJson() const {
             {"dipendente", colonnaDipendente},
             {"causale", colonnaCausale},
             {"data", colonnaData},
-            {"ore", colonnaOre}};
+            {"ore", colonnaOre},
+            {"foglio", foglio.toStdString()}};
     TJson giorni = TJson::array();
     for (const auto& [colonna, giorno] : colonneGiorni)
         giorni.push_back(TJson::array({colonna, giorno}));
@@ -215,6 +316,11 @@ std::optional<TMappaturaImport> TMappaturaImport::daJson(const TJson& j) {
     m.colonnaCausale = *causale;
     m.colonnaData = *data;
     m.colonnaOre = *ore;
+    if (const auto f = j.find("foglio"); f != j.end()) {
+        if (!f->is_string())
+            return std::nullopt;
+        m.foglio = QString::fromStdString(f->get<std::string>());
+    }
     if (const auto g = j.find("giorni"); g != j.end() && g->is_array()) {
         for (const TJson& e : *g) {
             if (!e.is_array() || e.size() != 2 || !e[0].is_number_integer() ||
@@ -288,6 +394,18 @@ std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const 
     return std::nullopt;
 }
 
+int foglioDaProporre(const TCartella& cartella, const QDate& mese, const QString& nome) {
+    for (int i = 0; i < int(cartella.fogli.size()); ++i) {
+        if (!nome.isEmpty() && cartella.fogli[std::size_t(i)].nome == nome)
+            return i;
+    }
+    for (int i = 0; i < int(cartella.fogli.size()); ++i) {
+        if (riconosciMappatura(cartella.fogli[std::size_t(i)], mese))
+            return i;
+    }
+    return cartella.fogli.empty() ? -1 : 0;
+}
+
 QString TAnteprimaImport::rifiutiComeTesto() const {
     QList<QStringList> righe{{QStringLiteral("Riga"), QStringLiteral("Colonna"),
                               QStringLiteral("Contenuto"), QStringLiteral("Motivo")}};
@@ -345,14 +463,19 @@ public:
                   std::vector<TRifiutoImport>& rifiuti)
         : FM(m), FMese(mese), FIndice(indice), FRifiuti(rifiuti) {}
 
-    // The row `r` of the file, `riga`.
-    void leggi(int r, const TRigaFoglio& riga) {
+    // The row `r` of the file, `riga`; `nascosta` when the file hides it.
+    void leggi(int r, const TRigaFoglio& riga, bool nascosta) {
         if (std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
                 return c.tipo == TCellaFoglio::TTipo::Vuota ||
                        (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
             }))
             return;
-        const TCellaFoglio& cd = cella(riga, FM.colonnaDipendente);
+        if (nascosta) {
+            const TCellaFoglio cd = cellaChiave(cella(riga, FM.colonnaDipendente));
+            FRifiuti.push_back({r + 1, 0, testo(cd), QStringLiteral("Riga nascosta nel file.")});
+            return;
+        }
+        const TCellaFoglio cd = cellaChiave(cella(riga, FM.colonnaDipendente));
         const QString chiave = testo(cd);
         const int dipendente = FIndice.trova(chiave);
         if (dipendente < 0) {
@@ -361,14 +484,14 @@ public:
                                      : QStringLiteral("Dipendente sconosciuto."));
             return;
         }
-        const TCellaFoglio& cc = cella(riga, FM.colonnaCausale);
+        const TCellaFoglio cc = cellaChiave(cella(riga, FM.colonnaCausale));
         const std::optional<long long> causale = interoCella(cc);
         if (!causale || *causale < 1 || *causale > 999999) {
             rifiuta(r, FM.colonnaCausale, &cc, QStringLiteral("Codice causale non valido."));
             return;
         }
         if (FM.disposizione == TDisposizione::PerGiorno) {
-            const TCellaFoglio& cg = cella(riga, FM.colonnaData);
+            const TCellaFoglio cg = cellaChiave(cella(riga, FM.colonnaData));
             QString motivo;
             const std::optional<int> giorno = giornoCella(cg, FMese, &motivo);
             if (!giorno) {
@@ -404,9 +527,10 @@ private:
 
     // The hours of a cell: none, refused, when they cannot be taken.
     std::optional<double> ore(int riga, int colonna, const TCellaFoglio& c) {
-        const std::optional<double> x = numeroCella(c);
+        QString motivo;
+        const std::optional<double> x = oreCella(c, motivo);
         if (!x || !std::isfinite(*x)) {
-            rifiuta(riga, colonna, &c, QStringLiteral("Non è un numero."));
+            rifiuta(riga, colonna, &c, x ? QStringLiteral("Non è un numero.") : motivo);
             return std::nullopt;
         }
         if (*x < 0) {
@@ -430,26 +554,26 @@ private:
 // For each cell of hours, why it is refused when another one is for the same cell of the
 // month (neither is taken); empty for the others.
 std::vector<QString> ripetute(const std::vector<TVoceImport>& voci) {
-    QHash<QString, int> prima;
-    QHash<QString, int> volte;
+    // dipendente, giorno, causale → the first row, how many times.
+    const auto chiave = [](const TVoceImport& v) {
+        return (std::uint64_t(std::uint32_t(v.dipendente)) << 32) |
+               (std::uint64_t(std::uint32_t(v.causale)) << 5) | std::uint64_t(v.giorno & 31);
+    };
+    std::unordered_map<std::uint64_t, std::pair<int, int>> celle;
+    celle.reserve(voci.size());
     for (const TVoceImport& v : voci) {
-        const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
-        if (!prima.contains(k))
-            prima.insert(k, v.riga);
-        volte[k] += 1;
+        const auto [it, nuova] = celle.try_emplace(chiave(v), v.riga, 0);
+        ++it->second.second;
     }
-    std::vector<QString> motivi;
-    motivi.reserve(voci.size());
-    for (const TVoceImport& v : voci) {
-        const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
-        if (volte.value(k) <= 1) {
-            motivi.emplace_back();
+    std::vector<QString> motivi(voci.size());
+    for (std::size_t i = 0; i < voci.size(); ++i) {
+        const TVoceImport& v = voci[i];
+        const auto& [prima, volte] = celle.at(chiave(v));
+        if (volte <= 1)
             continue;
-        }
-        const int altra = prima.value(k) != v.riga ? prima.value(k) : -1;
-        motivi.push_back(
-            altra >= 0 ? QStringLiteral("La stessa cella è anche alla riga %1.").arg(altra + 1)
-                       : QStringLiteral("La stessa cella è anche più avanti nel file."));
+        motivi[i] = prima != v.riga
+                        ? QStringLiteral("La stessa cella è anche alla riga %1.").arg(prima + 1)
+                        : QStringLiteral("La stessa cella è anche più avanti nel file.");
     }
     return motivi;
 }
@@ -510,7 +634,7 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
     const TIndiceDipendenti indice(documento);
     TLetturaRighe lettura(m, documento.mese().inizio, indice, out.rifiuti);
     for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r)
-        lettura.leggi(r, foglio.righe[std::size_t(r)]);
+        lettura.leggi(r, foglio.righe[std::size_t(r)], foglio.isNascosta(r));
 
     const std::vector<TVoceImport>& voci = lettura.voci();
     const std::vector<QString> motiviRipetute = ripetute(voci);

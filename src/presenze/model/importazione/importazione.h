@@ -33,6 +33,8 @@ struct TMappaturaImport {
     int colonnaOre = -1;  // PerGiorno
     // GiorniInColonna: column → day of the month.
     std::map<int, int> colonneGiorni;
+    // The sheet of a workbook, by its name; empty: the one proposed.
+    QString foglio;
 
     // Every column the layout needs is taken.
     bool isCompleta() const;
@@ -53,6 +55,10 @@ QString nomeColonna(int colonna);
 // the month starting on `mese`; none when no row names an employee column and either a date
 // and an hours column or days of the month.
 std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const QDate& mese);
+
+// The sheet of `cartella` to propose (an index; -1 when it has none): the one named `nome`,
+// else the first whose layout is recognised for the month starting on `mese`, else the first.
+int foglioDaProporre(const TCartella& cartella, const QDate& mese, const QString& nome = {});
 
 // One cell of the month the file would change.
 struct TModificaImport {
