@@ -2,16 +2,13 @@
 // simdjson, and the bytes spliced with the changed employees.
 
 #include "presenze/model/documentoricevuto.h"
+#include "presenze/model/lavoroparallelo.h"
 #include "presenze/model/nucleoscansione.h"
 
 #include <simdjson.h>
 
-#include <QThread>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -23,9 +20,6 @@ constexpr std::string_view kDipendenti = "dipendenti";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 namespace od = simdjson::ondemand;
-
-// Employees a reading thread takes at a time.
-constexpr std::size_t kPerBlocco = 64;
 
 // Reads `v` to its end, which checks its text: the skipped parts of an employee are JSON as
 // surely as the read ones. False on malformed text, and on what the text reader does not
@@ -555,59 +549,29 @@ std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti(int
     return compatti({}, fili);
 }
 
-int TDocumentoRicevuto::filiLettura(int fili) {
-    if (fili > 0)
-        return fili;
-    bool ok = false;
-    const int scelti = qEnvironmentVariableIntValue("PRESENZE_FILI", &ok);
-    return ok && scelti > 0 ? scelti : std::max(1, QThread::idealThreadCount());
-}
-
 std::optional<std::vector<TDipendenteCompatto>>
 TDocumentoRicevuto::compatti(const TCompattoNoto& noto, int fili) const {
     if (isEmpty())
         return std::nullopt;
-    const std::size_t n = FIntervalli.size();
-    std::vector<TDipendenteCompatto> out(n);
-    // Each thread takes the next chunk of employees and writes their forms in their places.
-    std::atomic<std::size_t> prossimo{0};
-    std::atomic<bool> fallito{false};
-    const auto lavora = [&] {
+    std::vector<TDipendenteCompatto> out(FIntervalli.size());
+    const bool ok = TLavoroParallelo::esegui(out.size(), fili, [&](std::size_t da, std::size_t a) {
         od::parser parser;
         std::vector<char> copia;
-        for (;;) {
-            const std::size_t da = prossimo.fetch_add(kPerBlocco);
-            if (da >= n || fallito.load(std::memory_order_relaxed))
-                return;
-            for (std::size_t i = da; i < std::min(n, da + kPerBlocco); ++i) {
-                const TIntervallo& t = FIntervalli[i];
-                const std::string_view testo(FBytes.constData() + t.inizio,
-                                             std::size_t(t.lunghezza));
-                if (noto) {
-                    if (const TDipendenteCompatto* c = noto(i, testo)) {
-                        out[i] = *c;
-                        continue;
-                    }
-                }
-                if (!leggiTesto(parser, copia, testo, out[i])) {
-                    fallito = true;
-                    return;
+        for (std::size_t i = da; i < a; ++i) {
+            const TIntervallo& t = FIntervalli[i];
+            const std::string_view testo(FBytes.constData() + t.inizio, std::size_t(t.lunghezza));
+            if (noto) {
+                if (const TDipendenteCompatto* c = noto(i, testo)) {
+                    out[i] = *c;
+                    continue;
                 }
             }
+            if (!leggiTesto(parser, copia, testo, out[i]))
+                return false;
         }
-    };
-    const std::size_t blocchi = (n + kPerBlocco - 1) / kPerBlocco;
-    const int aiuti = int(std::min<std::size_t>(std::size_t(filiLettura(fili)), blocchi));
-    if (aiuti <= 1) {
-        lavora();
-    } else {
-        QThreadPool pool;
-        pool.setMaxThreadCount(aiuti);
-        for (int k = 0; k < aiuti; ++k)
-            pool.start(lavora);
-        pool.waitForDone();
-    }
-    if (fallito)
+        return true;
+    });
+    if (!ok)
         return std::nullopt;
     return out;
 }

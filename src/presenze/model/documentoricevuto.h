@@ -49,8 +49,9 @@ public:
     // The compact form of every employee read from the bytes, each exactly as
     // TDipendenteCompatto::da reads his tree (an employee whose text cannot be told exactly,
     // a number no 64-bit type holds say, is read from his tree); none when there are no bytes
-    // or an employee's text is not JSON. They are read on `fili` threads (filiLettura()), each
-    // taking chunks of employees; the result is the same whatever their number.
+    // or an employee's text is not JSON. They are read on `fili` threads
+    // (TLavoroParallelo::fili), each taking chunks of employees; the result is the same
+    // whatever their number.
     std::optional<std::vector<TDipendenteCompatto>> compatti(int fili = 0) const;
     // The same, taking the compact form `noto(i, text)` gives for employee `i` (one known for
     // an employee of exactly that text) instead of reading it. `noto` is called on the
@@ -58,9 +59,6 @@ public:
     using TCompattoNoto = std::function<const TDipendenteCompatto*(std::size_t, std::string_view)>;
     std::optional<std::vector<TDipendenteCompatto>> compatti(const TCompattoNoto& noto,
                                                              int fili = 0) const;
-    // The threads a month is read on: `fili` when above 0, else PRESENZE_FILI when set above
-    // 0, else the machine's cores.
-    static int filiLettura(int fili = 0);
 
     // The received bytes with the object of each employee `i` for which `cambiato(i)` holds
     // replaced by `testo(i)`.
