@@ -192,6 +192,7 @@ void TGestiGriglia::SetUpBtCausali() {
 void TGestiGriglia::riempi(int r0, int r1, int c0, int c1, double ore) {
     TGrigliaModel& m = modello();
     const TGesto gesto(*this);
+    m.preparaScrittura(r0, r1, c0, c1);
     // Cells that take no hours are passed over by the model.
     for (int c = c0; c <= c1; ++c)
         for (int r = r0; r <= r1; ++r)

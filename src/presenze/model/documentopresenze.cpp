@@ -2,7 +2,9 @@
 // text until first needed; every replacement announced before and after.
 
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/lavoroparallelo.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -272,6 +274,33 @@ TJson* TDocumentoPresenze::apri(std::size_t i) const {
 void TDocumentoPresenze::apriTutti() const {
     for (std::size_t i = 0; i < FAperto.size(); ++i)
         apri(i);
+}
+
+void TDocumentoPresenze::preparaScrittura(const std::vector<int>& dipendenti) {
+    TJson* lista = jArray(FDoc, K_Dipendenti);
+    if (lista == nullptr || FAperto.empty())
+        return;
+    std::vector<std::size_t> daAprire;
+    for (const int i : dipendenti) {
+        if (i >= 0 && std::size_t(i) < FAperto.size() && std::size_t(i) < lista->size() &&
+            FAperto[std::size_t(i)] == 0)
+            daAprire.push_back(std::size_t(i));
+    }
+    std::sort(daAprire.begin(), daAprire.end());
+    daAprire.erase(std::unique(daAprire.begin(), daAprire.end()), daAprire.end());
+    // Each thread parses and stores trees of its own employees: distinct elements of the
+    // list, its size unchanged.
+    TLavoroParallelo::esegui(daAprire.size(), 0, [&](std::size_t da, std::size_t a) {
+        for (std::size_t k = da; k < a; ++k) {
+            const std::size_t i = daAprire[k];
+            TJson albero = FRicevuto.albero(i);
+            if (albero.is_discarded())
+                continue;
+            (*lista)[i] = std::move(albero);
+            FAperto[i] = 1;
+        }
+        return true;
+    });
 }
 
 const TJson& TDocumentoPresenze::documento() const {

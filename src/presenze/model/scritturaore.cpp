@@ -32,12 +32,14 @@ void TScritturaOre::iniziaGesto() {
     if (FGesti++ == 0) {
         FCatalogo.dimenticaErrori();
         FAccettata = false;
+        Q_EMIT gestoIniziato();
     }
 }
 
 void TScritturaOre::finisciGesto() {
     if (--FGesti > 0)
         return;
+    Q_EMIT gestoInChiusura();
     // The failed lookups stay unasked until the next gesture starts.
     const QString testo = FCatalogo.prendiPrimoErrore();
     if (!testo.isEmpty())

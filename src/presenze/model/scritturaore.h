@@ -110,6 +110,11 @@ Q_SIGNALS:
     // Hours were written into day `giorno` of the employee (the document's write rule may
     // have left a day entry as it was); the recalculation of ordinary hours comes next.
     void oreScritte(int dipendente, int giorno);
+    // The outermost gesture began: readers may hold back what they tell of each cell.
+    void gestoIniziato();
+    // The outermost gesture is ending: what was held back is told now, before erroreGesto
+    // and gestoConcluso.
+    void gestoInChiusura();
     // The outermost gesture ended after a failed lookup: the first failure's text.
     void erroreGesto(const QString& testo);
     // The outermost gesture ended; `accettata`: it accepted a cell (a step to undo).

@@ -4,13 +4,18 @@
 #include "presenze/model/statopresenze.h"
 
 #include "presenze/model/documentoricevuto.h"
+#include "presenze/model/lavoroparallelo.h"
 #include "presenze/model/presenzedoc.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
 using TCodifica = TStatoPresenze::TCodifica;
+
+// Changed employees from which the copy encodes them on every core.
+constexpr std::size_t kInParallelo = 256;
 
 std::shared_ptr<const TCodifica> codifica(const TJson& v) {
     return std::make_shared<const TCodifica>(TCodifica{TJson::to_cbor(v), {}, 0, 0});
@@ -164,9 +169,14 @@ TStatoPresenze TArchivioStati::scatta(const TJson& doc, std::uint64_t generazion
         }
         return codifica((*lista)[i]);
     };
-    stato.FDipendenti.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        stato.FDipendenti.push_back(modificato[i] ? nuova(i) : FUltimo.FDipendenti[i]);
+    // Many employees changed (a whole day or month written): encoded on every core.
+    const auto quanti = std::size_t(std::count(modificato.begin(), modificato.end(), true));
+    stato.FDipendenti.resize(n);
+    TLavoroParallelo::esegui(n, quanti < kInParallelo ? 1 : 0, [&](std::size_t da, std::size_t a) {
+        for (std::size_t i = da; i < a; ++i)
+            stato.FDipendenti[i] = modificato[i] ? nuova(i) : FUltimo.FDipendenti[i];
+        return true;
+    });
 
     FUltimo = stato;
     FGenerazione = generazione;
