@@ -337,6 +337,15 @@ void TGestiGriglia::incollaTesto(const QString& testo) {
     {
         // One gesture: one undo step, a failed lookup told once.
         const TGesto gesto(*this);
+        const auto [rMin, rMax] = std::minmax_element(
+            celle.begin(), celle.end(),
+            [](const TCellaIncollata& a, const TCellaIncollata& b) { return a.riga < b.riga; });
+        const auto [cMin, cMax] = std::minmax_element(
+            celle.begin(), celle.end(), [](const TCellaIncollata& a, const TCellaIncollata& b) {
+                return a.colonna < b.colonna;
+            });
+        if (!celle.empty())
+            m.preparaScrittura(rMin->riga, rMax->riga, cMin->colonna, cMax->colonna);
         for (const TCellaIncollata& c : celle) {
             if (stesseOre(m.oreCella(c.riga, c.colonna).value_or(0), c.ore))
                 continue;

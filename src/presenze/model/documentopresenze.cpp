@@ -4,7 +4,6 @@
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/lavoroparallelo.h"
 
-#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -281,13 +280,15 @@ void TDocumentoPresenze::preparaScrittura(const std::vector<int>& dipendenti) {
     if (lista == nullptr || FAperto.empty())
         return;
     std::vector<std::size_t> daAprire;
+    std::vector<char> scelto(FAperto.size(), 0);
     for (const int i : dipendenti) {
-        if (i >= 0 && std::size_t(i) < FAperto.size() && std::size_t(i) < lista->size() &&
-            FAperto[std::size_t(i)] == 0)
-            daAprire.push_back(std::size_t(i));
+        const auto k = std::size_t(i);
+        if (i >= 0 && k < FAperto.size() && k < lista->size() && FAperto[k] == 0 &&
+            scelto[k] == 0) {
+            scelto[k] = 1;
+            daAprire.push_back(k);
+        }
     }
-    std::sort(daAprire.begin(), daAprire.end());
-    daAprire.erase(std::unique(daAprire.begin(), daAprire.end()), daAprire.end());
     // Each thread parses and stores trees of its own employees: distinct elements of the
     // list, its size unchanged.
     TLavoroParallelo::esegui(daAprire.size(), 0, [&](std::size_t da, std::size_t a) {

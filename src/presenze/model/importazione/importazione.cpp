@@ -12,7 +12,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -148,10 +151,6 @@ bool eData(const QString& t) {
 
 bool eOre(const QString& t) {
     return unoDi(t, {"ore", "hours", "quantità", "quantita", "n ore", "numero ore"});
-}
-
-QString cellaTesto(int dipendente, int giorno, int causale) {
-    return QStringLiteral("%1/%2/%3").arg(dipendente).arg(giorno).arg(causale);
 }
 
 bool stesseOre(double a, double b) {
@@ -369,7 +368,7 @@ public:
         if (FM.disposizione == TDisposizione::PerGiorno) {
             const TCellaFoglio& cg = cella(riga, FM.colonnaData);
             QString motivo;
-            const std::optional<int> giorno = giornoCella(cg, FMese, &motivo);
+            const std::optional<int> giorno = giornoDi(cg, motivo);
             if (!giorno) {
                 rifiuta(r, FM.colonnaData, &cg, motivo);
                 return;
@@ -397,6 +396,20 @@ public:
     const std::vector<TVoceImport>& voci() const { return FVoci; }
 
 private:
+    // giornoCella(), the day of each text read once: a file repeats the month's dates.
+    std::optional<int> giornoDi(const TCellaFoglio& c, QString& motivo) {
+        if (c.tipo != TCellaFoglio::TTipo::Testo)
+            return giornoCella(c, FMese, &motivo);
+        if (const auto it = FGiorni.constFind(c.testo); it != FGiorni.constEnd()) {
+            motivo = it->second;
+            return it->first;
+        }
+        const std::optional<int> giorno = giornoCella(c, FMese, &motivo);
+        if (FGiorni.size() < kGiorniRicordati)
+            FGiorni.insert(c.testo, {giorno, motivo});
+        return giorno;
+    }
+
     void rifiuta(int riga, int colonna, const TCellaFoglio* c, QString motivo) {
         FRifiuti.push_back({riga + 1, colonna + 1, c ? testo(*c) : QString(), std::move(motivo)});
     }
@@ -424,28 +437,35 @@ private:
     const TIndiceDipendenti& FIndice;
     std::vector<TRifiutoImport>& FRifiuti;
     std::vector<TVoceImport> FVoci;
+    // Texts of dates read, at most kGiorniRicordati of them.
+    static constexpr qsizetype kGiorniRicordati = 1024;
+    QHash<QString, std::pair<std::optional<int>, QString>> FGiorni;
 };
 
 // For each cell of hours, why it is refused when another one is for the same cell of the
 // month (neither is taken); empty for the others.
 std::vector<QString> ripetute(const std::vector<TVoceImport>& voci) {
-    QHash<QString, int> prima;
-    QHash<QString, int> volte;
+    // Per cell of the month: the file's first row for it, and how many name it.
+    std::unordered_map<std::uint64_t, std::pair<int, int>> celle;
+    celle.reserve(voci.size());
+    const auto chiave = [](const TVoceImport& v) {
+        return std::uint64_t(std::uint32_t(v.dipendente)) << 32 |
+               std::uint64_t(std::uint32_t(v.giorno)) << 24 |
+               std::uint64_t(std::uint32_t(v.causale));
+    };
     for (const TVoceImport& v : voci) {
-        const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
-        if (!prima.contains(k))
-            prima.insert(k, v.riga);
-        volte[k] += 1;
+        auto [it, nuova] = celle.try_emplace(chiave(v), v.riga, 0);
+        ++it->second.second;
     }
     std::vector<QString> motivi;
     motivi.reserve(voci.size());
     for (const TVoceImport& v : voci) {
-        const QString k = cellaTesto(v.dipendente, v.giorno, v.causale);
-        if (volte.value(k) <= 1) {
+        const auto& [primaRiga, volte] = celle.at(chiave(v));
+        if (volte <= 1) {
             motivi.emplace_back();
             continue;
         }
-        const int altra = prima.value(k) != v.riga ? prima.value(k) : -1;
+        const int altra = primaRiga != v.riga ? primaRiga : -1;
         motivi.push_back(
             altra >= 0 ? QStringLiteral("La stessa cella è anche alla riga %1.").arg(altra + 1)
                        : QStringLiteral("La stessa cella è anche più avanti nel file."));
@@ -458,8 +478,9 @@ std::vector<QString> ripetute(const std::vector<TVoceImport>& voci) {
 // contract of each employee's first day, once looked up.
 std::optional<TModificaImport> modifica(const TVoceImport& v, const TDipendenteCompatto& c,
                                         TDocumentoPresenze& documento, TScritturaOre& scrittura,
-                                        std::map<int, int>& contratti, QString& motivo) {
-    motivo = scrittura.motivoRifiuto(c, v.giorno);
+                                        std::uint32_t giorni, std::map<int, int>& contratti,
+                                        QString& motivo) {
+    motivo = scrittura.motivoRifiuto(c, v.giorno, giorni);
     if (!motivo.isEmpty())
         return std::nullopt;
     if ((c.conContratto & (std::uint32_t(1) << v.giorno)) == 0) {
@@ -514,6 +535,7 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
     const std::vector<TVoceImport>& voci = lettura.voci();
     const std::vector<QString> motiviRipetute = ripetute(voci);
     std::map<int, int> contratti; // employee → the contract of his first day
+    const std::uint32_t giorni = scrittura.giorniModificabili();
     for (std::size_t i = 0; i < voci.size(); ++i) {
         const TVoceImport& v = voci[i];
         if (!motiviRipetute[i].isEmpty()) {
@@ -525,7 +547,7 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
             continue;
         QString motivo;
         const std::optional<TModificaImport> mod =
-            modifica(v, *c, documento, scrittura, contratti, motivo);
+            modifica(v, *c, documento, scrittura, giorni, contratti, motivo);
         if (!mod) {
             out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre, motivo});
             continue;
@@ -554,6 +576,11 @@ int importa(const TAnteprimaImport& anteprima, TScritturaOre& scrittura) {
                           [](const TModificaImport* m) { return !m->ordinaria; });
     int scritte = 0;
     const TScritturaOre::TGesto gesto(scrittura);
+    std::vector<int> dipendenti;
+    dipendenti.reserve(ordine.size());
+    for (const TModificaImport* m : ordine)
+        dipendenti.push_back(m->dipendente);
+    scrittura.preparaScrittura(dipendenti);
     for (const TModificaImport* m : ordine) {
         if (scrittura.scrivi(TCellaOre::causaleDelContratto(m->dipendente, m->giorno, m->causale),
                              m->dopo,
