@@ -1,13 +1,17 @@
-// A pool of the machine's cores taking chunks of employees from a shared counter.
+// Threads of Qt's shared pool taking chunks of employees from a shared counter.
 
 #include "presenze/model/lavoroparallelo.h"
 
+#include <QRunnable>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 int TLavoroParallelo::fili(int fili) {
     if (fili > 0)
@@ -35,12 +39,26 @@ bool TLavoroParallelo::esegui(std::size_t n, int fili,
         int(std::min<std::size_t>(std::size_t(TLavoroParallelo::fili(fili)), blocchi));
     if (quanti <= 1) {
         lavora();
-    } else {
-        QThreadPool pool;
-        pool.setMaxThreadCount(quanti);
-        for (int k = 0; k < quanti; ++k)
-            pool.start(lavora);
-        pool.waitForDone();
+        return !fallito;
     }
+    // Qt's shared pool keeps its threads between calls. The calling thread takes chunks too,
+    // then withdraws the tasks no thread began (so that a call from a thread of that pool
+    // never waits on itself) and waits for the others.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore finiti;
+    std::vector<std::unique_ptr<QRunnable>> compiti;
+    for (int k = 1; k < quanti; ++k) {
+        compiti.emplace_back(QRunnable::create([&] {
+            lavora();
+            finiti.release();
+        }));
+        compiti.back()->setAutoDelete(false);
+        pool->start(compiti.back().get());
+    }
+    lavora();
+    int attesi = 0;
+    for (const std::unique_ptr<QRunnable>& c : compiti)
+        attesi += pool->tryTake(c.get()) ? 0 : 1;
+    finiti.acquire(attesi);
     return !fallito;
 }

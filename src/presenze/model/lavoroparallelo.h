@@ -15,9 +15,10 @@ public:
     // 0, else the machine's cores.
     static int fili(int fili = 0);
 
-    // Runs `blocco(da, a)` over [0, n) in chunks of kPerBlocco on fili(`fili`) threads of a
-    // pool of its own (on the calling thread alone when one is enough), and returns once all
-    // are done; false, and the chunks not yet begun skipped, once a call returns false.
+    // Runs `blocco(da, a)` over [0, n) in chunks of kPerBlocco on fili(`fili`) threads: the
+    // calling one and tasks of Qt's shared pool (the calling one alone when one is enough),
+    // and returns once all are done; false, and the chunks not yet begun skipped, once a
+    // call returns false.
     static bool esegui(std::size_t n, int fili,
                        const std::function<bool(std::size_t da, std::size_t a)>& blocco);
 };
