@@ -7,7 +7,6 @@
 #include "presenze/model/lavoroparallelo.h"
 #include "presenze/model/presenzedoc.h"
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -170,13 +169,33 @@ TStatoPresenze TArchivioStati::scatta(const TJson& doc, std::uint64_t generazion
         return codifica((*lista)[i]);
     };
     // Many employees changed (a whole day or month written): encoded on every core.
-    const auto quanti = std::size_t(std::count(modificato.begin(), modificato.end(), true));
-    stato.FDipendenti.resize(n);
-    TLavoroParallelo::esegui(n, quanti < kInParallelo ? 1 : 0, [&](std::size_t da, std::size_t a) {
-        for (std::size_t i = da; i < a; ++i)
-            stato.FDipendenti[i] = modificato[i] ? nuova(i) : FUltimo.FDipendenti[i];
-        return true;
-    });
+    const std::size_t quanti = riusa ? registro.FToccati.size() : n;
+    if (quanti < kInParallelo) {
+        stato.FDipendenti.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            stato.FDipendenti.push_back(modificato[i] ? nuova(i) : FUltimo.FDipendenti[i]);
+    } else {
+        // The CBOR of the changed employees tree by tree on every core; their encodings, which
+        // every later copy shares, are made here, together in memory.
+        std::vector<std::vector<std::uint8_t>> cbor(n);
+        TLavoroParallelo::esegui(n, 0, [&](std::size_t da, std::size_t a) {
+            for (std::size_t i = da; i < a; ++i) {
+                if (modificato[i] && !(ricevuti != nullptr && ricevuti->intervallo(i)))
+                    cbor[i] = TJson::to_cbor((*lista)[i]);
+            }
+            return true;
+        });
+        stato.FDipendenti.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!modificato[i])
+                stato.FDipendenti.push_back(FUltimo.FDipendenti[i]);
+            else if (!cbor[i].empty())
+                stato.FDipendenti.push_back(
+                    std::make_shared<const TCodifica>(TCodifica{std::move(cbor[i]), {}, 0, 0}));
+            else
+                stato.FDipendenti.push_back(nuova(i));
+        }
+    }
 
     FUltimo = stato;
     FGenerazione = generazione;
