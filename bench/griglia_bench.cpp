@@ -302,6 +302,26 @@ void BM_RiempiGiorno(benchmark::State& state, int n) {
         double(aziende()[n].server->richieste(QStringLiteral("/contratti/")) - prima);
 }
 
+// The same fill, each time the first one on a month just loaded (the load and the window
+// closed after are not timed): every employee is still kept as his received text.
+void BM_PrimoRiempiGiorno(benchmark::State& state, int n) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto f = std::make_unique<TFinestra>();
+        if (!f->apri(n, "3")) {
+            state.SkipWithError("month not loaded");
+            return;
+        }
+        state.ResumeTiming();
+        f->w->PannelloOre().button(8)->SetDown(true);
+        f->w->gestiGriglia().dblClickCell(1, TGrigliaPresenzeModel::colonnaGiorno(5));
+        f->ridipingiTutto();
+        state.PauseTiming();
+        f.reset();
+        state.ResumeTiming();
+    }
+}
+
 // A double-click on an employee's name with "8,0" pressed: his 31 days.
 void BM_RiempiRiga(benchmark::State& state, int n) {
     TFinestra f;
@@ -587,6 +607,7 @@ int main(int argc, char** argv) {
         reg("DigitaCella", BM_DigitaCellaEventi);
         reg("DigitaCellaRidisegno", BM_DigitaCellaRidisegno);
         reg("RiempiGiorno", BM_RiempiGiorno);
+        reg("PrimoRiempiGiorno", BM_PrimoRiempiGiorno)->Iterations(3);
         reg("RiempiRiga", BM_RiempiRiga);
         reg("AnnullaRipeti", BM_AnnullaRipeti);
         reg("VerificaDopoModifica", BM_VerificaDopoModifica);

@@ -8,12 +8,14 @@
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/documentoricevuto.h"
+#include "presenze/model/nucleoscansione.h"
 #include "presenze/model/presenzedoc.h"
 #include "presenze/model/statopresenze.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <simdjson.h>
 #include <vector>
 
 namespace {
@@ -65,6 +67,37 @@ void leggi(const TJson& doc, const TPeriodoModificabile* periodo, const std::vec
     }
 }
 
+// Whatever the bytes, every scan kernel this CPU runs finds the employees the best one finds,
+// and simdjson's portable kernel reads the compact forms its best kernel reads.
+void leggiConOgniNucleo(const std::string& testo) {
+    const QByteArray bytes = QByteArray::fromStdString(testo);
+    const TDocumentoRicevuto migliore = TDocumentoRicevuto::indicizza(bytes);
+    using TTipo = TNucleoScansione::TTipo;
+    for (const TTipo tipo : {TTipo::Generico, TTipo::Sse2, TTipo::Avx2}) {
+        if (!TNucleoScansione::eseguibile(tipo))
+            continue;
+        const TDocumentoRicevuto altro =
+            TDocumentoRicevuto::indicizza(bytes, std::nullopt, TNucleoScansione(tipo));
+        if (altro.isEmpty() != migliore.isEmpty() ||
+            altro.numeroDipendenti() != migliore.numeroDipendenti())
+            std::abort();
+        for (std::size_t i = 0; i < altro.numeroDipendenti(); ++i) {
+            if (altro.intervallo(i) != migliore.intervallo(i))
+                std::abort();
+        }
+    }
+    if (migliore.isEmpty())
+        return;
+    const auto simd = migliore.compatti(1);
+    auto& attiva = simdjson::get_active_implementation();
+    const simdjson::implementation* prima = attiva;
+    attiva = simdjson::get_available_implementations()["fallback"];
+    const auto generici = migliore.compatti(2);
+    attiva = prima;
+    if (simd.has_value() != generici.has_value() || (simd && *simd != *generici))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> mosse = input.ConsumeBytes<std::uint8_t>(24);
     const std::string testo = input.ConsumeRemainingBytesAsString();
     TJson doc = TJson::parse(testo, nullptr, false);
+    leggiConOgniNucleo(testo);
 
     // Read from its bytes as the window reads a month: JSON or not, and checked, as the tree.
     {

@@ -584,6 +584,38 @@ TEST(GrigliaPresenzeModel, WritesThroughTheOwnerRepaintExactlyWhatTheyChange) {
     EXPECT_EQ(m.testoCella(2, 3), "Nuovo");
 }
 
+// During a gesture the cells' announcements are held back and told at its end, adjoining
+// rows of the same columns as one range; after it, each write is told at once again.
+TEST(GrigliaPresenzeModel, AGesturesWritesAreToldAtItsEndAsRanges) {
+    TJson doc = documentoFebbraio();
+    Griglia g;
+    M& m = g.m;
+    g.mostra(doc, QDate(2024, 2, 1), 1);
+    const auto scrittore = scrittoreFinto(g.documento);
+    m.setScrittore(scrittore.get());
+    QSignalSpy cambi(&m, &QAbstractItemModel::dataChanged);
+    {
+        const TScritturaOre::TGesto gesto(*scrittore);
+        for (const int i : {2, 0, 1})
+            ASSERT_TRUE(g.documento.dipendente(i)->setOreLavorabili(12, 6));
+        ASSERT_TRUE(g.documento.dipendente(2)->setOreLavorabili(14, 6));
+        EXPECT_EQ(cambi.count(), 0);
+    }
+    EXPECT_EQ(intervalli(cambi),
+              QStringList({"2,0-4,1", "0,16-0,16", "2,16-4,16", "0,18-0,18", "4,18-4,18"}));
+    cambi.clear();
+    ASSERT_TRUE(g.documento.dipendente(1)->setOreLavorabili(12, 5));
+    EXPECT_EQ(intervalli(cambi), QStringList({"3,16-3,16", "3,0-3,1", "0,16-0,16"}));
+    // A gesture's end after the model lost its writer tells nothing stale.
+    cambi.clear();
+    {
+        const TScritturaOre::TGesto gesto(*scrittore);
+        ASSERT_TRUE(g.documento.dipendente(0)->setOreLavorabili(12, 4));
+        g.documento.chiudi();
+    }
+    EXPECT_TRUE(intervalli(cambi).isEmpty());
+}
+
 TEST(GrigliaPresenzeModel, TypedValuesGoToTheWritePathOnlyWhereEditable) {
     TJson doc = documentoFebbraio();
     doc["al"] = "2024-02-20";

@@ -193,6 +193,7 @@ void TGestiGriglia::SetUpBtCausali() {
 void TGestiGriglia::riempi(int r0, int r1, int c0, int c1, double ore) {
     TGrigliaModel& m = modello();
     const TGesto gesto(*this);
+    m.preparaScrittura(r0, r1, c0, c1);
     // Cells that take no hours are passed over by the model.
     for (int c = c0; c <= c1; ++c)
         for (int r = r0; r <= r1; ++r)
@@ -337,6 +338,15 @@ void TGestiGriglia::incollaTesto(const QString& testo) {
     {
         // One gesture: one undo step, a failed lookup told once.
         const TGesto gesto(*this);
+        const auto [rMin, rMax] = std::minmax_element(
+            celle.begin(), celle.end(),
+            [](const TCellaIncollata& a, const TCellaIncollata& b) { return a.riga < b.riga; });
+        const auto [cMin, cMax] = std::minmax_element(
+            celle.begin(), celle.end(), [](const TCellaIncollata& a, const TCellaIncollata& b) {
+                return a.colonna < b.colonna;
+            });
+        if (!celle.empty())
+            m.preparaScrittura(rMin->riga, rMax->riga, cMin->colonna, cMax->colonna);
         for (const TCellaIncollata& c : celle) {
             if (stesseOre(m.oreCella(c.riga, c.colonna).value_or(0), c.ore))
                 continue;

@@ -14,6 +14,9 @@
 #include <QPalette>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 TColoriSistema TColoriSistema::daPalette() {
     const QPalette p = QApplication::palette();
     TColoriSistema c;
@@ -163,6 +166,78 @@ void TGrigliaModel::grCellValidate(int ARow, int ACol, const QString& Value) {
 
 void TGrigliaModel::scriviOre(int ARow, int ACol, double ore) {
     setOreToCell(ARow, ACol, ore, regoleRiempite());
+}
+
+void TGrigliaModel::setScrittore(TScritturaOre* scrittore) {
+    for (const QMetaObject::Connection& c : FConnessioniScrittore)
+        disconnect(c);
+    FConnessioniScrittore.clear();
+    annunciaRinviati();
+    FInGesto = false;
+    FScrittore = scrittore;
+    if (scrittore == nullptr)
+        return;
+    FConnessioniScrittore = {
+        connect(scrittore, &TScritturaOre::gestoIniziato, this, [this] { FInGesto = true; }),
+        connect(scrittore, &TScritturaOre::gestoInChiusura, this,
+                [this] {
+                    FInGesto = false;
+                    annunciaRinviati();
+                }),
+    };
+}
+
+void TGrigliaModel::annuncia(int r0, int c0, int r1, int c1) {
+    if (!FInGesto) {
+        Q_EMIT dataChanged(index(r0, c0), index(r1, c1));
+        return;
+    }
+    std::map<int, int>& righe = FRinviati[{c0, c1}];
+    auto it = righe.upper_bound(r0);
+    if (it != righe.begin()) {
+        const auto prima = std::prev(it);
+        if (prima->second + 1 >= r0) {
+            r0 = prima->first;
+            r1 = std::max(r1, prima->second);
+            it = righe.erase(prima);
+        }
+    }
+    while (it != righe.end() && it->first <= r1 + 1) {
+        r1 = std::max(r1, it->second);
+        it = righe.erase(it);
+    }
+    righe.emplace(r0, r1);
+}
+
+void TGrigliaModel::annunciaRinviati() {
+    const auto rinviati = std::exchange(FRinviati, {});
+    const int nRighe = rowCount();
+    const int nColonne = columnCount();
+    for (const auto& [colonne, righe] : rinviati) {
+        if (colonne.second >= nColonne)
+            continue;
+        for (const auto& [r0, r1] : righe) {
+            if (r1 < nRighe)
+                Q_EMIT dataChanged(index(r0, colonne.first), index(r1, colonne.second));
+        }
+    }
+}
+
+void TGrigliaModel::preparaScrittura(int r0, int r1, int c0, int c1) {
+    if (FDocumento == nullptr || FScrittore == nullptr)
+        return;
+    std::vector<int> dipendenti;
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const std::optional<TIndirizzoCella> a = indirizzo(r, c);
+            const TDipendenteCompatto* o = a ? FDocumento->compatto(a->dipendente) : nullptr;
+            if (o != nullptr && o->modificabile) {
+                dipendenti.push_back(a->dipendente);
+                break;
+            }
+        }
+    }
+    FDocumento->preparaScrittura(dipendenti);
 }
 
 void TGrigliaModel::setOreToCell(int ARow, int ACol, double Ore, TRegoleGriglia regole) {

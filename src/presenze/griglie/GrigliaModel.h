@@ -13,7 +13,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TDocumentoPresenze;
@@ -73,7 +75,9 @@ public:
 
     // The write operation that cells are written through (not owned; nullptr: the grid is
     // read only).
-    void setScrittore(TScritturaOre* scrittore) { FScrittore = scrittore; }
+    // The write operation; during its gestures the announcements of changed cells are held
+    // back and told at the gesture's end, those of adjacent cells as one range.
+    void setScrittore(TScritturaOre* scrittore);
     TScritturaOre* scrittore() const { return FScrittore; }
 
     // --- Cells as gestures and the clipboard address them ---------------------------------
@@ -99,6 +103,9 @@ public:
     // Hours filled into a cell (hour buttons, fills, paste, Delete) through the write
     // operation, which refuses what it must.
     void scriviOre(int ARow, int ACol, double ore);
+    // Ahead of writes to the cells of rows r0..r1 and columns c0..c1: the trees of their
+    // employees parsed at once on every core rather than one by one at each first write.
+    void preparaScrittura(int r0, int r1, int c0, int c1);
     // A typed text: hours written by the grid's rules for typed values; a text that is not
     // hours is told and nothing changes.
     void grCellValidate(int ARow, int ACol, const QString& Value);
@@ -151,6 +158,11 @@ protected:
     virtual void oreGiornoModificate(int dipendente, int giorno) = 0;
     virtual void causaliDipendenteModificate(int dipendente) = 0;
     virtual void datiDipendenteModificati(int dipendente) = 0;
+
+    // dataChanged for rows r0..r1 and columns c0..c1, now or, during a gesture, at its end.
+    void annuncia(int r0, int c0, int r1, int c1);
+    // What was held back is dropped (the model is reset).
+    void dimenticaAnnunci() { FRinviati.clear(); }
 
     TDocumentoPresenze* FDocumento = nullptr;
     // The document's editable period, as the grid was built.
@@ -208,7 +220,14 @@ private:
     std::vector<int> FGiornoSettimana;  // per day, 1 = Monday .. 7 = Sunday
     std::vector<QString> FIntestazioni; // per day, "ddd dd"
     std::vector<QMetaObject::Connection> FConnessioni;
+    void annunciaRinviati();
+
     TScritturaOre* FScrittore = nullptr;
+    std::vector<QMetaObject::Connection> FConnessioniScrittore;
+    // During a gesture: per column range, the row ranges held back (first row to last),
+    // adjoining ones joined.
+    bool FInGesto = false;
+    std::map<std::pair<int, int>, std::map<int, int>> FRinviati;
     TColoriSistema FColori = TColoriSistema::daPalette();
     QFont FFont;
     QFont FFontGrassetto;

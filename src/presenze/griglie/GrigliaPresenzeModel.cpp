@@ -124,6 +124,7 @@ void TGrigliaPresenzeModel::documentoInSostituzione() {
     // Nothing may read the old document from here on: the accessors go now.
     if (!FMostrato)
         return;
+    dimenticaAnnunci();
     beginResetModel();
     FInSostituzione = true;
     FMostrato = false;
@@ -153,9 +154,9 @@ void TGrigliaPresenzeModel::oreGiornoModificate(int dipendente, int giorno) {
     sommaRiga(i);
     correggiTotaleGiorno(std::size_t(giorno - 1), prima, cella);
     FColoriRighe[i].valido = false;
-    Q_EMIT dataChanged(index(r, c), index(r, c));
-    Q_EMIT dataChanged(index(r, 0), index(r, 1));
-    Q_EMIT dataChanged(index(0, c), index(0, c));
+    annuncia(r, c, r, c);
+    annuncia(r, 0, r, 1);
+    annuncia(0, c, 0, c);
 }
 
 void TGrigliaPresenzeModel::causaliDipendenteModificate(int dipendente) {

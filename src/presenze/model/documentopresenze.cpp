@@ -2,6 +2,7 @@
 // text until first needed; every replacement announced before and after.
 
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/lavoroparallelo.h"
 
 #include <memory>
 #include <string_view>
@@ -272,6 +273,35 @@ TJson* TDocumentoPresenze::apri(std::size_t i) const {
 void TDocumentoPresenze::apriTutti() const {
     for (std::size_t i = 0; i < FAperto.size(); ++i)
         apri(i);
+}
+
+void TDocumentoPresenze::preparaScrittura(const std::vector<int>& dipendenti) {
+    TJson* lista = jArray(FDoc, K_Dipendenti);
+    if (lista == nullptr || FAperto.empty())
+        return;
+    std::vector<std::size_t> daAprire;
+    std::vector<char> scelto(FAperto.size(), 0);
+    for (const int i : dipendenti) {
+        const auto k = std::size_t(i);
+        if (i >= 0 && k < FAperto.size() && k < lista->size() && FAperto[k] == 0 &&
+            scelto[k] == 0) {
+            scelto[k] = 1;
+            daAprire.push_back(k);
+        }
+    }
+    // Each thread parses and stores trees of its own employees: distinct elements of the
+    // list, its size unchanged.
+    TLavoroParallelo::esegui(daAprire.size(), 0, [&](std::size_t da, std::size_t a) {
+        for (std::size_t k = da; k < a; ++k) {
+            const std::size_t i = daAprire[k];
+            TJson albero = FRicevuto.albero(i);
+            if (albero.is_discarded())
+                continue;
+            (*lista)[i] = std::move(albero);
+            FAperto[i] = 1;
+        }
+        return true;
+    });
 }
 
 const TJson& TDocumentoPresenze::documento() const {

@@ -119,6 +119,9 @@ public:
     // An employee's object, read only; nullptr outside the list and when his received text
     // turns out not to be JSON.
     const TJson* jsonDipendente(int i) const;
+    // Parses on every core the trees of these employees still kept as their text, ahead of a
+    // write to each of them (positions outside the list are passed over).
+    void preparaScrittura(const std::vector<int>& dipendenti);
     // What the passes over every employee read of employee `i`; nullptr outside the list.
     // Valid until he or the document changes.
     const TDipendenteCompatto* compatto(int i) const;

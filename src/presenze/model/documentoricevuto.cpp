@@ -2,9 +2,12 @@
 // simdjson, and the bytes spliced with the changed employees.
 
 #include "presenze/model/documentoricevuto.h"
+#include "presenze/model/lavoroparallelo.h"
+#include "presenze/model/nucleoscansione.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -359,14 +362,14 @@ bool leggiDipendente(od::value dip, TDipendenteCompatto& c) {
 namespace {
 
 // Finds where the root's "dipendenti" and each employee lie in a document's text, reading
-// it once, byte by byte, without building anything: simdjson would index every structural
-// character of the month first, and on a large month that index alone costs more than the
-// whole pass. Only the layout is told here; every byte is checked later as JSON, by the
-// tree parser of the root's text (the text without the employees) or by the reader of one
-// employee, and the blanks and commas between employees here.
+// it once without building anything: the root byte by byte, each list or object inside it
+// to its end with the kernel's 64-byte steps. Only the layout is told here; every byte is
+// checked later as JSON, by the tree parser of the root's text (the text without the
+// employees) or by the reader of one employee, and the blanks and commas between employees
+// here.
 class TScansione {
 public:
-    explicit TScansione(std::string_view t) : FT(t) {}
+    TScansione(std::string_view t, TNucleoScansione nucleo) : FT(t), FNucleo(nucleo) {}
 
     // The employees' ranges; none when the text is not one object with one "dipendenti"
     // member, a list of objects, or a root key is written with escapes.
@@ -430,18 +433,17 @@ private:
     bool stringa() {
         if (!prendi('"'))
             return false;
-        for (;;) {
-            const std::size_t q = FT.find_first_of("\"\\", FP);
-            if (q == std::string_view::npos)
-                return false;
-            if (FT[q] == '"') {
-                FP = q + 1;
+        while (FP < FT.size()) {
+            const char c = FT[FP];
+            FP += c == '\\' ? 2 : 1;
+            if (c == '"')
                 return true;
-            }
-            FP = q + 2;
         }
+        return false;
     }
-    // Any value: a string, a list or object to its matching end, or a word or number.
+    // Any value: a string, a list or object to its matching end (a backslash outside a
+    // string escapes too: such text is no JSON, which the readers after tell), or a word or
+    // number.
     bool valore() {
         if (FP >= FT.size())
             return false;
@@ -449,28 +451,15 @@ private:
         if (c == '"')
             return stringa();
         if (c != '{' && c != '[') {
-            while (FP < FT.size() &&
-                   std::string_view(",}] \n\r\t").find(FT[FP]) == std::string_view::npos)
+            while (FP < FT.size() && !fineParola(FT[FP]))
                 ++FP;
             return true;
         }
-        std::size_t livello = 0;
-        while (FP < FT.size()) {
-            const char x = FT[FP];
-            if (x == '"') {
-                if (!stringa())
-                    return false;
-                continue;
-            }
-            ++FP;
-            if (x == '{' || x == '[') {
-                ++livello;
-            } else if (x == '}' || x == ']') {
-                if (--livello == 0)
-                    return true;
-            }
-        }
-        return false;
+        const std::optional<std::size_t> fine = FNucleo.fine(FT, FP);
+        if (!fine)
+            return false;
+        FP = *fine;
+        return true;
     }
     // The list of employees: objects, a comma between two of them.
     bool lista(std::vector<std::pair<std::size_t, std::size_t>>& out) {
@@ -492,19 +481,25 @@ private:
         }
     }
 
+    static bool fineParola(char c) {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
     std::string_view FT;
+    TNucleoScansione FNucleo;
     std::size_t FP = 0;
 };
 
 } // namespace
 
 TDocumentoRicevuto TDocumentoRicevuto::indicizza(const QByteArray& bytes,
-                                                 std::optional<std::size_t> dipendenti) {
+                                                 std::optional<std::size_t> dipendenti,
+                                                 TNucleoScansione nucleo) {
     TDocumentoRicevuto r;
     std::string_view testo(bytes.constData(), std::size_t(bytes.size()));
     if (testo.starts_with(kBom))
         testo.remove_prefix(kBom.size());
-    const auto intervalli = TScansione(testo).dipendenti();
+    const auto intervalli = TScansione(testo, nucleo).dipendenti();
     if (!intervalli || (dipendenti && intervalli->size() != *dipendenti))
         return {};
     r.FIntervalli.reserve(intervalli->size());
@@ -550,30 +545,34 @@ std::optional<TDipendenteCompatto> compattoDalTesto(std::string_view testo) {
     return c;
 }
 
-std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti() const {
-    return compatti({});
+std::optional<std::vector<TDipendenteCompatto>> TDocumentoRicevuto::compatti(int fili) const {
+    return compatti({}, fili);
 }
 
 std::optional<std::vector<TDipendenteCompatto>>
-TDocumentoRicevuto::compatti(const TCompattoNoto& noto) const {
+TDocumentoRicevuto::compatti(const TCompattoNoto& noto, int fili) const {
     if (isEmpty())
         return std::nullopt;
-    std::vector<TDipendenteCompatto> out;
-    out.reserve(FIntervalli.size());
-    od::parser parser;
-    std::vector<char> copia;
-    for (std::size_t i = 0; i < FIntervalli.size(); ++i) {
-        const TIntervallo& t = FIntervalli[i];
-        const std::string_view testo(FBytes.constData() + t.inizio, std::size_t(t.lunghezza));
-        if (noto) {
-            if (const TDipendenteCompatto* c = noto(i, testo)) {
-                out.push_back(*c);
-                continue;
+    std::vector<TDipendenteCompatto> out(FIntervalli.size());
+    const bool ok = TLavoroParallelo::esegui(out.size(), fili, [&](std::size_t da, std::size_t a) {
+        od::parser parser;
+        std::vector<char> copia;
+        for (std::size_t i = da; i < a; ++i) {
+            const TIntervallo& t = FIntervalli[i];
+            const std::string_view testo(FBytes.constData() + t.inizio, std::size_t(t.lunghezza));
+            if (noto) {
+                if (const TDipendenteCompatto* c = noto(i, testo)) {
+                    out[i] = *c;
+                    continue;
+                }
             }
+            if (!leggiTesto(parser, copia, testo, out[i]))
+                return false;
         }
-        if (!leggiTesto(parser, copia, testo, out.emplace_back()))
-            return std::nullopt;
-    }
+        return true;
+    });
+    if (!ok)
+        return std::nullopt;
     return out;
 }
 

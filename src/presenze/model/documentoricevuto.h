@@ -4,6 +4,7 @@
 // only the employees the clerk changed.
 
 #include "presenze/model/dipendentecompatto.h"
+#include "presenze/model/nucleoscansione.h"
 
 #include <QByteArray>
 
@@ -27,9 +28,10 @@ public:
     TDocumentoRicevuto() = default;
     // Indexes `bytes` (a leading UTF-8 byte-order mark dropped). Empty, nothing to splice
     // into, unless they are one JSON object with one "dipendenti" member, an array of
-    // objects (`dipendenti` of them, when given).
+    // objects (`dipendenti` of them, when given). `nucleo` finds where each employee ends.
     static TDocumentoRicevuto indicizza(const QByteArray& bytes,
-                                        std::optional<std::size_t> dipendenti = std::nullopt);
+                                        std::optional<std::size_t> dipendenti = std::nullopt,
+                                        TNucleoScansione nucleo = TNucleoScansione::migliore());
 
     bool isEmpty() const { return FBytes.isEmpty(); }
     const QByteArray& bytes() const { return FBytes; }
@@ -47,12 +49,16 @@ public:
     // The compact form of every employee read from the bytes, each exactly as
     // TDipendenteCompatto::da reads his tree (an employee whose text cannot be told exactly,
     // a number no 64-bit type holds say, is read from his tree); none when there are no bytes
-    // or an employee's text is not JSON.
-    std::optional<std::vector<TDipendenteCompatto>> compatti() const;
+    // or an employee's text is not JSON. They are read on `fili` threads
+    // (TLavoroParallelo::fili), each taking chunks of employees; the result is the same
+    // whatever their number.
+    std::optional<std::vector<TDipendenteCompatto>> compatti(int fili = 0) const;
     // The same, taking the compact form `noto(i, text)` gives for employee `i` (one known for
-    // an employee of exactly that text) instead of reading it.
+    // an employee of exactly that text) instead of reading it. `noto` is called on the
+    // reading threads, at once for different employees.
     using TCompattoNoto = std::function<const TDipendenteCompatto*(std::size_t, std::string_view)>;
-    std::optional<std::vector<TDipendenteCompatto>> compatti(const TCompattoNoto& noto) const;
+    std::optional<std::vector<TDipendenteCompatto>> compatti(const TCompattoNoto& noto,
+                                                             int fili = 0) const;
 
     // The received bytes with the object of each employee `i` for which `cambiato(i)` holds
     // replaced by `testo(i)`.

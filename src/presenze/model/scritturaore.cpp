@@ -22,8 +22,10 @@ TScritturaOre::TScritturaOre(TDocumentoPresenze& documento, TCatalogoCausali cat
     : QObject(parent), FDocumento(documento), FCatalogo(std::move(catalogo)),
       FCoDatore(std::move(coDatore)) {
     // Answers hold for one document: another may be of another month or company.
-    connect(&FDocumento, &TDocumentoPresenze::documentoSostituito, this,
-            [this] { FCatalogo.svuota(); });
+    connect(&FDocumento, &TDocumentoPresenze::documentoSostituito, this, [this] {
+        FCatalogo.svuota();
+        FGiorniInGesto.reset();
+    });
 }
 
 TScritturaOre::~TScritturaOre() = default;
@@ -32,12 +34,15 @@ void TScritturaOre::iniziaGesto() {
     if (FGesti++ == 0) {
         FCatalogo.dimenticaErrori();
         FAccettata = false;
+        FGiorniInGesto.reset();
+        Q_EMIT gestoIniziato();
     }
 }
 
 void TScritturaOre::finisciGesto() {
     if (--FGesti > 0)
         return;
+    Q_EMIT gestoInChiusura();
     // The failed lookups stay unasked until the next gesture starts.
     const QString testo = FCatalogo.prendiPrimoErrore();
     if (!testo.isEmpty())
@@ -45,14 +50,28 @@ void TScritturaOre::finisciGesto() {
     Q_EMIT gestoConcluso(std::exchange(FAccettata, false));
 }
 
-bool TScritturaOre::isGiornoModificabile(int giorno) const {
-    if (!FDocumento.isCaricato() || giorno < 1)
-        return false;
+void TScritturaOre::preparaScrittura(const std::vector<int>& dipendenti) {
+    FDocumento.preparaScrittura(dipendenti);
+}
+
+std::uint32_t TScritturaOre::giorniModificabili() const {
+    if (FGesti > 0 && FGiorniInGesto)
+        return *FGiorniInGesto;
+    std::uint32_t giorni = 0;
     const QDate inizio = FDocumento.mese().inizio;
-    if (!inizio.isValid() || giorno > inizio.daysInMonth())
-        return false;
-    const std::optional<TPeriodoModificabile> periodo = FDocumento.periodo();
-    return periodo && periodo->contiene(inizio.addDays(giorno - 1));
+    const std::optional<TPeriodoModificabile> periodo =
+        FDocumento.isCaricato() && inizio.isValid() ? FDocumento.periodo() : std::nullopt;
+    for (int g = 1; periodo && g <= inizio.daysInMonth() && g < 32; ++g) {
+        if (periodo->contiene(inizio.addDays(g - 1)))
+            giorni |= std::uint32_t(1) << g;
+    }
+    if (FGesti > 0)
+        FGiorniInGesto = giorni;
+    return giorni;
+}
+
+bool TScritturaOre::isGiornoModificabile(int giorno) const {
+    return giorno >= 1 && giorno < 32 && ((giorniModificabili() >> giorno) & 1u) != 0;
 }
 
 namespace {
@@ -79,6 +98,12 @@ QString TScritturaOre::motivoRifiuto(int dipendente, int giorno) const {
 
 QString TScritturaOre::motivoRifiuto(const TDipendenteCompatto& dipendente, int giorno) const {
     return motivo(dipendente.modificabile, dipendente.stato, isGiornoModificabile(giorno));
+}
+
+QString TScritturaOre::motivoRifiuto(const TDipendenteCompatto& dipendente, int giorno,
+                                     std::uint32_t giorni) const {
+    const bool modificabile = giorno >= 1 && giorno < 32 && ((giorni >> giorno) & 1u) != 0;
+    return motivo(dipendente.modificabile, dipendente.stato, modificabile);
 }
 
 TEsitoScrittura TScritturaOre::scrivi(const TCellaOre& cella, double ore, TRegoleGriglia regole) {

@@ -9,6 +9,10 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 class TDocumentoPresenze;
 class TObjDipendente;
 struct TDipendenteCompatto;
@@ -93,12 +97,21 @@ public:
     // written (no contract that day, a failed lookup, "Max" on the workable hours).
     TEsitoScrittura scrivi(const TCellaOre& cella, double ore, TRegoleGriglia regole);
 
+    // Ahead of writes to these employees: their trees parsed at once on every core.
+    void preparaScrittura(const std::vector<int>& dipendenti);
+
     // Why day `giorno` of employee `dipendente` may not be written; empty when it may.
     QString motivoRifiuto(int dipendente, int giorno) const;
     // The same, read from the employee's compact form (his tree is not needed).
     QString motivoRifiuto(const TDipendenteCompatto& dipendente, int giorno) const;
     // Day `giorno` of the loaded month lies in the document's editable period.
     bool isGiornoModificabile(int giorno) const;
+    // The days of the loaded month in the editable period: bit d for day d. Read once per
+    // gesture (the period is the document's root, which writes of hours leave alone).
+    std::uint32_t giorniModificabili() const;
+    // motivoRifiuto(dipendente, giorno) with the days of giorniModificabili().
+    QString motivoRifiuto(const TDipendenteCompatto& dipendente, int giorno,
+                          std::uint32_t giorni) const;
 
     TCatalogoCausali& catalogo() { return FCatalogo; }
 
@@ -110,6 +123,11 @@ Q_SIGNALS:
     // Hours were written into day `giorno` of the employee (the document's write rule may
     // have left a day entry as it was); the recalculation of ordinary hours comes next.
     void oreScritte(int dipendente, int giorno);
+    // The outermost gesture began: readers may hold back what they tell of each cell.
+    void gestoIniziato();
+    // The outermost gesture is ending: what was held back is told now, before erroreGesto
+    // and gestoConcluso.
+    void gestoInChiusura();
     // The outermost gesture ended after a failed lookup: the first failure's text.
     void erroreGesto(const QString& testo);
     // The outermost gesture ended; `accettata`: it accepted a cell (a step to undo).
@@ -130,5 +148,7 @@ private:
     TCatalogoCausali FCatalogo;
     TCdcCoDatore FCoDatore;
     int FGesti = 0;
+    // During a gesture: giorniModificabili(), once read.
+    mutable std::optional<std::uint32_t> FGiorniInGesto;
     bool FAccettata = false; // a cell accepted in the current gesture
 };

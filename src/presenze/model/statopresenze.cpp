@@ -4,6 +4,7 @@
 #include "presenze/model/statopresenze.h"
 
 #include "presenze/model/documentoricevuto.h"
+#include "presenze/model/lavoroparallelo.h"
 #include "presenze/model/presenzedoc.h"
 
 #include <string>
@@ -11,6 +12,9 @@
 namespace {
 
 using TCodifica = TStatoPresenze::TCodifica;
+
+// Changed employees from which the copy encodes them on every core.
+constexpr std::size_t kInParallelo = 256;
 
 std::shared_ptr<const TCodifica> codifica(const TJson& v) {
     return std::make_shared<const TCodifica>(TCodifica{TJson::to_cbor(v), {}, 0, 0});
@@ -164,9 +168,34 @@ TStatoPresenze TArchivioStati::scatta(const TJson& doc, std::uint64_t generazion
         }
         return codifica((*lista)[i]);
     };
-    stato.FDipendenti.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
-        stato.FDipendenti.push_back(modificato[i] ? nuova(i) : FUltimo.FDipendenti[i]);
+    // Many employees changed (a whole day or month written): encoded on every core.
+    const std::size_t quanti = riusa ? registro.FToccati.size() : n;
+    if (quanti < kInParallelo) {
+        stato.FDipendenti.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            stato.FDipendenti.push_back(modificato[i] ? nuova(i) : FUltimo.FDipendenti[i]);
+    } else {
+        // The CBOR of the changed employees tree by tree on every core; their encodings, which
+        // every later copy shares, are made here, together in memory.
+        std::vector<std::vector<std::uint8_t>> cbor(n);
+        TLavoroParallelo::esegui(n, 0, [&](std::size_t da, std::size_t a) {
+            for (std::size_t i = da; i < a; ++i) {
+                if (modificato[i] && !(ricevuti != nullptr && ricevuti->intervallo(i)))
+                    cbor[i] = TJson::to_cbor((*lista)[i]);
+            }
+            return true;
+        });
+        stato.FDipendenti.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!modificato[i])
+                stato.FDipendenti.push_back(FUltimo.FDipendenti[i]);
+            else if (!cbor[i].empty())
+                stato.FDipendenti.push_back(
+                    std::make_shared<const TCodifica>(TCodifica{std::move(cbor[i]), {}, 0, 0}));
+            else
+                stato.FDipendenti.push_back(nuova(i));
+        }
+    }
 
     FUltimo = stato;
     FGenerazione = generazione;

@@ -160,4 +160,45 @@ TEST(DipendenteCompatto, FromTheBytesAsFromTheTree) {
     EXPECT_TRUE(g.compatti()->at(1).modificabile);
 }
 
+// Read on any number of threads and with any kernel, the employees of a long month (many
+// chunks, the odd ones spread over them) come out the same, in order, as their trees give;
+// one employee that is not JSON fails the reading whichever chunk he lies in.
+TEST(DipendenteCompatto, ThreadsAndKernelsGiveTheSameForms) {
+    const std::vector<std::pair<const char*, TJson>> strani = dipendentiStrani();
+    std::vector<TJson> dips;
+    for (int i = 0; i < 700; ++i) {
+        TJson d = strani[std::size_t(i) % strani.size()].second;
+        d["x_ordine"] = i;
+        dips.push_back(std::move(d));
+    }
+    const TJson doc = fixture::documento(dips);
+    const std::string testo = doc.dump(1);
+    std::vector<TDipendenteCompatto> attesi;
+    for (const TJson& d : dips)
+        attesi.push_back(TDipendenteCompatto::da(d));
+    std::string storto = testo;
+    const std::size_t p = storto.rfind("\"x_ordine\": 650");
+    ASSERT_NE(p, std::string::npos);
+    storto.replace(p, 15, "\"x_ordine\": 65O");
+    for (const TNucleoScansione::TTipo tipo :
+         {TNucleoScansione::TTipo::Generico, TNucleoScansione::TTipo::Sse2,
+          TNucleoScansione::TTipo::Avx2}) {
+        const TNucleoScansione nucleo(tipo);
+        const TDocumentoRicevuto r =
+            TDocumentoRicevuto::indicizza(QByteArray::fromStdString(testo), dips.size(), nucleo);
+        const TDocumentoRicevuto s =
+            TDocumentoRicevuto::indicizza(QByteArray::fromStdString(storto), dips.size(), nucleo);
+        ASSERT_FALSE(r.isEmpty());
+        ASSERT_FALSE(s.isEmpty());
+        for (const int fili : {1, 2, 8}) {
+            SCOPED_TRACE(std::to_string(fili) + " threads, kernel " +
+                         std::to_string(int(nucleo.tipo())));
+            const auto compatti = r.compatti(fili);
+            ASSERT_TRUE(compatti);
+            ASSERT_EQ(*compatti, attesi);
+            EXPECT_FALSE(s.compatti(fili));
+        }
+    }
+}
+
 } // namespace

@@ -159,6 +159,49 @@ TEST(DocumentoRicevuto, RandomEditsAndUndoStepsAlwaysSendTheTree) {
     }
 }
 
+// A month of many employees: their trees parsed at once ahead of a write change nothing that
+// is sent; a day written for every employee is copied for undo on every core, and every copy
+// taken back gives the document it was taken of, as on the whole tree.
+TEST(DocumentoRicevuto, AWholeDayOfALongMonthIsPreparedCopiedAndUndoneAsTheTree) {
+    std::vector<TJson> dips;
+    for (int i = 0; i < 300; ++i) {
+        dips.push_back(fixture::dipendente());
+        dips.back()["codice"] = 1000 + i;
+    }
+    const std::string bytes = fixture::documento(dips).dump(1);
+    TDocumentoPresenze pigro;
+    pigro.carica(TMeseRicevuto::leggi(QByteArray::fromStdString(bytes)), kMarzo);
+    TDocumentoPresenze intero;
+    intero.carica(TJson::parse(bytes), kMarzo);
+    std::vector<int> tutti{-1, 300, 5, 5};
+    for (int i = 0; i < 300; ++i)
+        tutti.push_back(i);
+    pigro.preparaScrittura(tutti);
+    EXPECT_EQ(pigro.daInviare().toStdString(), bytes);
+    EXPECT_EQ(pigro.documento(), intero.documento());
+
+    const TStatoPresenze primaP = pigro.scattaStato();
+    const TStatoPresenze primaI = intero.scattaStato();
+    for (TDocumentoPresenze* d : {&pigro, &intero}) {
+        for (int i = 0; i < 300; ++i)
+            ASSERT_TRUE(d->dipendente(i)->setOreLavorabili(5, 6));
+    }
+    const TJson scritto = intero.documento();
+    ASSERT_EQ(pigro.documento(), scritto);
+    const TStatoPresenze dopoP = pigro.scattaStato();
+    const TStatoPresenze dopoI = intero.scattaStato();
+    EXPECT_EQ(dopoP.documento(), scritto);
+    EXPECT_EQ(dopoI.documento(), scritto);
+    pigro.ripristinaStato(primaP);
+    intero.ripristinaStato(primaI);
+    EXPECT_EQ(pigro.documento(), TJson::parse(bytes));
+    EXPECT_EQ(intero.documento(), TJson::parse(bytes));
+    EXPECT_EQ(pigro.daInviare().toStdString(), bytes);
+    pigro.ripristinaStato(dopoP);
+    EXPECT_EQ(pigro.documento(), scritto);
+    EXPECT_EQ(TJson::parse(pigro.daInviare().toStdString()), scritto);
+}
+
 // Read from its bytes, a month is told JSON or not, and checked, as its whole tree is; an
 // employee out of shape is found whichever employee he is.
 TEST(DocumentoRicevuto, AMonthReadFromItsBytesIsCheckedAsTheTree) {

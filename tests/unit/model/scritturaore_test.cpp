@@ -711,8 +711,26 @@ TEST_F(ScritturaOreTest, EditableDaysComeFromTheDocumentsPeriod) {
     const std::pair<int, bool> casi[] = {{0, false},  {1, false},  {2, false},
                                          {3, true},   {15, true},  {30, true},
                                          {31, false}, {32, false}, {-1, false}};
-    for (const auto& [giorno, modificabile] : casi)
+    for (const auto& [giorno, modificabile] : casi) {
         EXPECT_EQ(scrittura.isGiornoModificabile(giorno), modificabile) << giorno;
+        // Read once for a gesture, the same days.
+        const TScritturaOre::TGesto gesto(scrittura);
+        EXPECT_EQ(scrittura.isGiornoModificabile(giorno), modificabile) << giorno;
+        EXPECT_EQ(scrittura.isGiornoModificabile(giorno), modificabile) << giorno;
+    }
+    // A document replaced during a gesture brings its own period.
+    {
+        const TScritturaOre::TGesto gesto(scrittura);
+        EXPECT_TRUE(scrittura.isGiornoModificabile(20));
+        TJson corto = documento();
+        corto["al"] = "2024-03-10";
+        documentoPresenze.sostituisci(corto);
+        EXPECT_FALSE(scrittura.isGiornoModificabile(20));
+        EXPECT_EQ(scrittura.scrivi(TCellaOre::causale(Rossi, 20, 1), 4, R::PerDipendente),
+                  E::Rifiutata);
+        EXPECT_TRUE(scrittura.isGiornoModificabile(10));
+    }
+    documentoPresenze.sostituisci(documento());
     // A period that is not a pair of dates, or no document: no day.
     TJson senzaPeriodo = documento();
     senzaPeriodo["al"] = "fine mese";

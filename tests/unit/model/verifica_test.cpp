@@ -418,6 +418,41 @@ struct VerificaSuDocumento : ::testing::Test {
     }
 };
 
+// A month of many employees, read from its bytes and scanned on every core (PRESENZE_FILI
+// picks how many), has the anomalies each employee's tree has alone, under his own index;
+// after an edit and a replacement, the review made anew finds the edited employee's too.
+TEST(VerificaMeseLungo, EachEmployeeHasTheAnomaliesOfHisTree) {
+    std::vector<TJson> dips;
+    for (int i = 0; i < 500; ++i) {
+        const TJson tre = treDipendenti();
+        dips.push_back(tre["dipendenti"][std::size_t(i % 3)]);
+        dips.back()["codice"] = 1000 + i;
+    }
+    const TJson doc = fixture::documento(dips);
+    TDocumentoPresenze documento;
+    documento.carica(TMeseRicevuto::leggi(QByteArray::fromStdString(doc.dump())), kMese);
+    TVerificaPresenze verifica{documento};
+    const auto attese = [&] {
+        std::map<int, std::vector<TAnomalia>> m;
+        for (int i = 0; i < documento.numeroDipendenti(); ++i) {
+            std::vector<TAnomalia> a = anomalieDipendente(*documento.jsonDipendente(i), kMarzo);
+            if (!a.empty())
+                m.emplace(i, std::move(a));
+        }
+        return m;
+    };
+    EXPECT_EQ(verifica.anomalie(), attese());
+    EXPECT_EQ(verifica.anomalie().size(), 333u); // the second and third of every three
+    TObjDipendente o = *documento.dipendente(300);
+    const TJson* c = o.getjCauByTipoCausale(1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(o.causale(*c).setOreDelGiorno(5, 3));
+    // A replacement makes the review anew: the employees as loaded told from the edited one.
+    documento.sostituisci(documento.documento());
+    EXPECT_EQ(verifica.anomalie(), attese());
+    EXPECT_EQ(verifica.modifiche().size(), 1u);
+}
+
 TEST_F(VerificaSuDocumento, ALoadHasNoChangesAndItsAnomalies) {
     EXPECT_EQ(rifatta.count(), 1);
     EXPECT_TRUE(verifica.modifiche().empty());

@@ -321,14 +321,21 @@ TFusioneMese TFusioneMese::confronta(const TDocumentoPresenze& documento,
     // the same is kept for the comparison with the base.
     const TStatoPresenze& caricato = documento.statoCaricato();
     std::vector<signed char> stessi(caricato.numeroDipendenti(), -1);
-    TConfrontoJson confronto;
-    std::string appoggio;
+    // The reading threads call `noto` at once for different employees: what it reads of the
+    // document is taken here first, and each call compares with parsers of its own.
+    std::vector<const TDipendenteCompatto*> compattiCaricati(caricato.numeroDipendenti());
+    for (std::size_t k = 0; k < compattiCaricati.size(); ++k) {
+        if (documento.comeCaricato(int(k)))
+            compattiCaricati[k] = documento.compatto(int(k));
+    }
     const auto noto = [&](std::size_t k, std::string_view testo) -> const TDipendenteCompatto* {
-        if (k >= caricato.numeroDipendenti() || !documento.comeCaricato(int(k)))
+        if (k >= compattiCaricati.size() || compattiCaricati[k] == nullptr)
             return nullptr;
-        const bool stesso = confronto.stesso(caricato.testoDipendente(k, appoggio), testo);
+        std::string appoggio;
+        const std::string_view prima = caricato.testoDipendente(k, appoggio);
+        const bool stesso = prima == testo || TConfrontoJson().stesso(prima, testo);
         stessi[k] = stesso ? 1 : 0;
-        return stesso ? documento.compatto(int(k)) : nullptr;
+        return stesso ? compattiCaricati[k] : nullptr;
     };
     auto letto = std::make_shared<TMeseRicevuto>(TMeseRicevuto::leggi(server, noto));
     if (!f.leggibile(*letto))

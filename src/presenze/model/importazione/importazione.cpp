@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -493,7 +494,7 @@ public:
         if (FM.disposizione == TDisposizione::PerGiorno) {
             const TCellaFoglio cg = cellaChiave(cella(riga, FM.colonnaData));
             QString motivo;
-            const std::optional<int> giorno = giornoCella(cg, FMese, &motivo);
+            const std::optional<int> giorno = giornoDi(cg, motivo);
             if (!giorno) {
                 rifiuta(r, FM.colonnaData, &cg, motivo);
                 return;
@@ -521,6 +522,20 @@ public:
     const std::vector<TVoceImport>& voci() const { return FVoci; }
 
 private:
+    // giornoCella(), the day of each text read once: a file repeats the month's dates.
+    std::optional<int> giornoDi(const TCellaFoglio& c, QString& motivo) {
+        if (c.tipo != TCellaFoglio::TTipo::Testo)
+            return giornoCella(c, FMese, &motivo);
+        if (const auto it = FGiorni.constFind(c.testo); it != FGiorni.constEnd()) {
+            motivo = it->second;
+            return it->first;
+        }
+        const std::optional<int> giorno = giornoCella(c, FMese, &motivo);
+        if (FGiorni.size() < kGiorniRicordati)
+            FGiorni.insert(c.testo, {giorno, motivo});
+        return giorno;
+    }
+
     void rifiuta(int riga, int colonna, const TCellaFoglio* c, QString motivo) {
         FRifiuti.push_back({riga + 1, colonna + 1, c ? testo(*c) : QString(), std::move(motivo)});
     }
@@ -549,6 +564,9 @@ private:
     const TIndiceDipendenti& FIndice;
     std::vector<TRifiutoImport>& FRifiuti;
     std::vector<TVoceImport> FVoci;
+    // Texts of dates read, at most kGiorniRicordati of them.
+    static constexpr qsizetype kGiorniRicordati = 1024;
+    QHash<QString, std::pair<std::optional<int>, QString>> FGiorni;
 };
 
 // For each cell of hours, why it is refused when another one is for the same cell of the
@@ -583,8 +601,9 @@ std::vector<QString> ripetute(const std::vector<TVoceImport>& voci) {
 // contract of each employee's first day, once looked up.
 std::optional<TModificaImport> modifica(const TVoceImport& v, const TDipendenteCompatto& c,
                                         TDocumentoPresenze& documento, TScritturaOre& scrittura,
-                                        std::map<int, int>& contratti, QString& motivo) {
-    motivo = scrittura.motivoRifiuto(c, v.giorno);
+                                        std::uint32_t giorni, std::map<int, int>& contratti,
+                                        QString& motivo) {
+    motivo = scrittura.motivoRifiuto(c, v.giorno, giorni);
     if (!motivo.isEmpty())
         return std::nullopt;
     if ((c.conContratto & (std::uint32_t(1) << v.giorno)) == 0) {
@@ -639,6 +658,7 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
     const std::vector<TVoceImport>& voci = lettura.voci();
     const std::vector<QString> motiviRipetute = ripetute(voci);
     std::map<int, int> contratti; // employee → the contract of his first day
+    const std::uint32_t giorni = scrittura.giorniModificabili();
     for (std::size_t i = 0; i < voci.size(); ++i) {
         const TVoceImport& v = voci[i];
         if (!motiviRipetute[i].isEmpty()) {
@@ -650,7 +670,7 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
             continue;
         QString motivo;
         const std::optional<TModificaImport> mod =
-            modifica(v, *c, documento, scrittura, contratti, motivo);
+            modifica(v, *c, documento, scrittura, giorni, contratti, motivo);
         if (!mod) {
             out.rifiuti.push_back({v.riga + 1, v.colonna + 1, v.testoOre, motivo});
             continue;
@@ -679,6 +699,11 @@ int importa(const TAnteprimaImport& anteprima, TScritturaOre& scrittura) {
                           [](const TModificaImport* m) { return !m->ordinaria; });
     int scritte = 0;
     const TScritturaOre::TGesto gesto(scrittura);
+    std::vector<int> dipendenti;
+    dipendenti.reserve(ordine.size());
+    for (const TModificaImport* m : ordine)
+        dipendenti.push_back(m->dipendente);
+    scrittura.preparaScrittura(dipendenti);
     for (const TModificaImport* m : ordine) {
         if (scrittura.scrivi(TCellaOre::causaleDelContratto(m->dipendente, m->giorno, m->causale),
                              m->dopo,

@@ -2,6 +2,7 @@
 // texts, and the review kept up to date from the owner's announcements.
 
 #include "presenze/model/verifica/verificapresenze.h"
+#include "presenze/model/lavoroparallelo.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -272,17 +273,29 @@ void TVerificaPresenze::rifaiTutto() {
         const TStatoPresenze& caricato = FDocumento.statoCaricato();
         const QDate inizio = inizioMese();
         const int n = FDocumento.numeroDipendenti();
+        // The employees as loaded are scanned on every core, the others compared after.
+        std::vector<const TDipendenteCompatto*> comeCaricati(std::size_t(n), nullptr);
+        std::vector<int> cambiati;
         for (int i = 0; i < n; ++i) {
-            if (appenaCaricato || caricato.stessoDipendente(attuale, std::size_t(i))) {
-                if (const TDipendenteCompatto* dip = FDocumento.compatto(i)) {
-                    std::vector<TAnomalia> a = anomalieDipendente(*dip, inizio);
-                    if (!a.empty())
-                        FAnomalie.emplace(i, std::move(a));
-                }
-            } else {
-                verificaDipendente(i);
-            }
+            if (appenaCaricato || caricato.stessoDipendente(attuale, std::size_t(i)))
+                comeCaricati[std::size_t(i)] = FDocumento.compatto(i);
+            else
+                cambiati.push_back(i);
         }
+        std::vector<std::vector<TAnomalia>> anomalie(comeCaricati.size());
+        TLavoroParallelo::esegui(comeCaricati.size(), 0, [&](std::size_t da, std::size_t a) {
+            for (std::size_t i = da; i < a; ++i) {
+                if (comeCaricati[i] != nullptr)
+                    anomalie[i] = anomalieDipendente(*comeCaricati[i], inizio);
+            }
+            return true;
+        });
+        for (std::size_t i = 0; i < anomalie.size(); ++i) {
+            if (!anomalie[i].empty())
+                FAnomalie.emplace(int(i), std::move(anomalie[i]));
+        }
+        for (const int i : cambiati)
+            verificaDipendente(i);
     }
     Q_EMIT verificaRifatta();
 }
