@@ -2,6 +2,8 @@
 // simdjson, and the bytes spliced with the changed employees.
 
 #include "presenze/model/documentoricevuto.h"
+
+#include "presenze/model/CursoreJson.h"
 #include "presenze/model/lavoroparallelo.h"
 #include "presenze/model/nucleoscansione.h"
 
@@ -369,125 +371,72 @@ namespace {
 // here.
 class TScansione {
 public:
-    TScansione(std::string_view t, TNucleoScansione nucleo) : FT(t), FNucleo(nucleo) {}
+    TScansione(std::string_view t, TNucleoScansione nucleo) : FC(t, nucleo) {}
 
     // The employees' ranges; none when the text is not one object with one "dipendenti"
     // member, a list of objects, or a root key is written with escapes.
     std::optional<std::vector<std::pair<std::size_t, std::size_t>>> dipendenti() {
         std::vector<std::pair<std::size_t, std::size_t>> out;
         int liste = 0;
-        spazi();
-        if (!prendi('{'))
+        FC.spazi();
+        if (!FC.prendi('{'))
             return std::nullopt;
-        spazi();
-        if (prendi('}'))
-            return fine() ? std::optional(out) : std::nullopt;
+        FC.spazi();
+        if (FC.prendi('}'))
+            return FC.fine() ? std::optional(out) : std::nullopt;
         for (;;) {
-            spazi();
-            const std::size_t k = FP;
-            if (!stringa())
+            FC.spazi();
+            const std::size_t k = FC.posizione();
+            if (!FC.stringa())
                 return std::nullopt;
-            const std::string_view chiave = FT.substr(k + 1, FP - k - 2);
+            const std::string_view grezza = FC.da(k);
+            const std::string_view chiave = grezza.substr(1, grezza.size() - 2);
             if (chiave.find('\\') != std::string_view::npos)
                 return std::nullopt;
-            spazi();
-            if (!prendi(':'))
+            FC.spazi();
+            if (!FC.prendi(':'))
                 return std::nullopt;
-            spazi();
+            FC.spazi();
             if (chiave == kDipendenti) {
                 if (++liste > 1 || !lista(out))
                     return std::nullopt;
-            } else if (!valore()) {
+            } else if (!FC.valore()) {
                 return std::nullopt;
             }
-            spazi();
-            if (prendi(','))
+            FC.spazi();
+            if (FC.prendi(','))
                 continue;
-            if (prendi('}'))
+            if (FC.prendi('}'))
                 break;
             return std::nullopt;
         }
-        if (liste != 1 || !fine())
+        if (liste != 1 || !FC.fine())
             return std::nullopt;
         return out;
     }
 
 private:
-    bool fine() {
-        spazi();
-        return FP == FT.size();
-    }
-    void spazi() {
-        while (FP < FT.size() &&
-               (FT[FP] == ' ' || FT[FP] == '\n' || FT[FP] == '\r' || FT[FP] == '\t'))
-            ++FP;
-    }
-    bool prendi(char c) {
-        if (FP < FT.size() && FT[FP] == c) {
-            ++FP;
-            return true;
-        }
-        return false;
-    }
-    // A string from its opening quote to past its closing one.
-    bool stringa() {
-        if (!prendi('"'))
-            return false;
-        while (FP < FT.size()) {
-            const char c = FT[FP];
-            FP += c == '\\' ? 2 : 1;
-            if (c == '"')
-                return true;
-        }
-        return false;
-    }
-    // Any value: a string, a list or object to its matching end (a backslash outside a
-    // string escapes too: such text is no JSON, which the readers after tell), or a word or
-    // number.
-    bool valore() {
-        if (FP >= FT.size())
-            return false;
-        const char c = FT[FP];
-        if (c == '"')
-            return stringa();
-        if (c != '{' && c != '[') {
-            while (FP < FT.size() && !fineParola(FT[FP]))
-                ++FP;
-            return true;
-        }
-        const std::optional<std::size_t> fine = FNucleo.fine(FT, FP);
-        if (!fine)
-            return false;
-        FP = *fine;
-        return true;
-    }
     // The list of employees: objects, a comma between two of them.
     bool lista(std::vector<std::pair<std::size_t, std::size_t>>& out) {
-        if (!prendi('['))
+        if (!FC.prendi('['))
             return false;
-        spazi();
-        if (prendi(']'))
+        FC.spazi();
+        if (FC.prendi(']'))
             return true;
         for (;;) {
-            spazi();
-            const std::size_t inizio = FP;
-            if (FP >= FT.size() || FT[FP] != '{' || !valore() || FT[FP - 1] != '}')
+            FC.spazi();
+            const std::size_t inizio = FC.posizione();
+            if (FC.corrente() != '{' || !FC.valore() || FC.precedente() != '}')
                 return false;
-            out.emplace_back(inizio, FP - inizio);
-            spazi();
-            if (prendi(','))
+            out.emplace_back(inizio, FC.posizione() - inizio);
+            FC.spazi();
+            if (FC.prendi(','))
                 continue;
-            return prendi(']');
+            return FC.prendi(']');
         }
     }
 
-    static bool fineParola(char c) {
-        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
-    }
-
-    std::string_view FT;
-    TNucleoScansione FNucleo;
-    std::size_t FP = 0;
+    TCursoreJson FC;
 };
 
 } // namespace

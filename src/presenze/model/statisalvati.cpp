@@ -3,6 +3,7 @@
 
 #include "presenze/model/statisalvati.h"
 
+#include "presenze/model/CursoreJson.h"
 #include "presenze/model/presenzedoc.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/errors.h"
@@ -75,127 +76,55 @@ struct TMembro {
     std::string_view valore;
 };
 
-// Tells where the members of an object's text lie, reading it once without building
-// anything. Only the layout is told (strings, brackets, commas, colons); the values are
-// checked by whoever parses them.
-class TMembri {
-public:
-    explicit TMembri(std::string_view t) : FT(t) {}
-
-    // The members in order; none when the text is not laid out as one object.
-    std::optional<std::vector<TMembro>> leggi() {
-        std::vector<TMembro> out;
-        spazi();
-        if (!prendi('{'))
+// The members of an object's text in order, read once without building anything; none when
+// the text is not laid out as one object. Only the layout is told (strings, brackets, commas,
+// colons); the values are checked by whoever parses them.
+std::optional<std::vector<TMembro>> leggiMembri(std::string_view testo) {
+    TCursoreJson c(testo);
+    std::vector<TMembro> out;
+    c.spazi();
+    if (!c.prendi('{'))
+        return std::nullopt;
+    c.spazi();
+    if (c.prendi('}'))
+        return c.fine() ? std::optional(std::move(out)) : std::nullopt;
+    for (;;) {
+        c.spazi();
+        const std::size_t k = c.posizione();
+        if (!c.stringa())
             return std::nullopt;
-        spazi();
-        if (prendi('}'))
-            return fine() ? std::optional(std::move(out)) : std::nullopt;
-        for (;;) {
-            spazi();
-            const std::size_t k = FP;
-            if (!stringa())
+        const std::string_view grezza = c.da(k);
+        TMembro m;
+        if (grezza.find('\\') == std::string_view::npos) {
+            m.chiave = grezza.substr(1, grezza.size() - 2);
+        } else {
+            const TJson chiave = TJson::parse(grezza, nullptr, false);
+            if (!chiave.is_string())
                 return std::nullopt;
-            const std::string_view grezza = FT.substr(k, FP - k);
-            TMembro m;
-            if (grezza.find('\\') == std::string_view::npos) {
-                m.chiave = grezza.substr(1, grezza.size() - 2);
-            } else {
-                const TJson chiave = TJson::parse(grezza, nullptr, false);
-                if (!chiave.is_string())
-                    return std::nullopt;
-                m.chiave = chiave.get<std::string>();
-            }
-            spazi();
-            if (!prendi(':'))
-                return std::nullopt;
-            spazi();
-            const std::size_t v = FP;
-            if (!valore())
-                return std::nullopt;
-            m.valore = FT.substr(v, FP - v);
-            out.push_back(std::move(m));
-            spazi();
-            if (prendi(','))
-                continue;
-            if (prendi('}'))
-                break;
+            m.chiave = chiave.get<std::string>();
+        }
+        c.spazi();
+        if (!c.prendi(':'))
             return std::nullopt;
-        }
-        return fine() ? std::optional(std::move(out)) : std::nullopt;
+        c.spazi();
+        const std::size_t v = c.posizione();
+        if (!c.valore())
+            return std::nullopt;
+        m.valore = c.da(v);
+        out.push_back(std::move(m));
+        c.spazi();
+        if (c.prendi(','))
+            continue;
+        if (c.prendi('}'))
+            break;
+        return std::nullopt;
     }
-
-private:
-    bool fine() {
-        spazi();
-        return FP == FT.size();
-    }
-    void spazi() {
-        while (FP < FT.size() && isSpazio(FT[FP]))
-            ++FP;
-    }
-    bool prendi(char c) {
-        if (FP < FT.size() && FT[FP] == c) {
-            ++FP;
-            return true;
-        }
-        return false;
-    }
-    // A string from its opening quote to past its closing one.
-    bool stringa() {
-        if (!prendi('"'))
-            return false;
-        for (;;) {
-            const std::size_t q = FT.find_first_of("\"\\", FP);
-            if (q == std::string_view::npos)
-                return false;
-            if (FT[q] == '"') {
-                FP = q + 1;
-                return true;
-            }
-            FP = q + 2;
-        }
-    }
-    // Any value: a string, a list or object to its matching end, or a word or number.
-    bool valore() {
-        if (FP >= FT.size())
-            return false;
-        const char c = FT[FP];
-        if (c == '"')
-            return stringa();
-        if (c != '{' && c != '[') {
-            const std::size_t inizio = FP;
-            while (FP < FT.size() && !isSpazio(FT[FP]) &&
-                   std::string_view(",:{}[]\"").find(FT[FP]) == std::string_view::npos)
-                ++FP;
-            return FP > inizio;
-        }
-        std::size_t livello = 0;
-        while (FP < FT.size()) {
-            const char x = FT[FP];
-            if (x == '"') {
-                if (!stringa())
-                    return false;
-                continue;
-            }
-            ++FP;
-            if (x == '{' || x == '[') {
-                ++livello;
-            } else if (x == '}' || x == ']') {
-                if (--livello == 0)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    std::string_view FT;
-    std::size_t FP = 0;
-};
+    return c.fine() ? std::optional(std::move(out)) : std::nullopt;
+}
 
 // A base worth giving: an object with the company, unit and period members.
 bool isBase(std::string_view testo) {
-    const auto membri = TMembri(testo).leggi();
+    const auto membri = leggiMembri(testo);
     if (!membri)
         return false;
     for (std::string_view k : {K_CodiceAzienda, K_CodiceUnitaProduttiva, K_Dal, K_Al}) {
@@ -389,7 +318,7 @@ std::optional<TStatoLetto> leggiStato(const QString& percorso, qint64 limite, QS
     // A document with its base; anything else is read as a document alone.
     std::string_view documento = testo;
     std::optional<std::string_view> base;
-    if (const auto membri = TMembri(testo).leggi()) {
+    if (const auto membri = leggiMembri(testo)) {
         const TMembro* membroDocumento = nullptr;
         const TMembro* membroBase = nullptr;
         bool radiceDocumento = false;
