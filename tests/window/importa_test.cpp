@@ -625,3 +625,31 @@ TEST(DialogoMappatura, PunchesChosenByHandShowTheRulesWithTheirDefaults) {
         }
     }
 }
+
+// The clock's log: no header, tab-separated, the direction in a state field (0 in, 1 out).
+TEST_F(Importa, TheClocksLogIsReadAsPunchesApartFromTheKeptColumns) {
+    carica();
+    importa(file("timbrature marzo.csv", kTimbrature));
+    ASSERT_EQ(proposte.size(), 1u);
+    ui.shown.clear();
+    risposta = TMappaturaImport{};
+    risposta->disposizione = TMappaturaImport::TDisposizione::Timbrature;
+    risposta->colonnaDipendente = 0;
+    risposta->colonnaData = 1;
+    risposta->colonnaVerso = 3;
+    importa(file("att.txt", "  1001\t2024-03-18 08:00:12\t1\t0\t1\t0\n"
+                            "  1001\t2024-03-18 12:00:40\t1\t1\t1\t0\n"
+                            "  1001\t2024-03-18 13:00:02\t1\t0\t1\t0\n"
+                            "  1001\t2024-03-18 16:00:59\t1\t1\t1\t0\n"));
+    ASSERT_EQ(proposte.size(), 2u);
+    // Not the columns kept from the file with a header.
+    EXPECT_EQ(proposte[1].rigaIntestazione, -1);
+    EXPECT_EQ(proposte[1].colonnaData, 1);
+    ASSERT_EQ(ui.shown.size(), 1);
+    const QString anteprima = ui.shown[0].text;
+    EXPECT_TRUE(anteprima.contains(
+        "Rossi Mario (1001), 18/03/2024: timbrature 08:00 E 12:00 U 13:00 E 16:00 U; coppie "
+        "08:00-12:00 13:00-16:00; ore 7,00"))
+        << anteprima.toStdString();
+    EXPECT_EQ(ore(*window, "1001", 1, 18), 7);
+}

@@ -77,8 +77,11 @@ int TImportaFile::importa(const QString& percorso) {
     std::optional<TMappaturaImport> proposta = riconosciMappatura(proposto, mese);
     if (tenuta && tenuta->disposizione == TMappaturaImport::TDisposizione::GiorniInColonna)
         tenuta->colonneGiorni = colonneGiorni(proposto, tenuta->rigaIntestazione, mese);
+    // Punches: the clock's log (no header) and a file with a header keep apart.
     if (tenuta && tenuta->isCompleta() &&
-        (!proposta || proposta->disposizione == tenuta->disposizione))
+        (!proposta || (proposta->disposizione == tenuta->disposizione &&
+                       (proposta->disposizione != TMappaturaImport::TDisposizione::Timbrature ||
+                        (proposta->rigaIntestazione < 0) == (tenuta->rigaIntestazione < 0)))))
         proposta = tenuta;
     TMappaturaImport iniziale = proposta.value_or(TMappaturaImport());
     iniziale.foglio = proposto.nome;
