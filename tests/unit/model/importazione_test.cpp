@@ -538,3 +538,54 @@ TEST_F(Importazione, PunchesAboveTheWorkableHoursGoToTheOverflowCausale) {
     const TAnteprimaImport ancora = anteprimaImport(f, m, documento, scrittura);
     EXPECT_TRUE(ancora.modifiche.empty());
 }
+
+// The date and time of a punch in one column or two, as text or as the sheet's cells.
+TEST_F(Importazione, PunchTimesAreReadOrRefused) {
+    TCellaFoglio ora;
+    ora.tipo = TCellaFoglio::TTipo::Ora;
+    ora.numero = 8.5 + 59 / 3600.0; // 08:30:59
+    const struct {
+        const char* nome;
+        TRigaFoglio riga;
+        bool dueColonne;
+        const char* attesa; // "hh:mm" read, or the reason of the refusal
+    } casi[] = {
+        {"ISO with T", riga({"101", "2024-03-11T08:00"}), false, "08:00"},
+        {"seconds dropped", riga({"101", "11/03/2024 8:07:59"}), false, "08:07"},
+        {"dots and spaces", riga({"101", " 11.03.2024   08:00 "}), false, "08:00"},
+        {"a date alone", riga({"101", "11/03/2024"}), false, "Data e ora non valide."},
+        {"hour 24", riga({"101", "11/03/2024 24:00"}), false, "Data e ora non valide."},
+        {"a sheet's date in one column", riga({"101", "@2024-03-11"}), false,
+         "La cella è letta come data senza orario: usare una colonna per la data e una per "
+         "l'ora."},
+        {"a sheet's date and a time text", riga({"101", "@2024-03-11", "8:05"}), true, "08:05"},
+        {"a sheet's date and time cell",
+         [&] {
+             TRigaFoglio r = riga({"101", "11/03/2024"});
+             r.push_back(ora);
+             return r;
+         }(),
+         true, "08:30"},
+        {"a time as a number", riga({"101", "11/03/2024", "#8"}), true, "Orario non valido."},
+        {"minutes past 59", riga({"101", "11/03/2024", "8:60"}), true, "Orario non valido."},
+        {"no date", riga({"101", "", "08:00"}), true, "Data non valida."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TMappaturaImport m;
+        m.disposizione = D::Timbrature;
+        m.rigaIntestazione = -1;
+        m.colonnaDipendente = 0;
+        m.colonnaData = 1;
+        m.colonnaOra = c.dueColonne ? 2 : -1;
+        const TAnteprimaImport a =
+            anteprimaImport(TFoglio{"CSV", {c.riga}}, m, documento, scrittura);
+        ASSERT_TRUE(a.timbrature);
+        QString letto;
+        if (!a.rifiuti.empty())
+            letto = a.rifiuti[0].motivo;
+        else if (!a.timbrature->giorni().empty())
+            letto = orarioTimbratura(a.timbrature->giorni()[0].timbrature[0].minuto);
+        EXPECT_EQ(letto, QString::fromUtf8(c.attesa));
+    }
+}

@@ -801,10 +801,13 @@ std::vector<TTimbratura> leggiTimbrature(const TFoglio& foglio, const TMappatura
             const std::optional<std::pair<QDate, int>> d =
                 cdata.tipo == TCellaFoglio::TTipo::Testo ? dataOraTesto(cdata.testo) : std::nullopt;
             if (!d) {
-                rifiuta(r, m.colonnaData, cdata,
-                        cdata.tipo == TCellaFoglio::TTipo::Data
-                            ? QStringLiteral("La cella ha solo la data: manca l'orario.")
-                            : QStringLiteral("Data e ora non valide."));
+                rifiuta(
+                    r, m.colonnaData, cdata,
+                    cdata.tipo == TCellaFoglio::TTipo::Data
+                        ? QStringLiteral(
+                              "La cella è letta come data senza orario: usare una colonna per la "
+                              "data e una per l'ora.")
+                        : QStringLiteral("Data e ora non valide."));
                 continue;
             }
             std::tie(t.data, t.minuto) = *d;
