@@ -178,6 +178,7 @@ TDialogoMappatura::TDialogoMappatura(const TCartella& cartella, const TMappatura
     layout->addWidget(lbFile);
     layout->addWidget(rbPerGiorno);
     layout->addWidget(rbInColonna);
+    layout->addWidget(rbTimbrature);
     auto* centro = new QHBoxLayout;
     centro->addLayout(campi, 1);
     centro->addWidget(gbRegole);
