@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -575,6 +576,9 @@ TEST(DialogoMappatura, PunchesChosenByHandShowTheRulesWithTheirDefaults) {
     proposta.colonnaDipendente = 0;
     TDialogoMappatura d(cartella, proposta, marzo, "orologio.csv");
     auto* continua = d.findChild<QPushButton*>("btContinua");
+    // The three layouts laid out one under the other.
+    for (QRadioButton* rb : d.findChildren<QRadioButton*>())
+        EXPECT_GE(d.layout()->indexOf(rb), 0) << rb->objectName().toStdString();
     auto* regole = d.findChild<QWidget*>("gbRegole");
     EXPECT_FALSE(regole->isEnabled());
     d.findChild<QRadioButton*>("rbTimbrature")->setChecked(true);
