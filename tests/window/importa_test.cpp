@@ -655,5 +655,8 @@ TEST_F(Importa, TheClocksLogIsReadAsPunchesApartFromTheKeptColumns) {
         "Rossi Mario (1001), 18/03/2024: timbrature 08:00 E 12:00 U 13:00 E 16:00 U; coppie "
         "08:00-12:00 13:00-16:00; ore 7,00"))
         << anteprima.toStdString();
+    EXPECT_TRUE(anteprima.startsWith("Timbrature: 1 giorno calcolato, nessuno con anomalie. Il "
+                                     "file cambia 1 cella del mese."))
+        << anteprima.toStdString();
     EXPECT_EQ(ore(*window, "1001", 1, 18), 7);
 }

@@ -143,10 +143,12 @@ QString TImportaFile::testoAnteprima(const TAnteprimaImport& a) const {
         testo = QStringLiteral("Timbrature: ") +
                 conteggio(giorni, QStringLiteral("giorno calcolato"),
                           QStringLiteral("giorni calcolati")) +
-                QStringLiteral(", ") +
-                conteggio(bloccati, QStringLiteral("con anomalie: non viene scritto"),
-                          QStringLiteral("con anomalie: non vengono scritti")) +
-                QStringLiteral(" (sono elencati sotto con il motivo). ");
+                (bloccati == 0
+                     ? QStringLiteral(", nessuno con anomalie. ")
+                     : QStringLiteral(", ") +
+                           conteggio(bloccati, QStringLiteral("con anomalie: non viene scritto"),
+                                     QStringLiteral("con anomalie: non vengono scritti")) +
+                           QStringLiteral(" (sono elencati sotto con il motivo). "));
     }
     testo += a.modifiche.empty() ? QStringLiteral("Il file non cambia nessuna ora del mese.")
                                  : QStringLiteral("Il file cambia ") +
