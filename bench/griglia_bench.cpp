@@ -481,6 +481,74 @@ void BM_Importa(benchmark::State& state, int n) {
     state.counters["celle"] = scritte;
 }
 
+// A time clock's CSV of the month: each employee's first 22 days with a contract, 08:00 in,
+// 12:00 out, 13:00 in, `uscita` out (440,000 rows at 5,000 employees when each has 22).
+QString fileTimbrature(TFormPresenze& w, QTemporaryDir& dir, const QByteArray& uscita) {
+    const QString percorso = dir.filePath(QStringLiteral("timbrature-%1.csv").arg(uscita.left(2)));
+    QFile f(percorso);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray testo = "Matricola;Data;Ora;Verso\r\n";
+    TDocumentoPresenze& d = w.documento();
+    for (int i = 0; i < d.numeroDipendenti(); ++i) {
+        const TDipendenteCompatto* c = d.compatto(i);
+        const QByteArray codice = c->codice.toUtf8();
+        int giorni = 0;
+        for (int g = 1; g <= kMese.daysInMonth() && giorni < 22; ++g) {
+            if ((c->conContratto & (std::uint32_t(1) << g)) == 0)
+                continue;
+            ++giorni;
+            const QByteArray data = kMese.addDays(g - 1).toString("dd/MM/yyyy").toUtf8();
+            for (const QByteArray& t : {QByteArray("08:00;E"), QByteArray("12:00;U"),
+                                        QByteArray("13:00;E"), QByteArray(uscita + ";U")})
+                testo += codice + ';' + data + ';' + t + "\r\n";
+        }
+    }
+    f.write(testo);
+    return percorso;
+}
+
+// The punches read, mapped (as proposed), computed and previewed, answered No.
+void BM_AnteprimaTimbrature(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString percorso = fileTimbrature(*f.w, dir, "17:00");
+    const TRispondeNo no;
+    f.w->importaFile().setChiediMappatura(
+        [](const TCartella&, const TMappaturaImport& p, const QString&) { return p; });
+    const std::uint64_t generazione = f.w->documento().generazione();
+    for (auto _ : state)
+        f.w->importaFile().importa(percorso);
+    if (f.w->isDatiModificati() || f.w->documento().generazione() != generazione)
+        state.SkipWithError("the preview wrote");
+}
+
+// The punches imported (two files of different exits in turn): as BM_Importa.
+void BM_ImportaTimbrature(benchmark::State& state, int n) {
+    TFinestra f;
+    if (!f.apri(n, "1")) {
+        state.SkipWithError("month not loaded");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file[] = {fileTimbrature(*f.w, dir, "17:00"), fileTimbrature(*f.w, dir, "16:30")};
+    const TRispondeSi si;
+    f.w->importaFile().setChiediMappatura(
+        [](const TCartella&, const TMappaturaImport& p, const QString&) { return p; });
+    int i = 0;
+    int scritte = 0;
+    for (auto _ : state) {
+        scritte = f.w->importaFile().importa(file[i++ % 2]);
+        f.dipingi();
+        f.ridipingiTutto();
+    }
+    state.counters["celle"] = scritte;
+}
+
 // One undo or redo step after two typed edits: document restored, grid rebuilt and painted.
 void BM_AnnullaRipeti(benchmark::State& state, int n) {
     TFinestra f;
@@ -616,6 +684,8 @@ int main(int argc, char** argv) {
         reg("IncollaBlocco", BM_IncollaBlocco)->Iterations(3);
         reg("AnteprimaImporta", BM_AnteprimaImporta)->Iterations(3);
         reg("Importa", BM_Importa)->Iterations(3);
+        reg("AnteprimaTimbrature", BM_AnteprimaTimbrature)->Iterations(3);
+        reg("ImportaTimbrature", BM_ImportaTimbrature)->Iterations(3);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -489,3 +492,171 @@ TEST(DialogoMappatura, CountsOneRowAndOneDayColumnInTheSingular) {
 }
 
 } // namespace
+
+// A month of punches as a time clock exports them: a double punch, a night shift and a
+// forgotten exit among Rossi's days, an employee the company does not have.
+const QByteArray kTimbrature = "Matricola;Data e ora;Verso\r\n"
+                               "1001;11/03/2024 08:00;E\r\n"
+                               "1001;11/03/2024 08:01;E\r\n"
+                               "1001;11/03/2024 12:00;U\r\n"
+                               "1001;11/03/2024 13:00;E\r\n"
+                               "1001;11/03/2024 17:30;U\r\n"
+                               "1001;12/03/2024 22:00;E\r\n"
+                               "1001;13/03/2024 06:00;U\r\n"
+                               "1001;14/03/2024 08:00;E\r\n"
+                               "1001;15/03/2024 08:00;E\r\n"
+                               "1001;15/03/2024 14:00;U\r\n";
+
+TEST_F(Importa, PunchesPreviewTheirAnomaliesAndImportTheRestInOneStep) {
+    carica();
+    const QString percorso = file("timbrature marzo.csv", kTimbrature);
+    // Confirmed with a rule changed: doubles within 3 minutes.
+    risposta = TMappaturaImport{};
+    risposta->disposizione = TMappaturaImport::TDisposizione::Timbrature;
+    risposta->rigaIntestazione = 0;
+    risposta->colonnaDipendente = 0;
+    risposta->colonnaData = 1;
+    risposta->colonnaVerso = 2;
+    risposta->regole.minutiDoppia = 3;
+    importa(percorso);
+    ASSERT_EQ(proposte.size(), 1u);
+    EXPECT_EQ(proposte[0].disposizione, TMappaturaImport::TDisposizione::Timbrature);
+    EXPECT_EQ(proposte[0].regole, TRegoleTimbrature());
+
+    ASSERT_EQ(ui.shown.size(), 1) << ui.texts().join("\n---\n").toStdString();
+    const QString anteprima = ui.shown[0].text;
+    EXPECT_TRUE(anteprima.contains("Timbrature: 4 giorni calcolati, 1 con anomalie"))
+        << anteprima.toStdString();
+    for (const char* riga :
+         {"Rossi Mario (1001), 11/03/2024 (riga 3): Timbratura doppia alle 08:01",
+          "Rossi Mario (1001), 14/03/2024 (riga 9): Entrata delle 08:00 senza uscita. Il giorno "
+          "non viene scritto.",
+          "Rossi Mario (1001), 11/03/2024: timbrature 08:00 E 08:01 E 12:00 U 13:00 E 17:30 U; "
+          "coppie 08:00-12:00 13:00-17:30; ore 8,50",
+          "Rossi Mario (1001), 12/03/2024: timbrature 22:00 E 06:00 (+1) U; coppie 22:00-06:00 "
+          "(+1); ore 8,00",
+          "Rossi Mario (1001), giorno 11, causale 1: 8,00 → 8,50",
+          "Rossi Mario (1001), giorno 15, causale 1: 8,00 → 6,00"}) {
+        SCOPED_TRACE(riga);
+        EXPECT_TRUE(anteprima.contains(QString::fromUtf8(riga))) << anteprima.toStdString();
+    }
+    EXPECT_FALSE(anteprima.contains("giorno 14, causale")) << anteprima.toStdString();
+
+    // Written in one step: the grid and the review show it.
+    EXPECT_EQ(ore(*window, "1001", 1, 11), 8.5);
+    EXPECT_EQ(ore(*window, "1001", 1, 14), 8);
+    EXPECT_EQ(ore(*window, "1001", 1, 15), 6);
+    EXPECT_EQ(window->grigliaModel().testoCella(2, M::colonnaGiorno(11)), "8,50");
+    EXPECT_EQ(window->grigliaModel().testoCella(2, M::colonnaGiorno(15)), "6,00");
+    window->verifica().aggiorna();
+    EXPECT_EQ(window->verifica().modifiche().size(), 1u);
+    ASSERT_TRUE(premi(*window, "btUndo"));
+    EXPECT_EQ(ore(*window, "1001", 1, 11), 8);
+    EXPECT_EQ(ore(*window, "1001", 1, 15), 8);
+    ASSERT_TRUE(premi(*window, "btRedo"));
+    EXPECT_EQ(ore(*window, "1001", 1, 15), 6);
+
+    // Imported twice: nothing to change; the rules kept with the company's columns.
+    ui.shown.clear();
+    importa(percorso);
+    ASSERT_EQ(ui.shown.size(), 1);
+    EXPECT_TRUE(ui.shown[0].text.contains("Il file non cambia nessuna ora del mese."))
+        << ui.shown[0].text.toStdString();
+    ASSERT_EQ(proposte.size(), 2u);
+    EXPECT_EQ(proposte[1], *risposta);
+}
+
+TEST(DialogoMappatura, PunchesChosenByHandShowTheRulesWithTheirDefaults) {
+    const TFoglio foglio =
+        foglio::leggiCsv("Matricola;Giorno;Quando;Stato\n1001;11/03/2024;08:00;4\n");
+    const QDate marzo(2024, 3, 1);
+    const TCartella cartella{"CSV", {foglio}};
+    TMappaturaImport proposta;
+    proposta.rigaIntestazione = 0;
+    proposta.colonnaDipendente = 0;
+    TDialogoMappatura d(cartella, proposta, marzo, "orologio.csv");
+    auto* continua = d.findChild<QPushButton*>("btContinua");
+    // The three layouts laid out one under the other.
+    for (QRadioButton* rb : d.findChildren<QRadioButton*>())
+        EXPECT_GE(d.layout()->indexOf(rb), 0) << rb->objectName().toStdString();
+    auto* regole = d.findChild<QWidget*>("gbRegole");
+    EXPECT_FALSE(regole->isEnabled());
+    d.findChild<QRadioButton*>("rbTimbrature")->setChecked(true);
+    EXPECT_TRUE(regole->isEnabled());
+    EXPECT_FALSE(d.findChild<QComboBox*>("cbCausale")->isEnabled());
+    EXPECT_FALSE(continua->isEnabled());
+    d.findChild<QComboBox*>("cbData")->setCurrentIndex(2);
+    d.findChild<QComboBox*>("cbOra")->setCurrentIndex(3);
+    d.findChild<QComboBox*>("cbVerso")->setCurrentIndex(4);
+    EXPECT_TRUE(continua->isEnabled());
+    // The defaults, as the step shows them.
+    EXPECT_EQ(d.findChild<QSpinBox*>("sbDoppia")->value(), 2);
+    EXPECT_EQ(d.findChild<QSpinBox*>("sbRiposo")->value(), 4 * 60);
+    EXPECT_EQ(d.findChild<QSpinBox*>("sbTurnoMassimo")->value(), 16 * 60);
+    EXPECT_EQ(d.findChild<QComboBox*>("cbArrotondamento")->currentText(), "Nessuno");
+    EXPECT_EQ(d.findChild<QSpinBox*>("sbPausaMinuti")->text(), "nessuna");
+    EXPECT_EQ(d.findChild<QSpinBox*>("sbCausale")->text(), "la prima di ore ordinarie");
+    EXPECT_EQ(d.findChild<QSpinBox*>("sbCausaleEccedenza")->text(), "nessuna");
+    EXPECT_EQ(d.mappatura().regole, TRegoleTimbrature());
+    // The clock's codes of direction: a code that is not E or U stops the step.
+    auto* codici = d.findChild<QLineEdit*>("leCodiciVerso");
+    codici->setText("4=E, 5=X");
+    EXPECT_FALSE(continua->isEnabled());
+    codici->setText("4=e, 5=U");
+    EXPECT_TRUE(continua->isEnabled());
+    d.findChild<QSpinBox*>("sbCausaleEccedenza")->setValue(30);
+    const TMappaturaImport m = d.mappatura();
+    EXPECT_EQ(m.disposizione, TMappaturaImport::TDisposizione::Timbrature);
+    EXPECT_EQ(std::tuple(m.colonnaDipendente, m.colonnaData, m.colonnaOra, m.colonnaVerso),
+              std::tuple(0, 1, 2, 3));
+    EXPECT_EQ(m.regole.causaleEccedenza, 30);
+    EXPECT_EQ(m.regole.codiciVerso,
+              (std::map<QString, TVerso>{{"4", TVerso::Entrata}, {"5", TVerso::Uscita}}));
+    auto* modello = d.findChild<QTableView*>("grRigheFile")->model();
+    EXPECT_EQ(modello->headerData(1, Qt::Horizontal).toString(), "B: Data");
+    EXPECT_EQ(modello->headerData(2, Qt::Horizontal).toString(), "C: Ora");
+    EXPECT_EQ(modello->headerData(3, Qt::Horizontal).toString(), "D: Verso");
+    // Kept and shown again as they were.
+    TDialogoMappatura ancora(cartella, m, marzo, "orologio.csv");
+    EXPECT_EQ(ancora.mappatura(), m);
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&d) &&
+            !qobject_cast<QTableView*>(w->parentWidget()) &&
+            !w->parentWidget()->inherits("QAbstractSpinBox") &&
+            (w->inherits("QComboBox") || w->inherits("QAbstractButton") ||
+             w->inherits("QSpinBox") || w->inherits("QLineEdit"))) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    }
+}
+
+// The clock's log: no header, tab-separated, the direction in a state field (0 in, 1 out).
+TEST_F(Importa, TheClocksLogIsReadAsPunchesApartFromTheKeptColumns) {
+    carica();
+    importa(file("timbrature marzo.csv", kTimbrature));
+    ASSERT_EQ(proposte.size(), 1u);
+    ui.shown.clear();
+    risposta = TMappaturaImport{};
+    risposta->disposizione = TMappaturaImport::TDisposizione::Timbrature;
+    risposta->colonnaDipendente = 0;
+    risposta->colonnaData = 1;
+    risposta->colonnaVerso = 3;
+    importa(file("att.txt", "  1001\t2024-03-18 08:00:12\t1\t0\t1\t0\n"
+                            "  1001\t2024-03-18 12:00:40\t1\t1\t1\t0\n"
+                            "  1001\t2024-03-18 13:00:02\t1\t0\t1\t0\n"
+                            "  1001\t2024-03-18 16:00:59\t1\t1\t1\t0\n"));
+    ASSERT_EQ(proposte.size(), 2u);
+    // Not the columns kept from the file with a header.
+    EXPECT_EQ(proposte[1].rigaIntestazione, -1);
+    EXPECT_EQ(proposte[1].colonnaData, 1);
+    ASSERT_EQ(ui.shown.size(), 1);
+    const QString anteprima = ui.shown[0].text;
+    EXPECT_TRUE(anteprima.contains(
+        "Rossi Mario (1001), 18/03/2024: timbrature 08:00 E 12:00 U 13:00 E 16:00 U; coppie "
+        "08:00-12:00 13:00-16:00; ore 7,00"))
+        << anteprima.toStdString();
+    EXPECT_TRUE(anteprima.startsWith("Timbrature: 1 giorno calcolato, nessuno con anomalie. Il "
+                                     "file cambia 1 cella del mese."))
+        << anteprima.toStdString();
+    EXPECT_EQ(ore(*window, "1001", 1, 18), 7);
+}

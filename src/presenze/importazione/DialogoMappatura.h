@@ -9,7 +9,9 @@
 #include <QDialog>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -37,8 +39,15 @@ public:
                                                   const QDate& mese, const QString& nomeFile,
                                                   QWidget* parent);
 
+    // The clock's codes of direction as the step shows them ("1=E, 2=U"), and read back; none
+    // when a part is neither a code = E or U.
+    static QString testoCodiciVerso(const std::map<QString, TVerso>& codici);
+    static std::optional<std::map<QString, TVerso>> codiciVerso(const QString& testo);
+
 private:
     void aggiorna();
+    void setRegole(const TRegoleTimbrature& r);
+    TRegoleTimbrature regole() const;
     // Shows the sheet `indice`: its rows, its columns in the lists.
     void mostraFoglio(int indice);
 
@@ -52,11 +61,27 @@ private:
     QString FNomeFile;
     QRadioButton* rbPerGiorno = nullptr;
     QRadioButton* rbInColonna = nullptr;
+    QRadioButton* rbTimbrature = nullptr;
     QSpinBox* sbIntestazione = nullptr;
     QComboBox* cbDipendente = nullptr;
     QComboBox* cbData = nullptr;
     QComboBox* cbCausale = nullptr;
     QComboBox* cbOre = nullptr;
+    QComboBox* cbOra = nullptr;
+    QComboBox* cbVerso = nullptr;
+    QGroupBox* gbRegole = nullptr;
+    QSpinBox* sbDoppia = nullptr;
+    QSpinBox* sbRiposo = nullptr;
+    QSpinBox* sbTurnoMassimo = nullptr;
+    QComboBox* cbArrotondamento = nullptr;
+    QComboBox* cbIntervallo = nullptr;
+    QSpinBox* sbTolleranza = nullptr;
+    QSpinBox* sbPausaDopo = nullptr;
+    QSpinBox* sbPausaMinuti = nullptr;
+    QSpinBox* sbCausale = nullptr;
+    QSpinBox* sbCausaleEccedenza = nullptr;
+    QLineEdit* leCodiciVerso = nullptr;
+    QLabel* lbCodiciVerso = nullptr;
     QLabel* lbGiorni = nullptr;
     QTableView* FVista = nullptr;
     QStandardItemModel* FRighe = nullptr;

@@ -5,6 +5,7 @@
 
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/importazione/Timbrature.h"
 #include "presenze/model/scritturaore.h"
 #include "JSON/conteggio.h"
 #include "JSON/formatoitaliano.h"
@@ -76,11 +77,17 @@ int TImportaFile::importa(const QString& percorso) {
     std::optional<TMappaturaImport> proposta = riconosciMappatura(proposto, mese);
     if (tenuta && tenuta->disposizione == TMappaturaImport::TDisposizione::GiorniInColonna)
         tenuta->colonneGiorni = colonneGiorni(proposto, tenuta->rigaIntestazione, mese);
+    // Punches: the clock's log (no header) and a file with a header keep apart.
     if (tenuta && tenuta->isCompleta() &&
-        (!proposta || proposta->disposizione == tenuta->disposizione))
+        (!proposta || (proposta->disposizione == tenuta->disposizione &&
+                       (proposta->disposizione != TMappaturaImport::TDisposizione::Timbrature ||
+                        (proposta->rigaIntestazione < 0) == (tenuta->rigaIntestazione < 0)))))
         proposta = tenuta;
     TMappaturaImport iniziale = proposta.value_or(TMappaturaImport());
     iniziale.foglio = proposto.nome;
+    // The company's rules of punches, whatever layout was kept with them.
+    if (tenuta)
+        iniziale.regole = tenuta->regole;
     const std::optional<TMappaturaImport> mappatura =
         FChiediMappatura ? FChiediMappatura(*cartella, iniziale, nome) : std::optional(iniziale);
     if (!mappatura || !mappatura->isCompleta())
@@ -129,12 +136,25 @@ QString TImportaFile::nomeDipendente(int dipendente) const {
 }
 
 QString TImportaFile::testoAnteprima(const TAnteprimaImport& a) const {
-    QString testo = a.modifiche.empty()
-                        ? QStringLiteral("Il file non cambia nessuna ora del mese.")
-                        : QStringLiteral("Il file cambia ") +
-                              conteggio(qint64(a.modifiche.size()), QStringLiteral("cella"),
-                                        QStringLiteral("celle")) +
-                              QStringLiteral(" del mese.");
+    QString testo;
+    if (a.timbrature) {
+        const qint64 giorni = qint64(a.timbrature->giorni().size());
+        const qint64 bloccati = giorni - a.timbrature->giorniDaScrivere();
+        testo = QStringLiteral("Timbrature: ") +
+                conteggio(giorni, QStringLiteral("giorno calcolato"),
+                          QStringLiteral("giorni calcolati")) +
+                (bloccati == 0
+                     ? QStringLiteral(", nessuno con anomalie. ")
+                     : QStringLiteral(", ") +
+                           conteggio(bloccati, QStringLiteral("con anomalie: non viene scritto"),
+                                     QStringLiteral("con anomalie: non vengono scritti")) +
+                           QStringLiteral(" (sono elencati sotto con il motivo). "));
+    }
+    testo += a.modifiche.empty() ? QStringLiteral("Il file non cambia nessuna ora del mese.")
+                                 : QStringLiteral("Il file cambia ") +
+                                       conteggio(qint64(a.modifiche.size()),
+                                                 QStringLiteral("cella"), QStringLiteral("celle")) +
+                                       QStringLiteral(" del mese.");
     if (a.invariate > 0)
         testo += perNumero(a.invariate, QStringLiteral(" 1 cella ha già quelle ore."),
                            QStringLiteral(" %1 celle hanno già quelle ore."));
@@ -150,8 +170,75 @@ QString TImportaFile::testoAnteprima(const TAnteprimaImport& a) const {
     return testo;
 }
 
+QString TImportaFile::nomeChiave(const TAnteprimaImport& a, const QString& chiave) const {
+    const int i = a.dipendentiTimbrature.value(chiave, -1);
+    return i >= 0 ? nomeDipendente(i) : chiave;
+}
+
+QStringList TImportaFile::righeTimbrature(const TAnteprimaImport& a) const {
+    QStringList righe;
+    const std::vector<TGiornoTimbrature>& giorni = a.timbrature->giorni();
+    const auto giorno = [&](const TGiornoTimbrature& g) {
+        QStringList lette;
+        for (const TTimbratura& t : g.timbrature) {
+            const int minuti = t.minuto + (t.data > g.data ? 1440 : 0);
+            lette << orarioTimbratura(minuti) + (t.verso == TVerso::Entrata  ? QStringLiteral(" E")
+                                                 : t.verso == TVerso::Uscita ? QStringLiteral(" U")
+                                                                             : QString());
+        }
+        QStringList coppie;
+        for (const TCoppiaTimbrature& c : g.coppie)
+            coppie << orarioTimbratura(c.entrata) + QLatin1Char('-') + orarioTimbratura(c.uscita);
+        QString riga =
+            QStringLiteral("%1, %2: timbrature %3; coppie %4; ore %5")
+                .arg(nomeChiave(a, g.dipendente), testoData(g.data),
+                     lette.isEmpty() ? QStringLiteral("-") : lette.join(QLatin1Char(' ')),
+                     coppie.isEmpty() ? QStringLiteral("-") : coppie.join(QLatin1Char(' ')),
+                     oreTimbrature(g.minuti));
+        if (g.minutiPausa > 0)
+            riga += QStringLiteral(" (pausa %1)").arg(oreTimbrature(g.minutiPausa));
+        if (g.minutiEccedenti > 0)
+            riga += QStringLiteral(", di cui %1 oltre le ore lavorabili")
+                        .arg(oreTimbrature(g.minutiEccedenti));
+        return riga;
+    };
+    // Every anomaly first, then every day.
+    std::size_t anomalie = 0;
+    for (const TGiornoTimbrature& g : giorni) {
+        for (const TAnomaliaTimbrature& x : g.anomalie) {
+            if (anomalie++ == 0)
+                righe << QStringLiteral("Anomalie:");
+            if (anomalie > kRigheAnteprima)
+                continue;
+            righe << QStringLiteral("%1, %2%3: %4%5")
+                         .arg(nomeChiave(a, g.dipendente), testoData(g.data),
+                              x.rigaFile > 0 ? QStringLiteral(" (riga %1)").arg(x.rigaFile)
+                                             : QString(),
+                              x.motivo,
+                              x.bloccante() ? QStringLiteral(" Il giorno non viene scritto.")
+                                            : QString());
+        }
+    }
+    if (anomalie > kRigheAnteprima)
+        righe << perNumero(qint64(anomalie - kRigheAnteprima),
+                           QStringLiteral("… e un'altra anomalia"),
+                           QStringLiteral("… e altre %1 anomalie"));
+    if (!righe.isEmpty())
+        righe << QString();
+    righe << QStringLiteral("Giorni calcolati:");
+    for (std::size_t i = 0; i < giorni.size() && i < kRigheAnteprima; ++i)
+        righe << giorno(giorni[i]);
+    if (giorni.size() > kRigheAnteprima)
+        righe << perNumero(qint64(giorni.size() - kRigheAnteprima),
+                           QStringLiteral("… e un altro giorno"),
+                           QStringLiteral("… e altri %1 giorni"));
+    return righe;
+}
+
 QString TImportaFile::dettagliAnteprima(const TAnteprimaImport& a) const {
     QStringList righe;
+    if (a.timbrature)
+        righe << righeTimbrature(a) << QString();
     if (!a.modifiche.empty()) {
         righe << QStringLiteral("Modifiche:");
         for (std::size_t i = 0; i < a.modifiche.size() && i < kRigheAnteprima; ++i) {

@@ -47,6 +47,10 @@ Q_SIGNALS:
 
 private:
     QString nomeDipendente(int dipendente) const;
+    // The employee a key of the punches names, as the month knows him; the key when unknown.
+    QString nomeChiave(const TAnteprimaImport& anteprima, const QString& chiave) const;
+    // The punches' anomalies, then each day's punches, pairs and hours.
+    QStringList righeTimbrature(const TAnteprimaImport& anteprima) const;
 
     TDocumentoPresenze& FDocumento;
     TScritturaOre& FScrittura;

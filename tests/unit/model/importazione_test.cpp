@@ -1,6 +1,7 @@
 // A client's file of hours mapped, previewed and imported into a month.
 #include "modelfixture.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/importazione/Timbrature.h"
 #include "presenze/model/importazione/importazione.h"
 #include "presenze/model/scritturaore.h"
 #include "serverfinto.h"
@@ -351,3 +352,240 @@ TEST_F(Importazione, WorkbooksWrittenByCalcPreviewAsTheyShow) {
 }
 
 } // namespace
+
+TEST(ImportazioneMappatura, PunchesAreRecognisedFromTheHeadersOrAsTheClocksLog) {
+    const auto csv = [](const char* testo) { return foglio::leggiCsv(QByteArray(testo)); };
+    const auto timbrature = [](int intestazione, int dipendente, int data, int ora, int verso) {
+        TMappaturaImport m;
+        m.disposizione = D::Timbrature;
+        m.rigaIntestazione = intestazione;
+        m.colonnaDipendente = dipendente;
+        m.colonnaData = data;
+        m.colonnaOra = ora;
+        m.colonnaVerso = verso;
+        return m;
+    };
+    const struct {
+        const char* nome;
+        TFoglio foglio;
+        std::optional<TMappaturaImport> attesa;
+    } casi[] = {
+        {"one date-and-time column", csv("Matricola;Data e ora;Verso\n101;04/03/2024 08:00;E\n"),
+         timbrature(0, 0, 1, -1, 2)},
+        {"a date and a time column", csv("Nome;Codice;Data;Ora\nRossi;101;04/03/2024;08:00\n"),
+         timbrature(0, 1, 2, 3, -1)},
+        {"the clock's words", csv("Badge,Giorno,Orario,E/U\n101,04/03/2024,08:00,IN\n"),
+         timbrature(0, 0, 1, 2, 3)},
+        {"a timestamp and IN/OUT", csv("Dipendente;Timbratura;IN/OUT\n"),
+         timbrature(0, 0, 1, -1, 2)},
+        {"the clock's log, no header",
+         csv("\n     101\t2024-03-04 08:00:00\t1\t0\t1\t0\n101\t2024-03-04 12:00:00\t1\t1\t1\t0\n"),
+         timbrature(-1, 0, 1, -1, -1)},
+        {"an hours column makes it one row a day", csv("Codice;Data;Ora;Causale;Ore\n"),
+         TMappaturaImport{D::PerGiorno, 0, 0, 3, 1, 4, {}}},
+        {"a time without a date", csv("Codice;Ora;Verso\n"), std::nullopt},
+        {"a log line without a time", csv("101\t2024-03-04\t1\n"), std::nullopt},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(riconosciMappatura(c.foglio, kMarzo), c.attesa);
+    }
+}
+
+TEST(ImportazioneMappatura, TheRulesOfPunchesAreKeptWithTheColumns) {
+    TMappaturaImport m;
+    m.disposizione = D::Timbrature;
+    m.rigaIntestazione = 0;
+    m.colonnaDipendente = 0;
+    m.colonnaData = 1;
+    m.colonnaOra = 2;
+    m.colonnaVerso = 3;
+    m.regole.minutiDoppia = 5;
+    m.regole.arrotondamento = TRegoleTimbrature::TArrotondamento::AlPiuVicino;
+    m.regole.intervallo = 10;
+    m.regole.causaleEccedenza = 30;
+    m.regole.codiciVerso = {{"4", TVerso::Entrata}, {"5", TVerso::Uscita}};
+    EXPECT_EQ(TMappaturaImport::daJson(TJson::parse(m.comeJson().dump())), m);
+    // Kept before punches were read: the rules' defaults.
+    const std::optional<TMappaturaImport> vecchia = TMappaturaImport::daJson(TJson::parse(
+        R"({"disposizione":"per giorno","intestazione":0,"dipendente":0,"causale":2,"data":1,"ore":3})"));
+    ASSERT_TRUE(vecchia);
+    EXPECT_EQ(vecchia->regole, TRegoleTimbrature());
+    EXPECT_EQ(vecchia->colonnaOra, -1);
+    for (
+        const char* rotto :
+        {R"({"disposizione":"timbrature","intestazione":0,"dipendente":0,"causale":-1,"data":-1,"ore":-1})",
+         R"({"disposizione":"timbrature","intestazione":0,"dipendente":0,"causale":-1,"data":1,"ore":-1,"ora":"B"})",
+         R"({"disposizione":"timbrature","intestazione":0,"dipendente":0,"causale":-1,"data":1,"ore":-1,"regole":{"doppia":-3}})"}) {
+        SCOPED_TRACE(rotto);
+        EXPECT_FALSE(TMappaturaImport::daJson(TJson::parse(rotto)).has_value());
+    }
+}
+
+// Employee 101 (8 hours on the 4th already), 102 locked, A-7 hired on the 16th.
+const char* const kTimbrature = "Matricola;Data;Ora;Verso\n"
+                                "101;05/03/2024;08:00;E\n" // 2
+                                "101;05/03/2024;08:01;E\n" // 3: a double
+                                "101;05/03/2024;12:00;U\n" // 4
+                                "101;05/03/2024;13:00;E\n" // 5
+                                "101;05/03/2024;17:30;U\n" // 6: 8,50
+                                "101;06/03/2024;22:00;E\n" // 7: a night shift
+                                "101;07/03/2024;06:00;U\n" // 8
+                                "101;08/03/2024;08:00;E\n" // 9: the exit forgotten
+                                "101;04/03/2024;09:00;E\n" // 10: as the month has it
+                                "101;04/03/2024;17:00;U\n" // 11
+                                "999;05/03/2024;08:00;E\n" // 12: unknown
+                                "999;05/03/2024;12:00;U\n" // 13
+                                "102;05/03/2024;08:00;E\n" // 14: locked
+                                "102;05/03/2024;12:00;U\n" // 15
+                                "101;02/03/2024;08:00;E\n" // 16: before the period
+                                "101;02/03/2024;12:00;U\n" // 17
+                                "A-7;10/03/2024;08:00;E\n" // 18: before his contract
+                                "A-7;10/03/2024;12:00;U\n" // 19
+                                "101;01/04/2024;08:00;E\n" // 20: another month
+                                "101;01/04/2024;12:00;U\n" // 21
+                                "101;ieri;08:00;E\n"       // 22
+                                "101;11/03/2024;25:00;E\n" // 23
+                                "101;11/03/2024;08:00;X\n" // 24
+                                ";11/03/2024;08:00;E\n";   // 25
+
+TEST_F(Importazione, PunchesPreviewEveryDayAndAnomalyAndWriteTheRestOnce) {
+    const TFoglio f = foglio::leggiCsv(QByteArray(kTimbrature));
+    const std::optional<TMappaturaImport> m = riconosciMappatura(f, kMarzo);
+    ASSERT_TRUE(m && m->disposizione == D::Timbrature);
+    const TAnteprimaImport a = anteprimaImport(f, *m, documento, scrittura);
+
+    ASSERT_TRUE(a.timbrature);
+    QStringList giorni;
+    for (const TGiornoTimbrature& g : a.timbrature->giorni()) {
+        QStringList anomalie;
+        for (const TAnomaliaTimbrature& x : g.anomalie)
+            anomalie << QStringLiteral("%1 %2").arg(x.rigaFile).arg(x.motivo);
+        giorni << QStringLiteral("%1 %2 %3 %4 [%5]")
+                      .arg(g.dipendente, g.data.toString(Qt::ISODate))
+                      .arg(g.timbrature.size())
+                      .arg(oreTimbrature(g.minuti), anomalie.join(QStringLiteral("; ")));
+    }
+    // Every day of the file, each anomaly with its reason.
+    ASSERT_EQ(giorni.size(), 9) << giorni.join('\n').toStdString();
+    const QString tutte = giorni.join('\n');
+    for (const char* atteso :
+         {"101 2024-03-05 5 8,50", "101 2024-03-06 2 8,00 []", "101 2024-03-04 2 8,00 []",
+          "999 2024-03-05", "102 2024-03-05", "101 2024-03-02", "A-7 2024-03-10", "101 2024-04-01",
+          "101 2024-03-08 1"})
+        EXPECT_TRUE(tutte.contains(QLatin1String(atteso))) << atteso << "\n" << tutte.toStdString();
+    std::map<QString, std::vector<TTipoAnomalia>> tipi;
+    for (const TGiornoTimbrature& g : a.timbrature->giorni())
+        for (const TAnomaliaTimbrature& x : g.anomalie)
+            tipi[g.dipendente + ' ' + g.data.toString(Qt::ISODate)].push_back(x.tipo);
+    using A = TTipoAnomalia;
+    EXPECT_EQ(tipi, (std::map<QString, std::vector<TTipoAnomalia>>{
+                        {"101 2024-03-05", {A::Doppia}},
+                        {"101 2024-03-08", {A::SenzaUscita}},
+                        {"999 2024-03-05", {A::DipendenteSconosciuto}},
+                        {"102 2024-03-05", {A::DipendenteBloccato}},
+                        {"101 2024-03-02", {A::FuoriPeriodo}},
+                        {"A-7 2024-03-10", {A::FuoriContratto}},
+                        {"101 2024-04-01", {A::FuoriMese}}}))
+        << tutte.toStdString();
+    QStringList rifiuti;
+    for (const TRifiutoImport& r : a.rifiuti)
+        rifiuti << QStringLiteral("%1:%2 %3 %4")
+                       .arg(r.rigaFile)
+                       .arg(r.colonnaFile)
+                       .arg(r.testo, r.motivo);
+    EXPECT_EQ(rifiuti, QStringList({"22:2 ieri Data non valida.", "23:3 25:00 Orario non valido.",
+                                    "24:4 X Verso non riconosciuto: non è E/U, I/U, IN/OUT, "
+                                    "Entrata/Uscita, 0/1 né un codice delle regole.",
+                                    "25:1  Dipendente mancante."}))
+        << rifiuti.join('\n').toStdString();
+
+    // The days without a blocking anomaly, into the first causale of ordinary hours.
+    std::vector<std::tuple<int, int, int, double, double>> modifiche;
+    for (const TModificaImport& x : a.modifiche)
+        modifiche.emplace_back(x.rigaFile, x.giorno, x.causale, x.prima, x.dopo);
+    EXPECT_EQ(modifiche, (std::vector<std::tuple<int, int, int, double, double>>{{2, 5, 1, 0, 8.5},
+                                                                                 {7, 6, 1, 0, 8}}));
+    EXPECT_EQ(a.invariate, 1);
+
+    QSignalSpy gesti(&scrittura, &TScritturaOre::gestoConcluso);
+    EXPECT_EQ(importa(a, scrittura), 2);
+    EXPECT_EQ(gesti.size(), 1);
+    EXPECT_EQ(ore(0, 1, 5), 8.5);
+    EXPECT_EQ(ore(0, 1, 6), 8);
+    EXPECT_EQ(ore(0, 1, 8), 0);
+    // The same file imported twice: nothing more to write.
+    const TAnteprimaImport ancora = anteprimaImport(f, *m, documento, scrittura);
+    EXPECT_TRUE(ancora.modifiche.empty());
+    EXPECT_EQ(ancora.invariate, 3);
+}
+
+TEST_F(Importazione, PunchesAboveTheWorkableHoursGoToTheOverflowCausale) {
+    const TFoglio f = foglio::leggiCsv(QByteArray(kTimbrature));
+    TMappaturaImport m = *riconosciMappatura(f, kMarzo);
+    m.regole.causaleEccedenza = 30;
+    m.regole.causale = 1;
+    const TAnteprimaImport a = anteprimaImport(f, m, documento, scrittura);
+    std::vector<std::tuple<int, int, double, bool>> modifiche;
+    for (const TModificaImport& x : a.modifiche)
+        modifiche.emplace_back(x.giorno, x.causale, x.dopo, x.causaleAggiunta);
+    // 8 workable hours a day: the half hour of the 5th above them.
+    EXPECT_EQ(modifiche, (std::vector<std::tuple<int, int, double, bool>>{
+                             {5, 1, 8, false}, {5, 30, 0.5, true}, {6, 1, 8, false}}));
+    EXPECT_EQ(importa(a, scrittura), 3);
+    EXPECT_EQ(ore(0, 1, 5), 8);
+    EXPECT_EQ(ore(0, 30, 5), 0.5);
+    const TAnteprimaImport ancora = anteprimaImport(f, m, documento, scrittura);
+    EXPECT_TRUE(ancora.modifiche.empty());
+}
+
+// The date and time of a punch in one column or two, as text or as the sheet's cells.
+TEST_F(Importazione, PunchTimesAreReadOrRefused) {
+    TCellaFoglio ora;
+    ora.tipo = TCellaFoglio::TTipo::Ora;
+    ora.numero = 8.5 + 59 / 3600.0; // 08:30:59
+    const struct {
+        const char* nome;
+        TRigaFoglio riga;
+        bool dueColonne;
+        const char* attesa; // "hh:mm" read, or the reason of the refusal
+    } casi[] = {
+        {"ISO with T", riga({"101", "2024-03-11T08:00"}), false, "08:00"},
+        {"seconds dropped", riga({"101", "11/03/2024 8:07:59"}), false, "08:07"},
+        {"dots and spaces", riga({"101", " 11.03.2024   08:00 "}), false, "08:00"},
+        {"a date alone", riga({"101", "11/03/2024"}), false, "Data e ora non valide."},
+        {"hour 24", riga({"101", "11/03/2024 24:00"}), false, "Data e ora non valide."},
+        {"a sheet's date in one column", riga({"101", "@2024-03-11"}), false,
+         "La cella è letta come data senza orario: usare una colonna per la data e una per "
+         "l'ora."},
+        {"a sheet's date and a time text", riga({"101", "@2024-03-11", "8:05"}), true, "08:05"},
+        {"a sheet's date and time cell",
+         [&] {
+             TRigaFoglio r = riga({"101", "11/03/2024"});
+             r.push_back(ora);
+             return r;
+         }(),
+         true, "08:30"},
+        {"a time as a number", riga({"101", "11/03/2024", "#8"}), true, "Orario non valido."},
+        {"minutes past 59", riga({"101", "11/03/2024", "8:60"}), true, "Orario non valido."},
+        {"no date", riga({"101", "", "08:00"}), true, "Data non valida."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TMappaturaImport m;
+        m.disposizione = D::Timbrature;
+        m.rigaIntestazione = -1;
+        m.colonnaDipendente = 0;
+        m.colonnaData = 1;
+        m.colonnaOra = c.dueColonne ? 2 : -1;
+        const TAnteprimaImport a =
+            anteprimaImport(TFoglio{"CSV", {c.riga}}, m, documento, scrittura);
+        ASSERT_TRUE(a.timbrature);
+        QString letto;
+        if (!a.rifiuti.empty())
+            letto = a.rifiuti[0].motivo;
+        else if (!a.timbrature->giorni().empty())
+            letto = orarioTimbratura(a.timbrature->giorni()[0].timbrature[0].minuto);
+        EXPECT_EQ(letto, QString::fromUtf8(c.attesa));
+    }
+}

@@ -6,6 +6,7 @@
 #include "presenze/model/appunti.h"
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
+#include "presenze/model/importazione/Timbrature.h"
 #include "presenze/model/scritturaore.h"
 
 #include <QHash>
@@ -245,7 +246,22 @@ bool eCausale(const QString& t) {
 
 bool eDipendente(const QString& t) {
     return t.contains(QLatin1String("dipendente")) ||
-           unoDi(t, {"codice", "matricola", "codice fiscale", "cf", "cod fiscale", "employee"});
+           unoDi(t, {"codice", "matricola", "codice fiscale", "cf", "cod fiscale", "employee",
+                     "badge", "id utente", "user id"});
+}
+
+bool eDataOra(const QString& t) {
+    return unoDi(t, {"data e ora", "data ora", "data/ora", "dataora", "date time", "datetime",
+                     "timestamp", "timbratura", "data timbratura", "data e ora timbratura"});
+}
+
+bool eOra(const QString& t) {
+    return unoDi(t, {"ora", "orario", "time", "ora timbratura"});
+}
+
+bool eVerso(const QString& t) {
+    return unoDi(
+        t, {"verso", "entrata/uscita", "entrata uscita", "e/u", "i/u", "in/out", "direzione"});
 }
 
 bool eData(const QString& t) {
@@ -256,6 +272,59 @@ bool eOre(const QString& t) {
     return unoDi(t, {"ore", "hours", "quantità", "quantita", "n ore", "numero ore"});
 }
 
+// A time of day as text, "h:mm" or "hh:mm:ss": its minute, the seconds dropped.
+std::optional<int> minutoTesto(QStringView t) {
+    TCifre c(t);
+    const std::optional<int> h = c.numero(1, 2);
+    const std::optional<int> m = h && c.carattere() == u':' ? c.numero(2, 2) : std::nullopt;
+    if (!m || *h > 23 || *m > 59)
+        return std::nullopt;
+    if (c.fine())
+        return *h * 60 + *m;
+    const std::optional<int> sec = c.carattere() == u':' ? c.numero(2, 2) : std::nullopt;
+    if (!sec || *sec > 59 || !c.fine())
+        return std::nullopt;
+    return *h * 60 + *m;
+}
+
+// A date and a time as text (dataTesto, minutoTesto), between them spaces or a "T".
+std::optional<std::pair<QDate, int>> dataOraTesto(QStringView t) {
+    t = t.trimmed();
+    qsizetype i = t.indexOf(u' ');
+    if (i < 0 && t.size() > 10 && t[10] == u'T')
+        i = 10;
+    if (i < 0)
+        return std::nullopt;
+    const QDate d = dataTesto(t.left(i));
+    const std::optional<int> m = minutoTesto(t.mid(i + 1).trimmed());
+    if (!d.isValid() || !m)
+        return std::nullopt;
+    return std::pair(d, *m);
+}
+
+// The minute of a time cell (a time, or a text "hh:mm[:ss]"); none with `motivo` set.
+std::optional<int> minutoCella(const TCellaFoglio& c, QString& motivo) {
+    motivo = QStringLiteral("Orario non valido.");
+    if (c.tipo == TCellaFoglio::TTipo::Ora) {
+        const double secondi = std::round(c.numero * 3600);
+        if (!std::isfinite(secondi) || secondi < 0 || secondi >= 86400)
+            return std::nullopt;
+        return int(secondi) / 60;
+    }
+    if (c.tipo != TCellaFoglio::TTipo::Testo)
+        return std::nullopt;
+    return minutoTesto(QStringView(c.testo).trimmed());
+}
+
+// The date of a cell: a date, or a text dataTesto reads; invalid when none.
+QDate dataCella(const TCellaFoglio& c) {
+    if (c.tipo == TCellaFoglio::TTipo::Data)
+        return c.data;
+    if (c.tipo == TCellaFoglio::TTipo::Testo)
+        return dataTesto(QStringView(c.testo).trimmed());
+    return {};
+}
+
 bool stesseOre(double a, double b) {
     return std::llround(a * 100) == std::llround(b * 100);
 }
@@ -263,21 +332,42 @@ bool stesseOre(double a, double b) {
 } // namespace
 
 bool TMappaturaImport::isCompleta() const {
+    if (disposizione == TDisposizione::Timbrature)
+        return colonnaDipendente >= 0 && colonnaData >= 0 && colonnaOra != colonnaData &&
+               colonnaVerso != colonnaData && colonnaDipendente != colonnaData;
     if (colonnaDipendente < 0 || colonnaCausale < 0)
         return false;
     return disposizione == TDisposizione::PerGiorno ? colonnaData >= 0 && colonnaOre >= 0
                                                     : !colonneGiorni.empty();
 }
 
+namespace {
+
+const char* nomeDisposizione(TDisposizione d) {
+    switch (d) {
+    case TDisposizione::PerGiorno:
+        return "per giorno";
+    case TDisposizione::GiorniInColonna:
+        return "giorni in colonna";
+    case TDisposizione::Timbrature:
+        break;
+    }
+    return "timbrature";
+}
+
+} // namespace
+
 TJson TMappaturaImport::comeJson() const {
-    TJson j{{"disposizione",
-             disposizione == TDisposizione::PerGiorno ? "per giorno" : "giorni in colonna"},
+    TJson j{{"disposizione", nomeDisposizione(disposizione)},
             {"intestazione", rigaIntestazione},
             {"dipendente", colonnaDipendente},
             {"causale", colonnaCausale},
             {"data", colonnaData},
             {"ore", colonnaOre},
-            {"foglio", foglio.toStdString()}};
+            {"ora", colonnaOra},
+            {"verso", colonnaVerso},
+            {"foglio", foglio.toStdString()},
+            {"regole", regole.comeJson()}};
     TJson giorni = TJson::array();
     for (const auto& [colonna, giorno] : colonneGiorni)
         giorni.push_back(TJson::array({colonna, giorno}));
@@ -303,6 +393,8 @@ std::optional<TMappaturaImport> TMappaturaImport::daJson(const TJson& j) {
         m.disposizione = TDisposizione::PerGiorno;
     else if (*d == "giorni in colonna")
         m.disposizione = TDisposizione::GiorniInColonna;
+    else if (*d == "timbrature")
+        m.disposizione = TDisposizione::Timbrature;
     else
         return std::nullopt;
     const auto intestazione = numero("intestazione");
@@ -317,6 +409,21 @@ std::optional<TMappaturaImport> TMappaturaImport::daJson(const TJson& j) {
     m.colonnaCausale = *causale;
     m.colonnaData = *data;
     m.colonnaOre = *ore;
+    // Kept before punches were read: absent.
+    for (const auto& [k, colonna] : {std::pair("ora", &m.colonnaOra), {"verso", &m.colonnaVerso}}) {
+        if (j.contains(k)) {
+            const std::optional<int> n = numero(k);
+            if (!n)
+                return std::nullopt;
+            *colonna = *n;
+        }
+    }
+    if (const auto r = j.find("regole"); r != j.end()) {
+        std::optional<TRegoleTimbrature> regole = TRegoleTimbrature::daJson(*r);
+        if (!regole)
+            return std::nullopt;
+        m.regole = std::move(*regole);
+    }
     if (const auto f = j.find("foglio"); f != j.end()) {
         if (!f->is_string())
             return std::nullopt;
@@ -362,6 +469,9 @@ std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const 
         const TRigaFoglio& riga = foglio.righe[std::size_t(r)];
         TMappaturaImport m;
         m.rigaIntestazione = r;
+        int dataOra = -1;
+        int ora = -1;
+        int verso = -1;
         for (int c = 0; c < int(riga.size()); ++c) {
             const TCellaFoglio& x = riga[std::size_t(c)];
             const QString t = nome(x);
@@ -378,9 +488,30 @@ std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const 
             } else if (!t.isEmpty() && eOre(t)) {
                 if (m.colonnaOre < 0)
                     m.colonnaOre = c;
+            } else if (!t.isEmpty() && eOra(t)) {
+                if (ora < 0)
+                    ora = c;
+            } else if (!t.isEmpty() && eDataOra(t)) {
+                if (dataOra < 0)
+                    dataOra = c;
+            } else if (!t.isEmpty() && eVerso(t)) {
+                if (verso < 0)
+                    verso = c;
             } else if (const std::optional<int> g = giornoCella(x, mese, nullptr)) {
                 m.colonneGiorni.emplace(c, *g);
             }
+        }
+        if (m.colonnaDipendente >= 0 && m.colonnaOre < 0 &&
+            (dataOra >= 0 || (m.colonnaData >= 0 && ora >= 0))) {
+            m.disposizione = TDisposizione::Timbrature;
+            m.colonneGiorni.clear();
+            m.colonnaCausale = -1;
+            if (dataOra >= 0)
+                m.colonnaData = dataOra;
+            else
+                m.colonnaOra = ora;
+            m.colonnaVerso = verso;
+            return m;
         }
         if (m.colonnaData >= 0 && m.colonnaOre >= 0) {
             m.colonneGiorni.clear();
@@ -391,6 +522,21 @@ std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const 
             if (m.isCompleta())
                 return m;
         }
+    }
+    // A time clock's log: the first line that is not empty is a code, then a date and time.
+    for (int r = 0; r < righe; ++r) {
+        const TRigaFoglio& riga = foglio.righe[std::size_t(r)];
+        if (riga.empty())
+            continue;
+        const TCellaFoglio& data = cella(riga, 1);
+        if (testo(cella(riga, 0)).isEmpty() || data.tipo != TCellaFoglio::TTipo::Testo ||
+            !dataOraTesto(data.testo))
+            break;
+        TMappaturaImport m;
+        m.disposizione = TDisposizione::Timbrature;
+        m.colonnaDipendente = 0;
+        m.colonnaData = 1;
+        return m;
     }
     return std::nullopt;
 }
@@ -456,6 +602,13 @@ private:
     QHash<QString, int> FPerCodiceFiscale;
 };
 
+bool rigaVuota(const TRigaFoglio& riga) {
+    return std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
+        return c.tipo == TCellaFoglio::TTipo::Vuota ||
+               (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
+    });
+}
+
 // The rows of the file read into cells of hours by the mapping; what cannot be taken is
 // refused, with the reason.
 class TLetturaRighe {
@@ -466,10 +619,7 @@ public:
 
     // The row `r` of the file, `riga`; `nascosta` when the file hides it.
     void leggi(int r, const TRigaFoglio& riga, bool nascosta) {
-        if (std::all_of(riga.begin(), riga.end(), [](const TCellaFoglio& c) {
-                return c.tipo == TCellaFoglio::TTipo::Vuota ||
-                       (c.tipo == TCellaFoglio::TTipo::Testo && c.testo.trimmed().isEmpty());
-            }))
+        if (rigaVuota(riga))
             return;
         if (nascosta) {
             const TCellaFoglio cd = cellaChiave(cella(riga, FM.colonnaDipendente));
@@ -642,6 +792,136 @@ std::optional<TModificaImport> modifica(const TVoceImport& v, const TDipendenteC
     return mod;
 }
 
+// The punches of the file's rows by the mapping; a row that cannot be read is refused.
+std::vector<TTimbratura> leggiTimbrature(const TFoglio& foglio, const TMappaturaImport& m,
+                                         std::vector<TRifiutoImport>& rifiuti) {
+    std::vector<TTimbratura> out;
+    out.reserve(foglio.righe.size());
+    const auto rifiuta = [&rifiuti](int r, int colonna, const TCellaFoglio& c, QString motivo) {
+        rifiuti.push_back({r + 1, colonna + 1, testo(c), std::move(motivo)});
+    };
+    for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r) {
+        const TRigaFoglio& riga = foglio.righe[std::size_t(r)];
+        if (rigaVuota(riga))
+            continue;
+        const TCellaFoglio cd = cellaChiave(cella(riga, m.colonnaDipendente));
+        const QString chiave = testo(cd);
+        if (foglio.isNascosta(r)) {
+            rifiuti.push_back({r + 1, 0, chiave, QStringLiteral("Riga nascosta nel file.")});
+            continue;
+        }
+        if (chiave.isEmpty()) {
+            rifiuta(r, m.colonnaDipendente, cd, QStringLiteral("Dipendente mancante."));
+            continue;
+        }
+        TTimbratura t{chiave, {}, 0, TVerso::Nessuno, r + 1};
+        const TCellaFoglio& cdata = cella(riga, m.colonnaData);
+        if (m.colonnaOra < 0) {
+            const std::optional<std::pair<QDate, int>> d =
+                cdata.tipo == TCellaFoglio::TTipo::Testo ? dataOraTesto(cdata.testo) : std::nullopt;
+            if (!d) {
+                rifiuta(
+                    r, m.colonnaData, cdata,
+                    cdata.tipo == TCellaFoglio::TTipo::Data
+                        ? QStringLiteral(
+                              "La cella è letta come data senza orario: usare una colonna per la "
+                              "data e una per l'ora.")
+                        : QStringLiteral("Data e ora non valide."));
+                continue;
+            }
+            std::tie(t.data, t.minuto) = *d;
+        } else {
+            t.data = dataCella(cdata);
+            if (!t.data.isValid()) {
+                rifiuta(r, m.colonnaData, cdata, QStringLiteral("Data non valida."));
+                continue;
+            }
+            QString motivo;
+            const TCellaFoglio& cora = cella(riga, m.colonnaOra);
+            const std::optional<int> minuto = minutoCella(cora, motivo);
+            if (!minuto) {
+                rifiuta(r, m.colonnaOra, cora, motivo);
+                continue;
+            }
+            t.minuto = *minuto;
+        }
+        if (m.colonnaVerso >= 0) {
+            const TCellaFoglio& cv = cella(riga, m.colonnaVerso);
+            const std::optional<TVerso> verso = m.regole.verso(testo(cv));
+            if (!verso) {
+                rifiuta(r, m.colonnaVerso, cv,
+                        QStringLiteral("Verso non riconosciuto: non è E/U, I/U, IN/OUT, "
+                                       "Entrata/Uscita, 0/1 né un codice delle regole."));
+                continue;
+            }
+            t.verso = *verso;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+// The punches of the file computed for the month (into `out`: the days, the refusals, the
+// employees by key), and the cells of hours of the days to write.
+std::vector<TVoceImport> vociTimbrature(const TFoglio& foglio, const TMappaturaImport& m,
+                                        TDocumentoPresenze& documento, TScritturaOre& scrittura,
+                                        const TIndiceDipendenti& indice, TAnteprimaImport& out) {
+    const std::vector<TTimbratura> timbrature = leggiTimbrature(foglio, m, out.rifiuti);
+    TContestoTimbrature contesto;
+    contesto.inizioMese = documento.mese().inizio;
+    contesto.fineMese = contesto.inizioMese.addDays(contesto.inizioMese.daysInMonth() - 1);
+    if (const std::optional<TPeriodoModificabile> periodo = documento.periodo()) {
+        contesto.dal = periodo->dal;
+        contesto.al = periodo->al;
+    }
+    for (const QString& chiave : TTimbrature::chiavi(timbrature)) {
+        const int i = indice.trova(chiave);
+        const TDipendenteCompatto* c = i >= 0 ? documento.compatto(i) : nullptr;
+        if (c == nullptr)
+            continue;
+        out.dipendentiTimbrature.insert(chiave, i);
+        TDipendenteTimbrature d;
+        d.modificabile = c->modificabile;
+        if (!c->modificabile)
+            d.motivo = scrittura.motivoRifiuto(*c, 1);
+        d.conContratto = c->conContratto;
+        d.oreLavorabili = c->lavorabili;
+        contesto.dipendenti.insert(chiave, std::move(d));
+    }
+    auto calcolo = std::make_shared<const TTimbrature>(timbrature, m.regole, contesto);
+    out.rifiuti.insert(out.rifiuti.end(), calcolo->rifiuti().begin(), calcolo->rifiuti().end());
+    std::vector<TVoceImport> voci;
+    voci.reserve(calcolo->giorni().size() * (m.regole.causaleEccedenza != 0 ? 2 : 1));
+    for (const TGiornoTimbrature& g : calcolo->giorni()) {
+        if (!g.daScrivere() || g.giorno < 1)
+            continue;
+        const int i = out.dipendentiTimbrature.value(g.dipendente, -1);
+        const TDipendenteCompatto* c = i >= 0 ? documento.compatto(i) : nullptr;
+        if (c == nullptr)
+            continue;
+        const int riga = g.timbrature.empty() ? 0 : g.timbrature.front().rigaFile - 1;
+        int causale = m.regole.causale;
+        if (causale == 0) {
+            const int k = c->primaDelTipo(TC_OreOrdinarie);
+            if (k < 0 || !c->causali[std::size_t(k)].cod) {
+                out.rifiuti.push_back(
+                    {riga + 1, m.colonnaDipendente + 1, g.dipendente,
+                     QStringLiteral("Il dipendente non ha una causale di ore ordinarie: "
+                                    "indicare la causale nelle regole delle timbrature.")});
+                continue;
+            }
+            causale = int(*c->causali[std::size_t(k)].cod);
+        }
+        voci.push_back({riga, m.colonnaData, i, g.giorno, causale, g.oreOrdinarie(),
+                        oreTimbrature(g.minutiOrdinari)});
+        if (m.regole.causaleEccedenza != 0)
+            voci.push_back({riga, m.colonnaData, i, g.giorno, m.regole.causaleEccedenza,
+                            g.oreEccedenti(), oreTimbrature(g.minutiEccedenti)});
+    }
+    out.timbrature = std::move(calcolo);
+    return voci;
+}
+
 } // namespace
 
 TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& m,
@@ -652,10 +932,16 @@ TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& 
 
     const TIndiceDipendenti indice(documento);
     TLetturaRighe lettura(m, documento.mese().inizio, indice, out.rifiuti);
-    for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r)
-        lettura.leggi(r, foglio.righe[std::size_t(r)], foglio.isNascosta(r));
+    std::vector<TVoceImport> dalleTimbrature;
+    if (m.disposizione == TDisposizione::Timbrature) {
+        dalleTimbrature = vociTimbrature(foglio, m, documento, scrittura, indice, out);
+    } else {
+        for (int r = m.rigaIntestazione + 1; r < int(foglio.righe.size()); ++r)
+            lettura.leggi(r, foglio.righe[std::size_t(r)], foglio.isNascosta(r));
+    }
 
-    const std::vector<TVoceImport>& voci = lettura.voci();
+    const std::vector<TVoceImport>& voci =
+        m.disposizione == TDisposizione::Timbrature ? dalleTimbrature : lettura.voci();
     const std::vector<QString> motiviRipetute = ripetute(voci);
     std::map<int, int> contratti; // employee → the contract of his first day
     const std::uint32_t giorni = scrittura.giorniModificabili();

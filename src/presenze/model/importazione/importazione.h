@@ -3,17 +3,21 @@
 // The hours of a client's file (foglio.h) brought into the open month: which columns say
 // what, the cells that would change and those refused, then the writing as one gesture.
 
+#include "presenze/model/importazione/RegoleTimbrature.h"
 #include "presenze/model/importazione/foglio.h"
 #include "JSON/jsonconst.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class TDocumentoPresenze;
 class TScritturaOre;
+class TTimbrature;
 
 // Which columns of the file say what.
 struct TMappaturaImport {
@@ -22,6 +26,9 @@ struct TMappaturaImport {
         PerGiorno,
         // One row per employee and causale, the days across.
         GiorniInColonna,
+        // A time clock's punches, one a row: employee, date and time (one column, or a date
+        // column and a time column), optionally the direction; the hours by `regole`.
+        Timbrature,
     };
     TDisposizione disposizione = TDisposizione::PerGiorno;
     // The row naming the columns (0-based); the data start below it. -1: no such row.
@@ -35,6 +42,12 @@ struct TMappaturaImport {
     std::map<int, int> colonneGiorni;
     // The sheet of a workbook, by its name; empty: the one proposed.
     QString foglio;
+    // Timbrature: the time when `colonnaData` holds the date only (-1: it holds both), the
+    // direction (-1: none).
+    int colonnaOra = -1;
+    int colonnaVerso = -1;
+    // How punches become hours; kept with the columns whatever the layout.
+    TRegoleTimbrature regole;
 
     // Every column the layout needs is taken.
     bool isCompleta() const;
@@ -53,7 +66,9 @@ QString nomeColonna(int colonna);
 
 // The layout and columns recognised from the file's header row (within its first rows), for
 // the month starting on `mese`; none when no row names an employee column and either a date
-// and an hours column or days of the month.
+// and an hours column, days of the month, or the time of punches (a date-and-time column, or
+// a date and a time column). A file without such a row whose first line holds a code and a
+// "yyyy-mm-dd hh:mm[:ss]" is a time clock's log: punches without a header.
 std::optional<TMappaturaImport> riconosciMappatura(const TFoglio& foglio, const QDate& mese);
 
 // The sheet of `cartella` to propose (an index; -1 when it has none): the one named `nome`,
@@ -89,6 +104,10 @@ struct TAnteprimaImport {
     std::vector<TRifiutoImport> rifiuti;
     // Cells of the file that already hold those hours.
     int invariate = 0;
+    // Timbrature: the days computed (those with an anomaly other than a collapsed double
+    // are not among the changes), and the month's employee each key of the file names.
+    std::shared_ptr<const TTimbrature> timbrature;
+    QHash<QString, int> dipendentiTimbrature;
 
     // The refusals as tab-separated text (row, column, content, reason), with a header line.
     QString rifiutiComeTesto() const;
@@ -96,7 +115,9 @@ struct TAnteprimaImport {
 
 // What the file would change in the month owned by `documento`, by the rules of
 // `scrittura` (an employee or day that may not be written, a causale his contract does not
-// know: asked of its catalogue).
+// know: asked of its catalogue). Punches: the days without an anomaly but collapsed doubles,
+// their hours into the causale of the rules (0: the employee's first of ordinary hours) and
+// those above the day's workable hours into the overflow causale, when the rules name one.
 TAnteprimaImport anteprimaImport(const TFoglio& foglio, const TMappaturaImport& mappatura,
                                  TDocumentoPresenze& documento, TScritturaOre& scrittura);
 
