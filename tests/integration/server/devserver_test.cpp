@@ -938,7 +938,8 @@ TEST_F(DevServer, ASyntheticOfficeOverASlowLinkWithGzipAndItsConnectionsLogged) 
         << ufficio.output().toStdString();
 
     // The program's three requests came on one kept connection, the other client's on its
-    // own: the log names the port of each.
+    // own: the log names the port of each, once it has logged the fourth.
+    ASSERT_EQ(ufficio.requests({" porta "}, 4), 4) << ufficio.output().toStdString();
     QStringList porte;
     static const QRegularExpression porta(QStringLiteral(" -> .* porta (\\d+)"));
     for (const QString& riga : ufficio.output().split('\n')) {
