@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -69,11 +70,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption optNoEtag(
         "no-etag", "Send no ETag with a month and ignore If-Match on its PUT (a server without "
                    "conditional saves).");
+    const QCommandLineOption optRifiuta(
+        "rifiuta-chiusura",
+        "Refuse the close of work of company N (500 with the reason); may be repeated.", "N");
     const QCommandLineOption optHash(
         "hash-password", "Print a user entry for utenti.json with this password.", "pwd");
     cli.addOptions({optBind, optPort, optData, optCert, optKey, optRedirect, optSynthetic,
                     optOffice, optLatency, optBandwidth, optSeed, optOffer, optUrl, optUser, optPwd,
-                    optPass, optNoEtag, optHash});
+                    optPass, optNoEtag, optRifiuta, optHash});
     cli.process(app);
 
     if (cli.isSet(optHash)) {
@@ -180,6 +184,14 @@ int main(int argc, char** argv) {
 
     TContractServer contract(*store, offer, tls, !cli.isSet(optNoEtag),
                              TReteSimulata(latency, bandwidth * 1024));
+    std::set<int> rifiutate;
+    for (const QString& v : cli.values(optRifiuta)) {
+        const int codice = v.toInt(&ok);
+        if (!ok || codice < 1)
+            return fail("--rifiuta-chiusura: codice azienda non valido");
+        rifiutate.insert(codice);
+    }
+    contract.setChiusureRifiutate(std::move(rifiutate));
     contract.install(*srv, cli.value(optRedirect));
 
     const std::string bind = cli.value(optBind).toStdString();
