@@ -1,17 +1,23 @@
 // The batch commands of the "Registro del mese" on the demo server's companies: the close of
 // work and the print-out of a selection, one company failing, cancel, retry and skipped months.
 #include "azioni.h"
+#include "presenze/model/importazione/foglio.h"
 #include "presenze/model/lotto/LottoAziende.h"
+#include "presenze/model/lotto/RiepilogoCausali.h"
 #include "presenze/model/verifica/verificapresenze.h"
 #include "presenze/pannelli/PannelloVerifica.h"
+#include "presenze/registro/DialogoRiepilogo.h"
 #include "presenze/registro/FormRegistroMese.h"
 #include "presenze/registro/RegistroMeseModel.h"
 #include "testui.h"
 #include "windowenv.h"
 #include "JSON/Avanzamento.h"
+#include "JSON/formatoitaliano.h"
+#include "JSON/jsonhttp.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -272,6 +278,121 @@ TEST_F(Lotto, TheReviewCountsEachMonthAsTheAttendanceWindowDoes) {
     aperta.reset();
     apriRegistro();
     EXPECT_EQ(cella(r12, TRegistroMeseModel::cAnomalie), QString::number(anomalie));
+}
+
+} // namespace
+
+// The summary per causale against the months' own documents, and its files read back.
+namespace {
+
+// The hours of each (causale, type) of a month's document, summed from its tree.
+std::map<std::pair<int, int>, double> oreDelDocumento(const TJson& mese) {
+    std::map<std::pair<int, int>, double> ore;
+    for (const TJson& dip : mese["dipendenti"])
+        for (const TJson& c : dip["cau"]) {
+            double totale = 0;
+            for (const TJson& g : c["gg"]) {
+                const int giorno = g["g"].get<int>();
+                if (giorno < 1 || giorno > 31)
+                    continue;
+                for (const TJson& x : g["cdc"])
+                    totale += x["h"].get<double>();
+            }
+            ore[{c["cod"].get<int>(), c["iTp"].get<int>()}] += totale;
+        }
+    return ore;
+}
+
+TEST(RiepilogoCausali, TotalsMatchTheMonthsAndTheFilesReadBack) {
+    TWindowEnv env({"--synthetic-office", "4"});
+    ASSERT_TRUE(env.ok()) << env.server.error().toStdString();
+    TTestUserInterface ui;
+    const QDate marzo(2024, 3, 1);
+    std::vector<TVoceLotto> voci{{12, 0, "12 - Ferramenta Bianchi S.r.l.", {}},
+                                 {20, 0, "=HYPERLINK(\"http://x\";\"20\")", {}},
+                                 {30, 0, "30 - Ditta; \"Uno\"", {}}};
+    for (int a = 2001; a <= 2004; ++a)
+        voci.push_back({a, 0, QString::number(a), {}});
+    TLottoAziende lotto(env.conn, marzo);
+    const std::vector<TEsitoLotto> esiti = lotto.esegui(TLottoAziende::TComando::Riepilogo, voci);
+    ASSERT_EQ(esiti.size(), voci.size());
+    EXPECT_FALSE(lotto.descrizioniTipi().empty());
+    EXPECT_FALSE(lotto.descrizioniCausali().empty());
+    const std::unique_ptr<THTTPSend> http = HttpCreate(env.conn.User, env.conn.Password);
+    size_t attese = 0;
+    for (size_t k = 0; k < voci.size(); ++k) {
+        ASSERT_EQ(esiti[k].stato, TEsitoLotto::TStato::Riuscito) << esiti[k].testo.toStdString();
+        QString url =
+            env.conn.serviceUrl(QStringLiteral("aziende/%1/presenze?dal=2024-03-01&al=2024-03-31")
+                                    .arg(voci[k].azienda));
+        TJsonReply mese;
+        ASSERT_EQ(HttpGetJSON(*http, url, mese), 200);
+        const auto ore = oreDelDocumento(*mese);
+        ASSERT_EQ(esiti[k].orePerCausale.size(), ore.size()) << voci[k].azienda;
+        for (const auto& [chiave, h] : ore)
+            EXPECT_NEAR(esiti[k].orePerCausale.at(chiave), h, 1e-9) << voci[k].azienda;
+        attese += ore.size();
+    }
+    const std::vector<TRigaRiepilogo> righe =
+        TRiepilogoCausali::righe(voci, esiti, lotto.descrizioniCausali(), lotto.descrizioniTipi());
+    ASSERT_EQ(righe.size(), attese);
+
+    // The workbook, read by the program's own reader: header, numbers as numbers, texts as
+    // they were (a formula-like name stays a text).
+    QTemporaryDir cartella;
+    const QString xlsx = cartella.filePath("riepilogo.xlsx");
+    QString errore;
+    ASSERT_TRUE(TRiepilogoCausali::scriviXlsx(righe, xlsx, errore)) << errore.toStdString();
+    const std::optional<TFoglio> foglio = foglio::leggi(xlsx, 64 << 20, errore);
+    ASSERT_TRUE(foglio) << errore.toStdString();
+    EXPECT_EQ(foglio->formato, "XLSX");
+    ASSERT_EQ(foglio->righe.size(), righe.size() + 1);
+    const QStringList titoli = TRiepilogoCausali::intestazioni();
+    ASSERT_EQ(foglio->righe[0].size(), size_t(titoli.size()));
+    for (int c = 0; c < titoli.size(); ++c)
+        EXPECT_EQ(foglio->righe[0][size_t(c)].testo, titoli[c]);
+    using T = TCellaFoglio::TTipo;
+    for (size_t r = 0; r < righe.size(); ++r) {
+        const TRigaFoglio& f = foglio->righe[r + 1];
+        ASSERT_EQ(f.size(), 7u);
+        EXPECT_EQ(f[0].tipo, T::Numero);
+        EXPECT_EQ(f[0].numero, righe[r].azienda);
+        EXPECT_EQ(f[1].tipo, T::Vuota);
+        EXPECT_EQ(f[2].tipo, T::Testo);
+        EXPECT_EQ(f[2].testo, righe[r].descrizioneAzienda);
+        EXPECT_EQ(f[3].numero, righe[r].causale);
+        EXPECT_EQ(f[4].testo, righe[r].descrizioneCausale);
+        EXPECT_EQ(f[5].testo, righe[r].descrizioneTipo);
+        EXPECT_EQ(f[6].tipo, T::Numero);
+        EXPECT_DOUBLE_EQ(f[6].numero, righe[r].ore);
+    }
+
+    // The CSV: hours with a decimal comma, the formula-like name as a text.
+    const QString csv = TRiepilogoCausali::comeCsv(righe);
+    EXPECT_TRUE(csv.startsWith("Codice azienda;Unità;Azienda;Codice causale;Causale;Tipo;Ore\r\n"));
+    EXPECT_TRUE(csv.contains("\r\n20;;\"'=HYPERLINK(\"\"http://x\"\";\"\"20\"\")\";"));
+    EXPECT_TRUE(csv.contains("\r\n30;;\"30 - Ditta; \"\"Uno\"\"\";"));
+    for (const TRigaRiepilogo& r : righe)
+        EXPECT_TRUE(csv.contains(";" + testoDecimale(r.ore, 2) + "\r\n"));
+    EXPECT_FALSE(csv.contains(QRegularExpression(";\\d+\\.\\d\\d\\r\\n")));
+}
+
+TEST_F(Lotto, TheSummaryOfTheSelectionIsShownAndExported) {
+    selezionaTutto();
+    premi("btRiepilogo");
+    TDialogoRiepilogo* d = registro->dialogoRiepilogo();
+    ASSERT_TRUE(d);
+    EXPECT_GT(d->vista().model()->rowCount(), righe());
+    // Hours with a decimal comma.
+    EXPECT_TRUE(d->vista().model()->index(0, 6).data().toString().contains(','));
+    QTemporaryDir cartella;
+    ui.queueNomeFile(cartella.filePath("r.xlsx"));
+    d->esportaXlsx();
+    QString errore;
+    const auto foglio = foglio::leggi(cartella.filePath("r.xlsx"), 64 << 20, errore);
+    ASSERT_TRUE(foglio) << errore.toStdString();
+    EXPECT_EQ(int(foglio->righe.size()), d->vista().model()->rowCount() + 1);
+    EXPECT_TRUE(ui.texts().isEmpty());
 }
 
 } // namespace

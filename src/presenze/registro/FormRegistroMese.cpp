@@ -9,6 +9,7 @@
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/finestra/RegistroEventi.h"
 #include "presenze/model/statisalvati.h"
+#include "presenze/registro/DialogoRiepilogo.h"
 #include "presenze/registro/RegistroMeseModel.h"
 #include "JSON/LocalOptionU.h"
 #include "JSON/conteggio.h"
@@ -127,6 +128,7 @@ void TFormRegistroMese::costruisci() {
     auto* btChiusura = pulsante("btChiusuraLavori", QStringLiteral("C&hiusura lavori"));
     auto* btStampa = pulsante("btStampaPresenze", QStringLiteral("&Stampa presenze"));
     auto* btVerifica = pulsante("btVerifica", QStringLiteral("&Verifica"));
+    auto* btRiepilogo = pulsante("btRiepilogo", QStringLiteral("Riepilogo per &causale"));
     btRiprova = pulsante("btRiprova", QStringLiteral("&Riprova le non riuscite"));
     btRiprova->setEnabled(false);
     comandi->addStretch(1);
@@ -195,6 +197,7 @@ void TFormRegistroMese::costruisci() {
     connect(btChiusura, &QPushButton::clicked, this, &TFormRegistroMese::chiusuraLavori);
     connect(btStampa, &QPushButton::clicked, this, &TFormRegistroMese::stampaPresenze);
     connect(btVerifica, &QPushButton::clicked, this, &TFormRegistroMese::verifica);
+    connect(btRiepilogo, &QPushButton::clicked, this, &TFormRegistroMese::riepilogo);
     connect(btRiprova, &QPushButton::clicked, this, &TFormRegistroMese::riprova);
     // Double click and Enter; a double click on the note edits it instead.
     connect(FVista, &QTableView::activated, this,
@@ -434,6 +437,27 @@ void TFormRegistroMese::verifica() {
     eseguiLotto(TLottoAziende::TComando::Verifica, righe);
 }
 
+void TFormRegistroMese::riepilogo() {
+    const std::vector<int> righe = righeSelezionate();
+    if (righe.empty()) {
+        TUserInterface::current().messageBox(TUserInterface::Kind::Information,
+                                             QStringLiteral("Seleziona le aziende da riepilogare."),
+                                             TUserInterface::Ok);
+        return;
+    }
+    TLottoEseguito fatto = eseguiLotto(TLottoAziende::TComando::Riepilogo, righe);
+    if (FRiepilogo)
+        FRiepilogo->close();
+    FRiepilogo = new TDialogoRiepilogo(
+        TRiepilogoCausali::righe(fatto.voci, fatto.esiti, fatto.causali, fatto.tipi), mese(), this);
+    FRiepilogo->setAttribute(Qt::WA_DeleteOnClose);
+    FRiepilogo->show();
+}
+
+TDialogoRiepilogo* TFormRegistroMese::dialogoRiepilogo() const {
+    return FRiepilogo;
+}
+
 void TFormRegistroMese::riprova() {
     if (!FUltimoComando || FNonRiuscite.empty())
         return;
@@ -450,8 +474,9 @@ void TFormRegistroMese::riprova() {
     eseguiLotto(*FUltimoComando, righe, cartella);
 }
 
-void TFormRegistroMese::eseguiLotto(TLottoAziende::TComando comando, const std::vector<int>& righe,
-                                    const QString& cartella) {
+TFormRegistroMese::TLottoEseguito TFormRegistroMese::eseguiLotto(TLottoAziende::TComando comando,
+                                                                 const std::vector<int>& righe,
+                                                                 const QString& cartella) {
     std::vector<TVoceLotto> voci;
     voci.reserve(righe.size());
     for (const int i : righe) {
@@ -469,7 +494,7 @@ void TFormRegistroMese::eseguiLotto(TLottoAziende::TComando comando, const std::
                  .arg(TLottoAziende::titolo(comando),
                       conteggio(qint64(voci.size()), QStringLiteral("azienda"),
                                 QStringLiteral("aziende"))));
-    const std::vector<TEsitoLotto> esiti = lotto.esegui(comando, voci);
+    std::vector<TEsitoLotto> esiti = lotto.esegui(comando, voci);
     FUltimoComando = comando;
     FUltimaCartella = cartella;
     FNonRiuscite.clear();
@@ -512,4 +537,5 @@ void TFormRegistroMese::eseguiLotto(TLottoAziende::TComando comando, const std::
             TUserInterface::current().messageBox(TUserInterface::Kind::Warning, errore,
                                                  TUserInterface::Ok);
     }
+    return {std::move(voci), std::move(esiti), lotto.descrizioniCausali(), lotto.descrizioniTipi()};
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableView;
+class TDialogoRiepilogo;
 class TElencoAziende;
 class TErroriRichieste;
 class TFiltroRegistro;
@@ -66,6 +67,11 @@ public:
     // "Verifica": each month read as the server holds it, its anomalies counted by the
     // review's rules and recorded; a row opened afterwards shows its review.
     void verifica();
+    // "Riepilogo per causale": the months of the rows selected read as "Verifica" reads them,
+    // their hours per causale shown in a window that exports them.
+    void riepilogo();
+    // The summary's window last opened; null before or once closed.
+    TDialogoRiepilogo* dialogoRiepilogo() const;
     // "Riprova le non riuscite": the last batch command again, on the rows it did not do.
     void riprova();
 
@@ -85,8 +91,15 @@ private:
     // The rows of the model (not of the view) selected, in the view's order.
     std::vector<int> righeSelezionate() const;
     // Runs `comando` on the model's rows `righe`; their results shown, the work recorded.
-    void eseguiLotto(TLottoAziende::TComando comando, const std::vector<int>& righe,
-                     const QString& cartella = {});
+    // What a batch did: the companies, their results, and for Riepilogo the descriptions.
+    struct TLottoEseguito {
+        std::vector<TVoceLotto> voci;
+        std::vector<TEsitoLotto> esiti;
+        std::map<int, QString> causali;
+        std::map<int, QString> tipi;
+    };
+    TLottoEseguito eseguiLotto(TLottoAziende::TComando comando, const std::vector<int>& righe,
+                               const QString& cartella = {});
     bool nonSalvato(const TRigaRegistro& r) const;
 
     TJSONServerConnection& FSvcParms;
@@ -117,4 +130,5 @@ private:
     QTableView* FVista = nullptr;
     QLabel* lbRiepilogo = nullptr;
     QPushButton* btRiprova = nullptr;
+    QPointer<TDialogoRiepilogo> FRiepilogo;
 };

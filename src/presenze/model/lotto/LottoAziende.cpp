@@ -58,6 +58,8 @@ QString TLottoAziende::titolo(TComando comando) {
         return QStringLiteral("Stampa presenze");
     case TComando::Verifica:
         return QStringLiteral("Verifica");
+    case TComando::Riepilogo:
+        return QStringLiteral("Riepilogo per causale");
     }
     return {};
 }
@@ -91,6 +93,8 @@ std::vector<TEsitoLotto> TLottoAziende::esegui(TComando comando,
     TUserInterface::current().trasferimento(titolo(comando), [&](TAvanzamento& avanzamento) {
         const int n = int(voci.size());
         avanzamento.passi(0, n);
+        if (comando == TComando::Riepilogo)
+            leggiDescrizioni();
         for (int i = 0; i < n; ++i) {
             TEsitoLotto& e = esiti[size_t(i)];
             if (avanzamento.annullato()) {
@@ -199,8 +203,54 @@ TEsitoLotto TLottoAziende::verifica(const TVoceLotto& voce) {
     e.quando = QDateTime::currentDateTime();
     e.anomalie = anomalie;
     e.dipendenti = int(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (const TDipendenteCompatto::TCausale& c : mese.compatto(i).causali) {
+            if (!c.cod)
+                continue;
+            double ore = 0;
+            for (int g = 1; g <= TDipendenteCompatto::kGiorni; ++g)
+                ore += c.ore[size_t(g)];
+            e.orePerCausale[{int(*c.cod), int(c.tipo)}] += ore;
+        }
     e.testo = QStringLiteral("Verificato %1: %2")
                   .arg(testoDataOra(e.quando),
                        conteggio(anomalie, QStringLiteral("anomalia"), QStringLiteral("anomalie")));
     return e;
+}
+
+void TLottoAziende::leggiDescrizioni() {
+    FCausali.clear();
+    FTipi.clear();
+    const auto leggi = [&](const QString& risorsa) -> TJsonReply {
+        QString url = FConnessione.serviceUrl(risorsa);
+        TJsonReply r;
+        const int codice = HttpGetJSON(*FHttp, url, r);
+        if (!IsSuccess(codice) || !r || !r->is_array())
+            return {};
+        return r;
+    };
+    const auto testo = [](const TJson& o, const char* nome) {
+        const auto it = o.find(nome);
+        return it != o.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                                : QString();
+    };
+    const auto intero = [](const TJson& o, const char* nome) -> std::optional<int> {
+        const auto it = o.find(nome);
+        return it != o.end() && it->is_number_integer() ? std::optional(it->get<int>())
+                                                        : std::nullopt;
+    };
+    if (const TJsonReply tipi = leggi(QStringLiteral("tipologie_causali_presenza")))
+        for (const TJson& t : *tipi)
+            if (const auto c = t.is_object() ? intero(t, "codice") : std::nullopt)
+                FTipi.emplace(*c, testo(t, "descrizione"));
+    if (const TJsonReply contratti = leggi(QStringLiteral("contratti")))
+        for (const TJson& k : *contratti) {
+            const auto ccnl = k.is_object() ? intero(k, "CODICE_CONTRATTO") : std::nullopt;
+            if (!ccnl)
+                continue;
+            if (const TJsonReply causali = leggi(QStringLiteral("contratti/%1/causali").arg(*ccnl)))
+                for (const TJson& c : *causali)
+                    if (const auto cod = c.is_object() ? intero(c, "CODICE") : std::nullopt)
+                        FCausali.emplace(*cod, testo(c, "DESCRIZIONE"));
+        }
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ struct TEsitoLotto {
     // A review: the anomalies of the month.
     std::optional<int> anomalie;
     std::optional<int> dipendenti;
+    // A review: the month's hours of each causale, by (code, "iTp").
+    std::map<std::pair<int, int>, double> orePerCausale;
 };
 
 // Runs one command on a list of companies, one after another in one transfer of the user
@@ -46,7 +49,8 @@ struct TEsitoLotto {
 // "Annullato". Touches nothing of the user interface while it runs.
 class TLottoAziende {
 public:
-    enum class TComando { ChiusuraLavori, Stampa, Verifica };
+    // Riepilogo reads each month as Verifica does, after the descriptions of the causali.
+    enum class TComando { ChiusuraLavori, Stampa, Verifica, Riepilogo };
 
     TLottoAziende(TJSONServerConnection& connessione, const QDate& mese);
     ~TLottoAziende();
@@ -69,12 +73,20 @@ public:
     // names a file inside the folder, whatever the server calls the company.
     static QString nomeStampa(const TVoceLotto& voce, const QDate& mese);
     static QString titolo(TComando comando);
+    // After Riepilogo: the causali's descriptions by code (of every contract, the first that
+    // names a code) and the causale types' by code; empty when the server did not tell them.
+    const std::map<int, QString>& descrizioniCausali() const { return FCausali; }
+    const std::map<int, QString>& descrizioniTipi() const { return FTipi; }
 
 private:
     TEsitoLotto chiudi(const TVoceLotto& voce);
     TEsitoLotto stampa(const TVoceLotto& voce);
     TEsitoLotto verifica(const TVoceLotto& voce);
     QString percorso(const TVoceLotto& voce, const QString& risorsa) const;
+    // Reads the causali's and the types' descriptions; what cannot be read stays unnamed.
+    void leggiDescrizioni();
+    std::map<int, QString> FCausali;
+    std::map<int, QString> FTipi;
 
     TJSONServerConnection& FConnessione;
     QDate FMese;
