@@ -169,6 +169,11 @@ QVariant TRegistroMeseModel::data(const QModelIndex& index, int role) const {
         return ordine(r, index.column());
     case RuoloStato:
         return int(r.stato);
+    case Qt::ToolTipRole:
+        // A batch's failure may be longer than its column.
+        if (index.column() == cEsito && r.esito)
+            return r.esito->testo;
+        break;
     case Qt::TextAlignmentRole:
         if (index.column() >= cDipendenti && index.column() <= cAnomalie)
             return int(Qt::AlignRight | Qt::AlignVCenter);
