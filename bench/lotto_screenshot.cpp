@@ -1,10 +1,12 @@
 // Saves a picture of the "Registro del mese" of March 2024 after "Chiusura lavori" of every row
-// (Ctrl+A), against a demo server told to refuse the close of company 20:
-//   lotto_screenshot registro-lotto.png
+// (Ctrl+A), against a demo server told to refuse the close of company 20, and, when asked,
+// one of the "Riepilogo per causale" of every row:
+//   lotto_screenshot registro-lotto.png [riepilogo.png]
 // Run it under a display (xvfb-run) for the platform's fonts.
 
 #include "app/WidgetsUserInterface.h"
 #include "devserverprocess.h"
+#include "presenze/registro/DialogoRiepilogo.h"
 #include "presenze/registro/FormRegistroMese.h"
 
 #include <QApplication>
@@ -55,7 +57,17 @@ int main(int argc, char** argv) {
         w.findChild<QPushButton*>(QStringLiteral("btChiusuraLavori"))->click();
         QTimer::singleShot(600, &app, [&] {
             salvata = w.screen()->grabWindow(0).save(QString::fromLocal8Bit(argv[1]));
-            app.quit();
+            if (argc < 3) {
+                app.quit();
+                return;
+            }
+            w.vista().selectAll();
+            w.findChild<QPushButton*>(QStringLiteral("btRiepilogo"))->click();
+            QTimer::singleShot(600, &app, [&] {
+                TDialogoRiepilogo* d = w.dialogoRiepilogo();
+                salvata = salvata && d && d->grab().save(QString::fromLocal8Bit(argv[2]));
+                app.quit();
+            });
         });
     });
     app.exec();

@@ -16,11 +16,14 @@
 #include "JSON/jsonhttp.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -385,6 +388,38 @@ TEST_F(Lotto, TheSummaryOfTheSelectionIsShownAndExported) {
     EXPECT_GT(d->vista().model()->rowCount(), righe());
     // Hours with a decimal comma.
     EXPECT_TRUE(d->vista().model()->index(0, 6).data().toString().contains(','));
+
+    // The chart: the current row's company, one bar per causale type with the sum of its rows.
+    const QAbstractItemModel& m = *d->vista().model();
+    const auto barre = [&](int riga) {
+        std::map<QString, double> attese;
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (m.index(r, 2).data() == m.index(riga, 2).data())
+                attese[m.index(r, 5).data().toString()] +=
+                    QLocale(QLocale::Italian).toDouble(m.index(r, 6).data().toString());
+        return attese;
+    };
+    const auto mostrate = [&] {
+        std::map<QString, double> out;
+        for (const auto& [tipo, ore] : d->barreGrafico())
+            out[tipo] = ore;
+        return out;
+    };
+    EXPECT_EQ(d->aziendaGrafico(), m.index(0, 2).data().toString());
+    const auto uguali = [](const std::map<QString, double>& a, const std::map<QString, double>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (const auto& [k, v] : a)
+            if (!b.count(k) || std::abs(b.at(k) - v) > 0.01 * double(a.size()))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(uguali(mostrate(), barre(0)));
+    const int ultima = m.rowCount() - 1;
+    d->vista().setCurrentIndex(m.index(ultima, 0));
+    EXPECT_EQ(d->aziendaGrafico(), m.index(ultima, 2).data().toString());
+    EXPECT_NE(d->aziendaGrafico(), m.index(0, 2).data().toString());
+    EXPECT_TRUE(uguali(mostrate(), barre(ultima)));
     QTemporaryDir cartella;
     ui.queueNomeFile(cartella.filePath("r.xlsx"));
     d->esportaXlsx();
