@@ -72,9 +72,9 @@ protected:
     // The close-of-work requests of `azienda` itself (not of its units) the server logged,
     // awaited until there are `almeno`.
     int chiusure(const QString& azienda, int almeno = 0) const {
-        const QStringList cerca{"aziende/" + azienda + "/presenze.pdf", "email=true"};
-        return env.server.requests(cerca, almeno) -
-               env.server.requests(cerca + QStringList{"codice_unita_produttiva"});
+        // A unit's request names the unit between the period and "email".
+        return env.server.requests(
+            {"aziende/" + azienda + "/presenze.pdf", "al=2024-03-31&email=true"}, almeno);
     }
     static inline const QDate kMarzo{2024, 3, 1};
     TWindowEnv env{{"--rifiuta-chiusura", "20"}};
@@ -105,6 +105,8 @@ TEST_F(Lotto, CloseOfWorkOfTheSelectionOneRefusedAndRetriedAlone) {
         }
     }
     ASSERT_GE(rifiutate, 1);
+    // The log tells a request once answered: all of them awaited first.
+    ASSERT_EQ(env.server.requests({"email=true"}, n), n);
     EXPECT_EQ(chiusure("12"), 1);
     EXPECT_EQ(env.server.requests({"aziende/20/presenze.pdf", "email=true"}), rifiutate);
 
@@ -112,8 +114,8 @@ TEST_F(Lotto, CloseOfWorkOfTheSelectionOneRefusedAndRetriedAlone) {
     ui.shown.clear();
     premi("btRiprova");
     EXPECT_TRUE(ui.texts().isEmpty());
-    EXPECT_EQ(env.server.requests({"aziende/20/presenze.pdf", "email=true"}, 2 * rifiutate),
-              2 * rifiutate);
+    ASSERT_EQ(env.server.requests({"email=true"}, n + rifiutate), n + rifiutate);
+    EXPECT_EQ(env.server.requests({"aziende/20/presenze.pdf", "email=true"}), 2 * rifiutate);
     EXPECT_EQ(chiusure("12"), 1);
     EXPECT_EQ(chiusure("30"), 1);
     for (int r = 0; r < n; ++r) {
@@ -148,8 +150,8 @@ TEST_F(Lotto, CancelStopsAfterTheCurrentCompany) {
         EXPECT_EQ(esiti[k].testo, "Annullato");
     }
     EXPECT_EQ(visti, std::vector<int>{0});
-    EXPECT_EQ(chiusure("12"), 1);
-    EXPECT_EQ(chiusure("30") + chiusure("40"), 0);
+    EXPECT_EQ(chiusure("12", 1), 1);
+    EXPECT_EQ(env.server.requests({"email=true"}), 1);
 }
 
 TEST_F(Lotto, AMonthOpenWithUnsavedWorkIsSkipped) {
@@ -174,9 +176,10 @@ TEST_F(Lotto, AMonthOpenWithUnsavedWorkIsSkipped) {
             EXPECT_EQ(esito, "Saltata: il mese è aperto con modifiche non salvate") << r;
         }
     }
+    // 40 comes last: once it is logged, every request sent before it is.
+    EXPECT_EQ(chiusure("40", 1), 1);
     EXPECT_EQ(chiusure("12"), 0);
     EXPECT_EQ(chiusure("30"), 0);
-    EXPECT_GE(chiusure("40"), 1);
 }
 
 TEST_F(Lotto, PrintOutsOfTheSelectionIntoOneFolder) {
@@ -214,7 +217,8 @@ TEST_F(Lotto, PrintOutsOfTheSelectionIntoOneFolder) {
 
     // Once the name is free, "Riprova" prints that one alone.
     ASSERT_TRUE(QDir(cartella.path()).rmdir(bloccato));
-    const int stampe = env.server.requests({"aziende/", "presenze.pdf"});
+    const int stampe = env.server.requests({"aziende/", "presenze.pdf"}, n);
+    EXPECT_EQ(stampe, n);
     premi("btRiprova");
     EXPECT_EQ(env.server.requests({"aziende/", "presenze.pdf"}, stampe + 1), stampe + 1);
     EXPECT_TRUE(QFileInfo(QDir(cartella.path()).filePath(bloccato)).isFile());
