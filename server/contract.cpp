@@ -603,6 +603,12 @@ void TContractServer::dispatch(const Request& req, Response& res, bool put) {
         }
         const QString url = origin(req, FTls) + "/files/" + *rel;
         if (param(req, "email") == QLatin1String("true")) {
+            if (FChiusureRifiutate.count(company->codice)) {
+                message(res, 500,
+                        QStringLiteral("Chiusura lavori rifiutata dal servizio per l'azienda %1")
+                            .arg(company->codice));
+                return;
+            }
             const bool closed = FStore.closeMonth(key, ctx.user->user, error);
             FMonths.invalidate(key);
             if (!closed) {

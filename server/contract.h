@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     // Installs routes, error replies and the request log on `srv`. With `redirectTo` set,
     // every request is answered with a redirect to the same path on that base instead.
     void install(httplib::Server& srv, const QString& redirectTo);
+    // The close of work of these companies is refused (500, with the reason), for the demo
+    // and the tests of a batch where one fails; their print-outs are served as usual.
+    void setChiusureRifiutate(std::set<int> aziende) { FChiusureRifiutate = std::move(aziende); }
 
     // Bound of the serialised month documents kept for the GETs.
     static constexpr std::size_t kMonthCacheEntries = 16;
@@ -54,6 +58,7 @@ private:
     bool FETags;
     TReteSimulata FRete;
     TMonthCache FMonths;
+    std::set<int> FChiusureRifiutate;
     // The gzip form of the last months sent encoded, by their plain bytes.
     std::vector<std::pair<std::weak_ptr<const std::string>, TMonthCache::TBytes>> FCompressi;
     std::mutex FCompressiMutex;

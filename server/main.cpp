@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
         "synthetic-office",
         "Add N companies (codes from 2001) with one productive unit each to the default group.",
         "N");
+    const QCommandLineOption optOfficeEmployees(
+        "office-employees", "Employees of each company of --synthetic-office (default 5).", "N",
+        "5");
     const QCommandLineOption optLatency("latency", "Wait MS milliseconds before every answer.",
                                         "MS", "0");
     const QCommandLineOption optBandwidth(
@@ -69,11 +73,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption optNoEtag(
         "no-etag", "Send no ETag with a month and ignore If-Match on its PUT (a server without "
                    "conditional saves).");
+    const QCommandLineOption optRifiuta(
+        "rifiuta-chiusura",
+        "Refuse the close of work of company N (500 with the reason); may be repeated.", "N");
     const QCommandLineOption optHash(
         "hash-password", "Print a user entry for utenti.json with this password.", "pwd");
-    cli.addOptions({optBind, optPort, optData, optCert, optKey, optRedirect, optSynthetic,
-                    optOffice, optLatency, optBandwidth, optSeed, optOffer, optUrl, optUser, optPwd,
-                    optPass, optNoEtag, optHash});
+    cli.addOptions({optBind,      optPort,      optData,
+                    optCert,      optKey,       optRedirect,
+                    optSynthetic, optOffice,    optOfficeEmployees,
+                    optLatency,   optBandwidth, optSeed,
+                    optOffer,     optUrl,       optUser,
+                    optPwd,       optPass,      optNoEtag,
+                    optRifiuta,   optHash});
     cli.process(app);
 
     if (cli.isSet(optHash)) {
@@ -130,7 +141,10 @@ int main(int argc, char** argv) {
         if (!ccnl)
             return fail("--synthetic-office: serve un contratto con almeno 10 causali");
         TSrvGroup* g = store->mutableGroup(store->defaultGroup()->name);
-        for (TSrvCompany& c : syntheticOffice(n, 2001, seed, *ccnl))
+        const int dipendenti = cli.value(optOfficeEmployees).toInt(&ok);
+        if (!ok || dipendenti < 1 || dipendenti > 5000)
+            return fail("--office-employees: numero di dipendenti non valido (da 1 a 5000)");
+        for (TSrvCompany& c : syntheticOffice(n, dipendenti, 2001, seed, *ccnl))
             g->aziende.push_back(std::move(c));
         std::printf("synthetic office: %d companies\n", n);
     }
@@ -180,6 +194,14 @@ int main(int argc, char** argv) {
 
     TContractServer contract(*store, offer, tls, !cli.isSet(optNoEtag),
                              TReteSimulata(latency, bandwidth * 1024));
+    std::set<int> rifiutate;
+    for (const QString& v : cli.values(optRifiuta)) {
+        const int codice = v.toInt(&ok);
+        if (!ok || codice < 1)
+            return fail("--rifiuta-chiusura: codice azienda non valido");
+        rifiutate.insert(codice);
+    }
+    contract.setChiusureRifiutate(std::move(rifiutate));
     contract.install(*srv, cli.value(optRedirect));
 
     const std::string bind = cli.value(optBind).toStdString();

@@ -115,13 +115,13 @@ TSrvCompany syntheticCompany(int codice, int employees, std::uint32_t seed,
     return c;
 }
 
-std::vector<TSrvCompany> syntheticOffice(int companies, int firstCode, std::uint32_t seed,
-                                         const TSrvContract& ccnl) {
+std::vector<TSrvCompany> syntheticOffice(int companies, int employees, int firstCode,
+                                         std::uint32_t seed, const TSrvContract& ccnl) {
     std::vector<TSrvCompany> office;
     office.reserve(static_cast<size_t>(companies));
     for (int i = 0; i < companies; ++i) {
         TSrvCompany c =
-            syntheticCompany(firstCode + i, 5, seed + static_cast<std::uint32_t>(i), ccnl);
+            syntheticCompany(firstCode + i, employees, seed + static_cast<std::uint32_t>(i), ccnl);
         c.ragioneSociale = QStringLiteral("Cliente Sintetico %1 S.r.l.").arg(firstCode + i);
         c.unita = {{1, QStringLiteral("Sede")}};
         for (TJson& e : c.dipendenti)

@@ -17,6 +17,6 @@ TSrvCompany syntheticCompany(int codice, int employees, std::uint32_t seed,
                              const TSrvContract& ccnl);
 
 // An office of `companies` small companies, codes from `firstCode` on, each with one productive
-// unit and a few employees of contract `ccnl`; the same for the same `seed`.
-std::vector<TSrvCompany> syntheticOffice(int companies, int firstCode, std::uint32_t seed,
-                                         const TSrvContract& ccnl);
+// unit and `employees` employees of contract `ccnl`; the same for the same `seed`.
+std::vector<TSrvCompany> syntheticOffice(int companies, int employees, int firstCode,
+                                         std::uint32_t seed, const TSrvContract& ccnl);

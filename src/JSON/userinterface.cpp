@@ -66,6 +66,10 @@ QString TUserInterface::nomeFileDaAprire(const QString&, const QString&) {
     return {};
 }
 
+QString TUserInterface::cartella(const QString&) {
+    return {};
+}
+
 void TUserInterface::trasferimento(const QString&,
                                    const std::function<void(TAvanzamento&)>& lavoro) {
     TAvanzamento avanzamento;

@@ -49,6 +49,8 @@ public:
                                       const QString& filtri);
     // Asks which file to read, as above. Empty: the user cancelled, as the default does.
     virtual QString nomeFileDaAprire(const QString& titolo, const QString& filtri);
+    // Asks for a folder, as above. Empty: the user cancelled, as the default does.
+    virtual QString cartella(const QString& titolo);
     virtual void setWaitCursor(bool on) = 0;
     // Runs `lavoro`, a transfer with the server, and returns once it has ended; an exception
     // it raises is raised here. `titolo` names it for the user ("Caricamento delle

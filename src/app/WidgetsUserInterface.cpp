@@ -274,3 +274,8 @@ QString TWidgetsUserInterface::nomeFileDaAprire(const QString& titolo, const QSt
     const TFuocoRestituito fuoco;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), titolo, QString(), filtri);
 }
+
+QString TWidgetsUserInterface::cartella(const QString& titolo) {
+    const TFuocoRestituito fuoco;
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), titolo);
+}

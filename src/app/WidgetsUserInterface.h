@@ -26,6 +26,7 @@ public:
     QString nomeFileDaSalvare(const QString& titolo, const QString& proposto,
                               const QString& filtri) override;
     QString nomeFileDaAprire(const QString& titolo, const QString& filtri) override;
+    QString cartella(const QString& titolo) override;
     void setWaitCursor(bool on) override;
     // The transfer on a thread of its own; the interface thread repaints meanwhile (user input
     // held back) and, past `SogliaFinestra` ms, shows the progress window (TFinestraAvanzamento)

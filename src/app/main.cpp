@@ -11,8 +11,12 @@
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/registro/FormRegistroMese.h"
 
+#include "presenze/model/documentopresenze.h"
+
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -79,7 +83,19 @@ int main(int argc, char* argv[]) {
     services.newRegistro = [](TJSONServerConnection& svcParms,
                               std::function<void(const QString&)> log,
                               std::function<QWidget*()> apriPresenze) -> QWidget* {
-        return new TFormRegistroMese(svcParms, std::move(log), std::move(apriPresenze));
+        auto* registro = new TFormRegistroMese(svcParms, std::move(log), std::move(apriPresenze));
+        // A batch command skips a month open with unsaved work in any attendance window.
+        registro->setLavoroNonSalvato([](int azienda, int unita, const QDate& mese) {
+            const QWidgetList finestre = QApplication::allWidgets();
+            return std::any_of(finestre.begin(), finestre.end(), [&](QWidget* w) {
+                const auto* f = qobject_cast<const TFormPresenze*>(w);
+                if (!f || !f->isDatiModificati() || !f->documento().isCaricato())
+                    return false;
+                const TMesePresenze& m = f->documento().mese();
+                return m.azienda == azienda && qMax(m.unita, 0) == unita && m.inizio == mese;
+            });
+        });
+        return registro;
     };
     TMDIForm mainWindow(std::move(services));
     mainWindow.start();

@@ -396,6 +396,9 @@ void TRiepilogoMese::aggiungi(const TEventoLavoro& e) {
     case TTipoEvento::ChiusuraLavori:
         chiusuraLavori = e;
         break;
+    case TTipoEvento::Verificato:
+        ultimaVerifica = e;
+        break;
     case TTipoEvento::Stampato:
         break;
     }
@@ -436,6 +439,8 @@ QString testoEvento(TTipoEvento tipo) {
         return QStringLiteral("Chiusura lavori");
     case TTipoEvento::Stampato:
         return QStringLiteral("Stampato");
+    case TTipoEvento::Verificato:
+        return QStringLiteral("Verificato");
     }
     return {};
 }

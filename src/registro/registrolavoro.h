@@ -31,7 +31,9 @@ enum class TTipoEvento {
     Salvato = 2,
     Scartato = 3,
     ChiusuraLavori = 4,
-    Stampato = 5
+    Stampato = 5,
+    // The month as the server holds it reviewed by the register's "Verifica".
+    Verificato = 6
 };
 
 struct TEventoLavoro {
@@ -40,7 +42,7 @@ struct TEventoLavoro {
     QDateTime quando;
     QString utente;
     // For a save: the month's employees, those changed and the anomalies left (from the
-    // review); none otherwise.
+    // review); for a review, the employees and the anomalies; none otherwise.
     std::optional<int> dipendenti;
     std::optional<int> modificati;
     std::optional<int> anomalie;
@@ -54,6 +56,7 @@ struct TRiepilogoMese {
     std::optional<TEventoLavoro> ultimoSalvataggio;
     std::optional<TEventoLavoro> chiusuraLavori;
     std::optional<TEventoLavoro> ultimoScarto;
+    std::optional<TEventoLavoro> ultimaVerifica;
     // The latest event of any kind.
     std::optional<TEventoLavoro> ultimoEvento;
     QString nota;

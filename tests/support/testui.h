@@ -66,13 +66,17 @@ public:
             return scelte.takeFirst();
         return TUserInterface::sceltaVersioni(text, voci, primo, secondo);
     }
-    // The name the next file chooser (to write or to read) answers; without one, cancelled.
+    // The name the next file or folder chooser answers; without one, cancelled.
     void queueNomeFile(const QString& nome) { nomiFile.append(nome); }
     QString nomeFileDaSalvare(const QString& titolo, const QString&, const QString&) override {
         sceltiFile.append(titolo);
         return nomiFile.isEmpty() ? QString() : nomiFile.takeFirst();
     }
     QString nomeFileDaAprire(const QString& titolo, const QString&) override {
+        sceltiFile.append(titolo);
+        return nomiFile.isEmpty() ? QString() : nomiFile.takeFirst();
+    }
+    QString cartella(const QString& titolo) override {
         sceltiFile.append(titolo);
         return nomiFile.isEmpty() ? QString() : nomiFile.takeFirst();
     }

@@ -357,15 +357,15 @@ TEST_F(RegistroMese, NotesFiltersSearchSortingAndTheCsvFile) {
     const QStringList righe = QString::fromUtf8(testo.mid(3)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(righe.size(), 1 + modello().rowCount());
     EXPECT_EQ(righe[0], "Azienda;Stato;Ultimo salvataggio;Utente;Dipendenti;Modificati;"
-                        "Anomalie;Ultima operazione;Nota");
+                        "Anomalie;Ultima operazione;Nota;Esito");
     EXPECT_TRUE(righe[1].startsWith("20 - Trattoria Da Gino S.n.c.;Salvato;"));
     cerca->setText("30");
     ui.queueNomeFile(csv);
     ASSERT_TRUE(premi(*registro, "btEsportaCsv"));
     f.close();
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(
-        QString::fromUtf8(f.readAll()).contains(";\"in attesa del cliente; \"\"urgente\"\"\"\r\n"));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll())
+                    .contains(";\"in attesa del cliente; \"\"urgente\"\"\";\r\n"));
     const int mostrati = ui.shown.size();
     ui.queueNomeFile(dir.filePath("manca/registro.csv"));
     ASSERT_TRUE(premi(*registro, "btEsportaCsv"));
@@ -396,7 +396,7 @@ TEST(RegistroMeseCsv, FormulaLikeTextsAreWrittenAsTexts) {
     std::vector<TRigaRegistro> righe;
     QString atteso =
         QStringLiteral("Azienda;Stato;Ultimo salvataggio;Utente;Dipendenti;Modificati;Anomalie;"
-                       "Ultima operazione;Nota\r\n");
+                       "Ultima operazione;Nota;Esito\r\n");
     for (const Caso& c : casi) {
         TRigaRegistro r;
         r.azienda = int(righe.size()) + 1;
@@ -404,7 +404,7 @@ TEST(RegistroMeseCsv, FormulaLikeTextsAreWrittenAsTexts) {
         r.riepilogo.emplace();
         r.riepilogo->nota = QString::fromUtf8(c.nota);
         righe.push_back(std::move(r));
-        atteso += QStringLiteral("%1 - Ditta;Da fare;;;;;;;%2\r\n")
+        atteso += QStringLiteral("%1 - Ditta;Da fare;;;;;;;%2;\r\n")
                       .arg(righe.size())
                       .arg(QString::fromUtf8(c.campo));
     }
@@ -423,6 +423,10 @@ TEST(RegistroMeseCsv, FormulaLikeTextsAreWrittenAsTexts) {
     e.modificati = -5;
     e.anomalie = 0;
     salvata.riepilogo->aggiungi(e);
+    // A batch's failure, in the server's words.
+    salvata.esito.emplace();
+    salvata.esito->stato = TEsitoLotto::TStato::NonRiuscito;
+    salvata.esito->testo = QStringLiteral("=Errore: rifiutata");
     righe.push_back(salvata);
     TRegistroMeseModel modello;
     modello.imposta(std::move(righe));
@@ -431,9 +435,10 @@ TEST(RegistroMeseCsv, FormulaLikeTextsAreWrittenAsTexts) {
             .data()
             .toString();
     ASSERT_FALSE(quando.isEmpty());
-    atteso += QStringLiteral(
-                  "\"'=HYPERLINK(\"\"http://x\"\")\";Salvato;%1;'@demo;40;-5;0;Salvato %1;\r\n")
-                  .arg(quando);
+    atteso +=
+        QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\";Salvato;%1;'@demo;40;-5;0;Salvato %1;;"
+                       "'=Errore: rifiutata\r\n")
+            .arg(quando);
     EXPECT_EQ(TRegistroMeseModel::comeCsv(modello), atteso);
 }
 

@@ -109,6 +109,8 @@ public:
     // the company) and loads it, as the user does; a month open here is put away first, asking
     // about unsaved work. False when the month is not loaded.
     bool apriMese(int azienda, int unita, const QDate& mese);
+    // Shows the review's dock over the month open (nothing when none is).
+    void mostraVerifica();
     // The loaded month: its document and the company, unit and month it belongs to.
     TDocumentoPresenze& documento() const { return *FDocumento; }
 
@@ -271,7 +273,6 @@ private:
 
     // The review's dock.
     void buildVerifica();
-    void mostraVerifica();
 
     // Per-employee panel.
     void buildPannelloDipendente();

@@ -1,5 +1,6 @@
 // The register window's controls, its rows from the companies, the register and the restore
-// points of the month, a row opened in an attendance window, and the CSV export.
+// points of the month, a row opened in an attendance window, the CSV export and the batch
+// commands on the rows selected.
 
 #include "presenze/registro/FormRegistroMese.h"
 
@@ -8,16 +9,20 @@
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/finestra/RegistroEventi.h"
 #include "presenze/model/statisalvati.h"
+#include "presenze/registro/DialogoRiepilogo.h"
 #include "presenze/registro/RegistroMeseModel.h"
 #include "JSON/LocalOptionU.h"
+#include "JSON/conteggio.h"
 #include "JSON/errors.h"
 #include "JSON/memtable.h"
 #include "JSON/userinterface.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,6 +33,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -110,6 +116,23 @@ void TFormRegistroMese::costruisci() {
     barra->addWidget(btAggiorna);
     barra->addWidget(btEsporta);
 
+    // The batch commands, on the rows selected.
+    auto* comandi = new QHBoxLayout;
+    const auto pulsante = [&](const char* nome, const QString& testo) {
+        auto* b = new QPushButton(testo, this);
+        b->setObjectName(QLatin1String(nome));
+        b->setAccessibleName(QString(testo).remove(QLatin1Char('&')));
+        comandi->addWidget(b);
+        return b;
+    };
+    auto* btChiusura = pulsante("btChiusuraLavori", QStringLiteral("C&hiusura lavori"));
+    auto* btStampa = pulsante("btStampaPresenze", QStringLiteral("&Stampa presenze"));
+    auto* btVerifica = pulsante("btVerifica", QStringLiteral("&Verifica"));
+    auto* btRiepilogo = pulsante("btRiepilogo", QStringLiteral("Riepilogo per &causale"));
+    btRiprova = pulsante("btRiprova", QStringLiteral("&Riprova le non riuscite"));
+    btRiprova->setEnabled(false);
+    comandi->addStretch(1);
+
     FModello = new TRegistroMeseModel(this);
     FModello->setScriviNota([this](const TRigaRegistro& r, const QString& testo) {
         if (FRegistro->impostaNota({FSvcParms.Group, host(), r.azienda, r.unita, mese()}, testo))
@@ -129,7 +152,7 @@ void TFormRegistroMese::costruisci() {
     FVista->setSortingEnabled(true);
     FVista->sortByColumn(TRegistroMeseModel::cAzienda, Qt::AscendingOrder);
     FVista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FVista->setSelectionMode(QAbstractItemView::SingleSelection);
+    FVista->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FVista->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     FVista->verticalHeader()->hide();
@@ -158,6 +181,7 @@ void TFormRegistroMese::costruisci() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(barra);
+    layout->addLayout(comandi);
     layout->addWidget(FVista, 1);
     layout->addWidget(lbRiepilogo);
 
@@ -170,6 +194,11 @@ void TFormRegistroMese::costruisci() {
     connect(edCerca, &QLineEdit::textChanged, FFiltro, &TFiltroRegistro::setCerca);
     connect(btAggiorna, &QPushButton::clicked, this, &TFormRegistroMese::aggiorna);
     connect(btEsporta, &QPushButton::clicked, this, &TFormRegistroMese::esportaCsv);
+    connect(btChiusura, &QPushButton::clicked, this, &TFormRegistroMese::chiusuraLavori);
+    connect(btStampa, &QPushButton::clicked, this, &TFormRegistroMese::stampaPresenze);
+    connect(btVerifica, &QPushButton::clicked, this, &TFormRegistroMese::verifica);
+    connect(btRiepilogo, &QPushButton::clicked, this, &TFormRegistroMese::riepilogo);
+    connect(btRiprova, &QPushButton::clicked, this, &TFormRegistroMese::riprova);
     // Double click and Enter; a double click on the note edits it instead.
     connect(FVista, &QTableView::activated, this,
             [this](const QModelIndex& i) { apriRiga(i.row()); });
@@ -231,6 +260,14 @@ void TFormRegistroMese::aggiorna() {
     if (!FElencoPronto)
         return;
     const QDate m = mese();
+    // The results of a batch belong to its month.
+    if (m != FMeseEsiti) {
+        FEsiti.clear();
+        FNonRiuscite.clear();
+        FUltimoComando.reset();
+        btRiprova->setEnabled(false);
+        FMeseEsiti = m;
+    }
     std::map<std::pair<int, int>, TRiepilogoMese> riepiloghi;
     for (TRiepilogoMese& r : FRegistro->riepilogo(FSvcParms.Group, host(), m))
         riepiloghi.emplace(std::pair(r.azienda, r.unita), std::move(r));
@@ -264,6 +301,8 @@ void TFormRegistroMese::aggiorna() {
         const auto p = punti.find(chiave);
         r.stato = statoLavoro(r.riepilogo ? &*r.riepilogo : nullptr,
                               p != punti.end() ? std::optional(p->second) : std::nullopt);
+        if (const auto e = FEsiti.find(chiave); e != FEsiti.end())
+            r.esito = e->second;
         righe.push_back(std::move(r));
     }
     FModello->imposta(std::move(righe));
@@ -271,7 +310,7 @@ void TFormRegistroMese::aggiorna() {
                   FVista->horizontalHeader()->sortIndicatorOrder());
     // Names longer than the samples the columns were sized by widen them; never narrower.
     for (const int c : {TRegistroMeseModel::cAzienda, TRegistroMeseModel::cUtente,
-                        TRegistroMeseModel::cUltimaOperazione}) {
+                        TRegistroMeseModel::cUltimaOperazione, TRegistroMeseModel::cNota}) {
         const int prima = FVista->columnWidth(c);
         FVista->resizeColumnToContents(c);
         FVista->setColumnWidth(c, qMax(prima, FVista->columnWidth(c)));
@@ -293,7 +332,10 @@ void TFormRegistroMese::apriRiga(int riga) {
     if (auto* finestra = qobject_cast<QMdiSubWindow*>(FPresenze->parentWidget());
         finestra && finestra->mdiArea())
         finestra->mdiArea()->setActiveSubWindow(finestra);
-    FPresenze->apriMese(r.azienda, r.unita, mese());
+    // A month the register reviewed opens with its review shown.
+    if (FPresenze->apriMese(r.azienda, r.unita, mese()) && r.riepilogo &&
+        r.riepilogo->ultimaVerifica)
+        FPresenze->mostraVerifica();
 }
 
 void TFormRegistroMese::esportaCsv() {
@@ -315,4 +357,185 @@ void TFormRegistroMese::esportaCsv() {
     }
     if (FLog)
         FLog(QStringLiteral("Registro del mese esportato in %1").arg(nome));
+}
+
+std::vector<int> TFormRegistroMese::righeSelezionate() const {
+    std::vector<int> righe;
+    QModelIndexList scelte = FVista->selectionModel()->selectedRows();
+    std::sort(scelte.begin(), scelte.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& i : scelte) {
+        const QModelIndex s = FFiltro->mapToSource(i);
+        if (s.isValid())
+            righe.push_back(s.row());
+    }
+    return righe;
+}
+
+bool TFormRegistroMese::nonSalvato(const TRigaRegistro& r) const {
+    const int unita = qMax(r.unita, 0);
+    if (FPresenze && FPresenze->isDatiModificati() && FPresenze->documento().isCaricato()) {
+        const TMesePresenze& m = FPresenze->documento().mese();
+        if (m.azienda == r.azienda && qMax(m.unita, 0) == unita && m.inizio == mese())
+            return true;
+    }
+    return FLavoroNonSalvato && FLavoroNonSalvato(r.azienda, unita, mese());
+}
+
+void TFormRegistroMese::chiusuraLavori() {
+    const std::vector<int> righe = righeSelezionate();
+    if (righe.empty()) {
+        TUserInterface::current().messageBox(
+            TUserInterface::Kind::Information,
+            QStringLiteral("Seleziona le aziende di cui chiudere i lavori."), TUserInterface::Ok);
+        return;
+    }
+    const int risposta = TUserInterface::current().messageBox(
+        TUserInterface::Kind::Confirmation,
+        QStringLiteral("Confermi la chiusura dei lavori di %1?")
+            .arg(conteggio(qint64(righe.size()), QStringLiteral("azienda"),
+                           QStringLiteral("aziende"))),
+        TUserInterface::Yes | TUserInterface::No);
+    if (risposta != TUserInterface::Yes)
+        return;
+    eseguiLotto(TLottoAziende::TComando::ChiusuraLavori, righe);
+}
+
+void TFormRegistroMese::stampaPresenze() {
+    const std::vector<int> righe = righeSelezionate();
+    if (righe.empty()) {
+        TUserInterface::current().messageBox(
+            TUserInterface::Kind::Information,
+            QStringLiteral("Seleziona le aziende di cui stampare le presenze."),
+            TUserInterface::Ok);
+        return;
+    }
+    const QString cartella = TUserInterface::current().cartella(
+        QStringLiteral("Cartella delle stampe di %1")
+            .arg(conteggio(qint64(righe.size()), QStringLiteral("azienda"),
+                           QStringLiteral("aziende"))));
+    if (cartella.isEmpty())
+        return;
+    if (!QDir(cartella).exists()) {
+        TUserInterface::current().messageBox(
+            TUserInterface::Kind::Error,
+            QStringLiteral("La cartella %1 non esiste.").arg(QDir::toNativeSeparators(cartella)),
+            TUserInterface::Ok);
+        return;
+    }
+    eseguiLotto(TLottoAziende::TComando::Stampa, righe, cartella);
+}
+
+void TFormRegistroMese::verifica() {
+    const std::vector<int> righe = righeSelezionate();
+    if (righe.empty()) {
+        TUserInterface::current().messageBox(
+            TUserInterface::Kind::Information,
+            QStringLiteral("Seleziona le aziende di cui verificare il mese."), TUserInterface::Ok);
+        return;
+    }
+    eseguiLotto(TLottoAziende::TComando::Verifica, righe);
+}
+
+void TFormRegistroMese::riepilogo() {
+    const std::vector<int> righe = righeSelezionate();
+    if (righe.empty()) {
+        TUserInterface::current().messageBox(TUserInterface::Kind::Information,
+                                             QStringLiteral("Seleziona le aziende da riepilogare."),
+                                             TUserInterface::Ok);
+        return;
+    }
+    TLottoEseguito fatto = eseguiLotto(TLottoAziende::TComando::Riepilogo, righe);
+    if (FRiepilogo)
+        FRiepilogo->close();
+    FRiepilogo = new TDialogoRiepilogo(
+        TRiepilogoCausali::righe(fatto.voci, fatto.esiti, fatto.causali, fatto.tipi), mese(), this);
+    FRiepilogo->setAttribute(Qt::WA_DeleteOnClose);
+    FRiepilogo->show();
+}
+
+TDialogoRiepilogo* TFormRegistroMese::dialogoRiepilogo() const {
+    return FRiepilogo;
+}
+
+void TFormRegistroMese::riprova() {
+    if (!FUltimoComando || FNonRiuscite.empty())
+        return;
+    std::vector<int> righe;
+    const std::vector<TRigaRegistro>& tutte = FModello->righe();
+    for (int i = 0; i < int(tutte.size()); ++i) {
+        const std::pair chiave(tutte[size_t(i)].azienda, qMax(tutte[size_t(i)].unita, 0));
+        if (std::find(FNonRiuscite.begin(), FNonRiuscite.end(), chiave) != FNonRiuscite.end())
+            righe.push_back(i);
+    }
+    if (righe.empty())
+        return;
+    const QString cartella = FUltimaCartella;
+    eseguiLotto(*FUltimoComando, righe, cartella);
+}
+
+TFormRegistroMese::TLottoEseguito TFormRegistroMese::eseguiLotto(TLottoAziende::TComando comando,
+                                                                 const std::vector<int>& righe,
+                                                                 const QString& cartella) {
+    std::vector<TVoceLotto> voci;
+    voci.reserve(righe.size());
+    for (const int i : righe) {
+        const TRigaRegistro& r = FModello->righe()[size_t(i)];
+        TVoceLotto v{r.azienda, qMax(r.unita, 0), r.descrizione, {}};
+        if (nonSalvato(r))
+            v.motivoSalto = QStringLiteral("Saltata: il mese è aperto con modifiche non salvate");
+        voci.push_back(std::move(v));
+    }
+    const QDate m = mese();
+    TLottoAziende lotto(FSvcParms, m);
+    lotto.setCartella(cartella);
+    if (FLog)
+        FLog(QStringLiteral("%1 di %2")
+                 .arg(TLottoAziende::titolo(comando),
+                      conteggio(qint64(voci.size()), QStringLiteral("azienda"),
+                                QStringLiteral("aziende"))));
+    std::vector<TEsitoLotto> esiti = lotto.esegui(comando, voci);
+    FUltimoComando = comando;
+    FUltimaCartella = cartella;
+    FNonRiuscite.clear();
+    int riuscite = 0;
+    for (size_t k = 0; k < voci.size(); ++k) {
+        const TVoceLotto& v = voci[k];
+        const TEsitoLotto& e = esiti[k];
+        FEsiti[{v.azienda, v.unita}] = e;
+        switch (e.stato) {
+        case TEsitoLotto::TStato::Riuscito: {
+            ++riuscite;
+            TEventoLavoro evento;
+            evento.mese = {FSvcParms.Group, host(), v.azienda, v.unita, m};
+            evento.tipo = comando == TLottoAziende::TComando::ChiusuraLavori
+                              ? TTipoEvento::ChiusuraLavori
+                          : comando == TLottoAziende::TComando::Stampa ? TTipoEvento::Stampato
+                                                                       : TTipoEvento::Verificato;
+            evento.dipendenti = e.dipendenti;
+            evento.anomalie = e.anomalie;
+            evento.quando = e.quando;
+            evento.utente = FSvcParms.User;
+            FRegistro->registra(evento);
+            break;
+        }
+        case TEsitoLotto::TStato::NonRiuscito:
+        case TEsitoLotto::TStato::Saltato:
+            FNonRiuscite.emplace_back(v.azienda, v.unita);
+            break;
+        case TEsitoLotto::TStato::Annullato:
+            break;
+        }
+        if (FLog)
+            FLog(QStringLiteral("%1: %2").arg(v.descrizione, e.testo));
+    }
+    btRiprova->setEnabled(!FNonRiuscite.empty());
+    aggiorna();
+    if (comando == TLottoAziende::TComando::Stampa && riuscite > 0) {
+        QString errore;
+        if (!TUserInterface::current().openWithSystem(cartella, errore))
+            TUserInterface::current().messageBox(TUserInterface::Kind::Warning, errore,
+                                                 TUserInterface::Ok);
+    }
+    return {std::move(voci), std::move(esiti), lotto.descrizioniCausali(), lotto.descrizioniTipi()};
 }

@@ -22,6 +22,17 @@ const std::optional<TEventoLavoro>& salvataggio(const TRigaRegistro& r) {
     return r.riepilogo ? r.riepilogo->ultimoSalvataggio : nessuno;
 }
 
+// The anomalies of the later of the last save and the last review.
+std::optional<int> anomalie(const TRigaRegistro& r) {
+    if (!r.riepilogo)
+        return std::nullopt;
+    const auto& s = r.riepilogo->ultimoSalvataggio;
+    const auto& v = r.riepilogo->ultimaVerifica;
+    if (v && (!s || v->quando >= s->quando))
+        return v->anomalie;
+    return s ? s->anomalie : std::nullopt;
+}
+
 // A cell of the CSV file: a number as it is, any other value as a text that a spreadsheet
 // never takes for a formula.
 QString campoCsv(const QVariant& valore) {
@@ -53,8 +64,7 @@ QString TRegistroMeseModel::riepilogo() const {
             ++salvate;
         if (r.stato == TStatoLavoro::InCorso)
             ++inCorso;
-        const auto& s = salvataggio(r);
-        if (s && s->anomalie.value_or(0) > 0)
+        if (anomalie(r).value_or(0) > 0)
             ++conAnomalie;
     }
     return QStringLiteral("%1 su %2, %3 in corso, %4 con anomalie")
@@ -104,7 +114,7 @@ QVariant TRegistroMeseModel::testo(const TRigaRegistro& r, int colonna) const {
     case cModificati:
         return s ? numero(s->modificati) : QVariant();
     case cAnomalie:
-        return s ? numero(s->anomalie) : QVariant();
+        return numero(anomalie(r));
     case cUltimaOperazione:
         if (r.riepilogo && r.riepilogo->ultimoEvento)
             return QString(testoEvento(r.riepilogo->ultimoEvento->tipo) + QLatin1Char(' ') +
@@ -112,6 +122,8 @@ QVariant TRegistroMeseModel::testo(const TRigaRegistro& r, int colonna) const {
         return QString();
     case cNota:
         return r.riepilogo ? r.riepilogo->nota : QString();
+    case cEsito:
+        return r.esito ? r.esito->testo : QString();
     default:
         break;
     }
@@ -157,6 +169,11 @@ QVariant TRegistroMeseModel::data(const QModelIndex& index, int role) const {
         return ordine(r, index.column());
     case RuoloStato:
         return int(r.stato);
+    case Qt::ToolTipRole:
+        // A batch's failure may be longer than its column.
+        if (index.column() == cEsito && r.esito)
+            return r.esito->testo;
+        break;
     case Qt::TextAlignmentRole:
         if (index.column() >= cDipendenti && index.column() <= cAnomalie)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -189,6 +206,8 @@ QVariant TRegistroMeseModel::headerData(int section, Qt::Orientation orientation
         return QStringLiteral("Ultima operazione");
     case cNota:
         return QStringLiteral("Nota");
+    case cEsito:
+        return QStringLiteral("Esito");
     default:
         break;
     }

@@ -3,6 +3,7 @@
 // The rows of the "Registro del mese" window, their model and the filter the window shows
 // them through.
 
+#include "presenze/model/lotto/LottoAziende.h"
 #include "registro/registrolavoro.h"
 
 #include <QAbstractTableModel>
@@ -18,6 +19,8 @@ struct TRigaRegistro {
     QString descrizione;
     std::optional<TRiepilogoMese> riepilogo;
     TStatoLavoro stato = TStatoLavoro::DaFare;
+    // What the last batch command of this window did with it.
+    std::optional<TEsitoLotto> esito;
 };
 
 // The rows of the register: every company and unit of the month, with what the register
@@ -35,6 +38,7 @@ public:
         cAnomalie,
         cUltimaOperazione,
         cNota,
+        cEsito,
         cColonne
     };
     // A value that sorts as the column should (dates as dates, numbers as numbers).
