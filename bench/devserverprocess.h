@@ -1,7 +1,7 @@
-#pragma once
-
 // What the benchmarks share: presenze-devserver run on a private copy of its data, the synthetic
 // company's month downloaded from it, and the document parsed.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 #include <QProcess>

@@ -1,7 +1,7 @@
-#pragma once
-
 // A register of the work done filled with a year of events, for the benchmarks of the register
 // and of its window.
+
+#pragma once
 
 #include "registro/registrolavoro.h"
 

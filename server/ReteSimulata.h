@@ -1,7 +1,7 @@
-#pragma once
-
 // The office's network as presenze-devserver plays it: a delay before every answer and a
 // bounded bandwidth, and the gzip form of a large reply for a client that accepts it.
+
+#pragma once
 
 #include <QtGlobal>
 

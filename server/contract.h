@@ -1,7 +1,7 @@
-#pragma once
-
 // presenze-devserver's web service: the contract the program talks to, served with
 // cpp-httplib over the data store, and the software update it offers.
+
+#pragma once
 
 #include "ReteSimulata.h"
 #include "monthcache.h"

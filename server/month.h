@@ -1,7 +1,7 @@
-#pragma once
-
 // The month's attendance document as presenze-devserver builds it from its seed data, and the
 // lines of its print-out.
+
+#pragma once
 
 #include "store.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // presenze-devserver's cache of serialised months, so that repeated GETs of a large month do
 // not build and serialise it again.
+
+#pragma once
 
 #include "store.h"
 

@@ -1,6 +1,6 @@
-#pragma once
-
 // The print-outs of presenze-devserver: plain text set as a PDF, without a PDF library.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
-
 // presenze-devserver's data: the seed of groups, users, companies, contracts and causali read
 // from its folder, and the months, closed months and print-outs it writes.
+
+#pragma once
 
 #include <QByteArray>
 #include <QDate>

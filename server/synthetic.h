@@ -1,7 +1,7 @@
-#pragma once
-
 // The synthetic companies of presenze-devserver: large months and offices of many companies
 // for the benchmarks.
+
+#pragma once
 
 #include "store.h"
 

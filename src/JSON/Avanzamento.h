@@ -1,7 +1,7 @@
-#pragma once
-
 // How far a transfer that runs off the interface thread has got, and the user's "Annulla":
 // written by the transfer, read by whatever shows it.
+
+#pragma once
 
 #include <QtGlobal>
 #include <atomic>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The local options store: one JSON object bound to one file of the per-user folder, where
 // the login dialog keeps its saved logins and the attendance window its options.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // What the requesters of one session with the web service share: the connections (kept
 // connections, DNS answers, TLS sessions) and the base data already received.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

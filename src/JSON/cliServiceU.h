@@ -1,7 +1,7 @@
-#pragma once
-
 // The client service: whole documents of the web service read and written (the month's
 // attendance, with its ETag for a conditional save) and print-outs fetched and opened.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 #include "JSON/jsonhttp.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // Counts in user texts, with the Italian rule for singular and plural: the singular for
 // exactly one, the plural for any other number, 0 included ("0 celle", "1 cella").
+
+#pragma once
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The error a command raises for the user, and the Italian reading of a failed file
 // operation.
+
+#pragma once
 
 #include <QFileDevice>
 #include <QString>

@@ -1,8 +1,8 @@
-#pragma once
-
 // Dates, times and numbers as the program writes them for the user, Italian whatever the
 // system's locale, and the operating system's name. Data for the server and for files are
 // written apart, independently of any locale.
+
+#pragma once
 
 #include <QDate>
 #include <QDateTime>

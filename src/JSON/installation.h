@@ -1,7 +1,7 @@
-#pragma once
-
 // The installation's settings (environment or the .ini beside the program): the network
 // timeout and the bounds on what a transfer or a local file may bring in.
+
+#pragma once
 
 #include <QString>
 #include <QtGlobal>

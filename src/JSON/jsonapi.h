@@ -1,7 +1,7 @@
-#pragma once
-
 // The request component: one kind of resource of the web service read into a reply table,
 // with its handlers, its keyed lookups served from the table, its log and authentication.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 #include "JSON/jsondataset.h"

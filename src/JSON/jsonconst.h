@@ -1,7 +1,7 @@
-#pragma once
-
 // The JSON value type of the whole program and the connection settings every requester
 // shares.
+
+#pragma once
 
 #include <QString>
 #include <memory>

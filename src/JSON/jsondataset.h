@@ -1,7 +1,7 @@
-#pragma once
-
 // Reply tables: a JSON reply (an object or a list of objects) turned into rows of an
 // in-memory table and written back, with locate and filter on key columns.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 #include "JSON/memtable.h"

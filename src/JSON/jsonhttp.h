@@ -1,8 +1,8 @@
-#pragma once
-
 // The HTTP JSON transport: one blocking client per requester over libcurl, within the
 // bounds and timeout of the installation, the exchanges that follow redirects, and GETs run
 // side by side.
+
+#pragma once
 
 #include "JSON/installation.h"
 #include "JSON/jsonconst.h"

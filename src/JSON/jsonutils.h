@@ -1,7 +1,7 @@
-#pragma once
-
 // Dates as day counts since 30 December 1899, as the reply tables and the documents' file
 // names keep them, and their ISO text.
+
+#pragma once
 
 #include "JSON/errors.h"
 #include "JSON/jsonconst.h"

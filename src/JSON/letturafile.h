@@ -1,8 +1,8 @@
-#pragma once
-
 // Reading the program's local files within a bound that fits their kind: only regular files
 // (or links to one) are opened, and never more than the bound plus one byte is read, so a
 // device, a pipe or a file grown without end cannot freeze the program or exhaust memory.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

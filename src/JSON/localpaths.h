@@ -1,7 +1,7 @@
-#pragma once
-
 // Where the program's local files go: beside the program for a portable installation,
 // otherwise in the per-user folder, always readable by the user only.
+
+#pragma once
 
 #include <QFileDevice>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The in-memory table behind every reply: typed columns, rows appended and edited through
 // the active record, sorting, filters and key lookups, and its change notifications.
+
+#pragma once
 
 #include "JSON/jsonutils.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // A read-only Qt model over an in-memory table, so that a view (the record search dialog's
 // list) shows a reply table as it is.
+
+#pragma once
 
 #include "JSON/memtable.h"
 

@@ -1,6 +1,6 @@
-#pragma once
-
 // The traffic trace of the HTTP clients, for telling afterwards what went over the wire.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The user interface as the core sees it, so that the core runs and is tested without
 // widgets.
+
+#pragma once
 
 #include <QString>
 #include <functional>

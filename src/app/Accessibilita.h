@@ -1,6 +1,6 @@
-#pragma once
-
 // Widgets of the shell whose accessibility Qt's own interfaces get wrong.
+
+#pragma once
 
 #include <QComboBox>
 #include <QMdiArea>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The calculator of the main window's tools: its pocket-calculator arithmetic and the tool
 // window that shows it.
+
+#pragma once
 
 #include <QChar>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The program's own files (manual, release notes, logo) found beside the program or in the
 // installed data folder, and files opened with the system.
+
+#pragma once
 
 #include <QPixmap>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The dialog in which the clerk decides, item by item, between two versions of a value: his
 // own and the server's, when a save meets values a colleague changed too.
+
+#pragma once
 
 #include "JSON/userinterface.h"
 

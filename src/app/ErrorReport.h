@@ -1,7 +1,7 @@
-#pragma once
-
 // How an error raised by a command reaches the user: the standard error report and the
 // application object that keeps the program running after one.
+
+#pragma once
 
 #include <QApplication>
 #include <QString>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The small modal window of a long transfer with the server: what is being done, how far it
 // has got, and "Annulla".
+
+#pragma once
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
-#pragma once
-
 // The login dialog that opens the program's session against the web service.
+
+#pragma once
 
 #include "app/PasswordVault.h"
 #include "app/SavedLogins.h"

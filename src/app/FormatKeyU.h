@@ -1,6 +1,6 @@
-#pragma once
-
 // The program's message boxes: Italian captions and buttons, centred, above all windows.
+
+#pragma once
 
 #include "JSON/userinterface.h"
 

@@ -1,6 +1,6 @@
-#pragma once
-
 // A picture drawn whole in its widget: scaled down to fit, in its proportions, never cut.
+
+#pragma once
 
 #include <QPixmap>
 #include <QWidget>

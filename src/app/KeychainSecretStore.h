@@ -1,7 +1,7 @@
-#pragma once
-
 // The program's secret store: the system keychain, where the key of the saved passwords
 // lives.
+
+#pragma once
 
 #include "app/SecretStore.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The program's main window, and the services through which the program's start gives it
 // the secret store, the child windows it opens and the login dialog.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

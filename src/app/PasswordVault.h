@@ -1,7 +1,7 @@
-#pragma once
-
 // Saved passwords kept encrypted under a per-user key in the secret store, never in clear
 // in the saved logins.
+
+#pragma once
 
 #include "app/SecretStore.h"
 

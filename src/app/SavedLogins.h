@@ -1,7 +1,7 @@
-#pragma once
-
 // The saved logins as the login dialog reads and updates them: groups, their hosts and
 // users, the last attempt.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

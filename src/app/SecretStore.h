@@ -1,7 +1,7 @@
-#pragma once
-
 // Where the program keeps the secrets of the current user, behind an interface that tests
 // replace.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

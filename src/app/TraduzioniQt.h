@@ -1,6 +1,6 @@
-#pragma once
-
 // Qt's own texts in Italian, as every other text of the program is.
+
+#pragma once
 
 class QCoreApplication;
 class QTranslator;

@@ -1,7 +1,7 @@
-#pragma once
-
 // The program's version block and its reader: the product information shown by the main
 // window and printed by --version.
+
+#pragma once
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#pragma once
-
 // The user interface the program installs: the core's questions and messages as Qt dialogs.
+
+#pragma once
 
 #include "JSON/userinterface.h"
 

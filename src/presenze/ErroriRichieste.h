@@ -1,7 +1,7 @@
-#pragma once
-
 // How the attendance window and the register window tell the failures of their request
 // components to the user and the log.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

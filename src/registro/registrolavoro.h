@@ -1,7 +1,7 @@
-#pragma once
-
 // The register of the work done on each month, read by the "Registro del mese" window and
 // written by the attendance windows.
+
+#pragma once
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#pragma once
-
 // The cipher of the encrypted fields of the update offer, and the system's random bytes.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

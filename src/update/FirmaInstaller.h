@@ -1,7 +1,7 @@
-#pragma once
-
 // The signature check of a downloaded installer, so that only the publisher's installers of
 // the version offered are started; also the signing used by tools/firmainstaller.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#pragma once
-
 // The FTP download of an update's installer, and the errors it ends with.
+
+#pragma once
 
 #include "JSON/errors.h"
 #include "JSON/installation.h"

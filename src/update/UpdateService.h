@@ -1,7 +1,7 @@
-#pragma once
-
 // The software update of "Controlla Aggiornamenti": the offer asked of the web service, the
 // installer downloaded, checked and started.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The attendance window driven as its user drives it (actions, buttons, the toolbar's choices),
 // so that the window tests go through what the clerk can reach.
+
+#pragma once
 
 #include "presenze/finestra/FormPresenzeU.h"
 #include "presenze/model/documentopresenze.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // A piece of a test run without root's power over file permissions, so that the tests of
 // unwritable folders hold when the suite runs as root.
+
+#pragma once
 
 #include <linux/capability.h>
 #include <sys/syscall.h>

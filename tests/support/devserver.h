@@ -1,6 +1,6 @@
-#pragma once
-
 // presenze-devserver for the tests that need the real web service.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

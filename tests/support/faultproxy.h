@@ -1,6 +1,6 @@
-#pragma once
-
 // A proxy that breaks replies on purpose, for the tests of network and server faults.
+
+#pragma once
 
 #include <QString>
 #include <atomic>

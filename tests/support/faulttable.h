@@ -1,7 +1,7 @@
-#pragma once
-
 // The faults the fault tests run every operation against, with their names and the texts the
 // user must be shown.
+
+#pragma once
 
 #include "faultproxy.h"
 #include "impostazione.h"

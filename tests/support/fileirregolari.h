@@ -1,7 +1,7 @@
-#pragma once
-
 // Entries that are not small regular files (a pipe, a device, a folder, a file past the
 // bound), for the tests that the program refuses to read them.
+
+#pragma once
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
-#pragma once
-
 // A real FTP server for the tests of the update's download.
+
+#pragma once
 
 #include <QProcess>
 #include <QString>

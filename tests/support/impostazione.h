@@ -1,6 +1,6 @@
-#pragma once
-
 // Installation settings set for one test only.
+
+#pragma once
 
 #include <QByteArray>
 #include <QString>

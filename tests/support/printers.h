@@ -1,6 +1,6 @@
-#pragma once
-
 // How googletest prints Qt values in its failure messages.
+
+#pragma once
 
 #include <QString>
 #include <ostream>

@@ -1,7 +1,7 @@
-#pragma once
-
 // A write operation that needs no server, for tests that write hours without looking causali
 // up.
+
+#pragma once
 
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/scritturaore.h"

@@ -1,6 +1,6 @@
-#pragma once
-
 // A local HTTP server for the transport and request tests, with every request it received.
+
+#pragma once
 
 #include <httplib.h>
 

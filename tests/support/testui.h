@@ -1,7 +1,7 @@
-#pragma once
-
 // The user interface of the tests: scripted answers and a record of every message and question
 // the program showed.
+
+#pragma once
 
 #include "JSON/Avanzamento.h"
 #include "JSON/userinterface.h"

@@ -1,6 +1,6 @@
-#pragma once
-
 // A login dialog with its controls found by name, for the tests of the login.
+
+#pragma once
 
 #include "app/FormLoginU.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // What the tests of the main window and the login run with: a secret store in memory, a private
 // per-user folder, and a server that answers the login.
+
+#pragma once
 
 #include "app/SecretStore.h"
 #include <httplib.h>

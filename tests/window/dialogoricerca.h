@@ -1,6 +1,6 @@
-#pragma once
-
 // Scripted answers to the record search dialog, for the window tests that add a causale.
+
+#pragma once
 
 #include "presenze/ricerca/FormDBFindRecord.h"
 

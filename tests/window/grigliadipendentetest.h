@@ -1,7 +1,7 @@
-#pragma once
-
 // The fixture of the per-employee grid's tests: a month of company 12 loaded in a window on the
 // demo server, with the rows and columns it shows.
+
+#pragma once
 
 #include "azioni.h"
 #include "presenze/finestra/FormPresenzeU.h"

@@ -1,6 +1,6 @@
-#pragma once
-
 // The fixture of the window tests that edit one loaded month of the demo server.
+
+#pragma once
 
 #include "azioni.h"
 #include "presenze/finestra/FormPresenzeU.h"

@@ -1,7 +1,8 @@
-#pragma once
-
 // The program as its main wires it, logged in to the demo server, for the tests of what the
 // main window and its attendance windows do together.
+
+#pragma once
+
 #include "app/MDIFormU.h"
 #include "azioni.h"
 #include "logindriver.h"

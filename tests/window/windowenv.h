@@ -1,7 +1,7 @@
-#pragma once
-
 // The environment of the attendance window tests, so that they never touch the user's own files
 // or a real server.
+
+#pragma once
 
 #include "devserver.h"
 #include "presenze/finestra/FormPresenzeU.h"

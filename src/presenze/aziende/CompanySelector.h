@@ -1,7 +1,7 @@
-#pragma once
-
 // The company selector of the attendance window's toolbar: the companies and their units as
 // a drop-down tree over the companies table.
+
+#pragma once
 
 #include <QAbstractItemModel>
 #include <QFrame>

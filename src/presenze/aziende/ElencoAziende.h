@@ -1,7 +1,7 @@
-#pragma once
-
 // The companies of the group and their units as one table, read from the base data for the
 // company selector and the register window.
+
+#pragma once
 
 #include "JSON/jsonapi.h"
 #include "JSON/jsonconst.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // The attendance window, where a clerk enters the month's attendance of one company, and the
 // states it passes through.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The attendance window's state file and restore points, so that no typed work is lost to a
 // crash, a discard or a failed save.
+
+#pragma once
 
 #include "presenze/model/LetturaRipristino.h"
 

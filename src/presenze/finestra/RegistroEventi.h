@@ -1,7 +1,7 @@
-#pragma once
-
 // The attendance window's side of the register of the work done: what it does with a month
 // (load, save, discard, close of work, print-out) recorded without ever stopping it.
+
+#pragma once
 
 #include "presenze/model/documentopresenze.h"
 #include "registro/registrolavoro.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // The pixel sizes shared by the grid models and the grid view, so that both grids lay out
 // alike.
+
+#pragma once
 
 #include <iterator>
 

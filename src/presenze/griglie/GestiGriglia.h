@@ -1,7 +1,7 @@
-#pragma once
-
 // The mouse, keyboard and clipboard gestures of an attendance grid, shared by the per-causale
 // and the per-employee grid.
+
+#pragma once
 
 #include <QObject>
 #include <QString>

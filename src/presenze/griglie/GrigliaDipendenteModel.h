@@ -1,7 +1,7 @@
-#pragma once
-
 // The model of the per-employee grid: one employee's causali by day, under the per-causale
 // grid.
+
+#pragma once
 
 #include "presenze/griglie/GrigliaModel.h"
 #include "presenze/model/ObjDipendenteU.h"

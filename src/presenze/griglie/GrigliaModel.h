@@ -1,7 +1,7 @@
-#pragma once
-
 // What both attendance grids share: the model the view and the delegate read (fixed parts,
 // sizes, painted cells), the month's calendar and the colours and texts of cells.
+
+#pragma once
 
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/scritturaore.h"

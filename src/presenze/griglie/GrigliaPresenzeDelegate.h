@@ -1,6 +1,6 @@
-#pragma once
-
 // The delegate that paints and edits the cells of both attendance grids.
+
+#pragma once
 
 #include <QStyledItemDelegate>
 

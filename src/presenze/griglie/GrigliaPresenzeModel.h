@@ -1,7 +1,7 @@
-#pragma once
-
 // The model of the per-causale grid: every employee of the month by day, for the causale type
 // chosen.
+
+#pragma once
 
 #include "presenze/griglie/GrigliaModel.h"
 #include "presenze/model/ObjDipendenteU.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // The view of both attendance grids: fixed rows and columns around a scrolling part, and
 // column widths that fit their texts.
+
+#pragma once
 
 #include <QTableView>
 

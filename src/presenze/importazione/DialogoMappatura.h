@@ -1,7 +1,7 @@
-#pragma once
-
 // The dialog in which the clerk confirms or corrects how a client's file of hours is read
 // before it is imported.
+
+#pragma once
 
 #include "presenze/model/importazione/importazione.h"
 

@@ -1,6 +1,6 @@
-#pragma once
-
 // The attendance window's import of a client's file of hours into the open month.
+
+#pragma once
 
 #include "presenze/model/importazione/importazione.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // What the contracts' causali are for the writing of hours, asked of the web service once per
 // causale and kept, so that the grids' gestures do not ask the server again for each cell.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

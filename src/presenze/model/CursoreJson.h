@@ -1,7 +1,7 @@
-#pragma once
-
 // A cursor over a JSON text that steps over its layout without building anything: blanks,
 // one character, a string, a word or number, a list or object to its end.
+
+#pragma once
 
 #include "presenze/model/nucleoscansione.h"
 

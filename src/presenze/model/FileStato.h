@@ -1,7 +1,7 @@
-#pragma once
-
 // A window's own state file, locked for as long as the window lives, and the recovery of the
 // state files that windows which ended without closing their month left behind.
+
+#pragma once
 
 #include <QDateTime>
 #include <QLockFile>

@@ -1,7 +1,7 @@
-#pragma once
-
 // A restore point read off the window's thread and handed back to it, so that the window
 // keeps answering while a large file is read.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

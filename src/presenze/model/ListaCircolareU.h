@@ -1,6 +1,6 @@
-#pragma once
-
 // The attendance window's undo list of copies of the month.
+
+#pragma once
 
 #include "presenze/model/statopresenze.h"
 

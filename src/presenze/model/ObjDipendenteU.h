@@ -1,7 +1,7 @@
-#pragma once
-
 // Typed accessors of one employee and his causali in the month's document, through which the
 // grids and the writing of hours read and change him, each change announced.
+
+#pragma once
 
 #include "presenze/model/presenzedoc.h"
 

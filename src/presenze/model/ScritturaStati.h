@@ -1,7 +1,7 @@
-#pragma once
-
 // Copies of the month written to files of the per-user folder (the auto-save's state file, the
 // "Salva Stato" file) off the window's thread, so that a large month does not hold up typing.
+
+#pragma once
 
 #include "presenze/model/statopresenze.h"
 

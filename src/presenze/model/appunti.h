@@ -1,6 +1,6 @@
-#pragma once
-
 // Cells copied and pasted between the grids and spreadsheets: the clipboard's text forms.
+
+#pragma once
 
 #include <QList>
 #include <QString>

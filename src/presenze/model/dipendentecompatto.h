@@ -1,7 +1,7 @@
-#pragma once
-
 // An employee in compact form, so that the passes over the whole month (grids, review, merge)
 // need not hold his JSON tree.
+
+#pragma once
 
 #include "presenze/model/presenzedoc.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The open month: which month it is, the month as received, and the owner of the document,
 // through which every change of the attendance is made and announced.
+
+#pragma once
 
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/documentoricevuto.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // The month's document kept as the bytes the server sent, so that a save changes on the wire
 // only the employees the clerk changed.
+
+#pragma once
 
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/nucleoscansione.h"

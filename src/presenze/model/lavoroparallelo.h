@@ -1,7 +1,7 @@
-#pragma once
-
 // Work on every employee of a month spread over the machine's cores in chunks of employees,
 // each result written in its own place, so that it is the same whatever the threads.
+
+#pragma once
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The kernel that finds where a JSON list or object ends in a document's bytes: one per
 // instruction set, the best the CPU runs chosen at run time, the portable one for any CPU.
+
+#pragma once
 
 #include <cstddef>
 #include <optional>

@@ -1,8 +1,8 @@
-#pragma once
-
 // The month's attendance document: member names, compared values, validation and the
 // rules by which hours are read and written. Reads never throw and never allocate: a
 // member that is missing or holds another type counts as absent.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The writing of hours into the month by the grids and the import: where hours go, the rules of
 // each grid, and the write operation that applies them.
+
+#pragma once
 
 #include "presenze/model/CatalogoCausali.h"
 #include "presenze/model/presenzedoc.h"

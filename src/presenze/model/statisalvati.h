@@ -1,7 +1,7 @@
-#pragma once
-
 // The names and the format of the files that keep a month's work on disk, for the restore
 // points and the state files of the attendance windows.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,6 +1,6 @@
-#pragma once
-
 // The undo copies of the month and what takes them.
+
+#pragma once
 
 #include "presenze/model/ObjDipendenteU.h"
 #include "presenze/model/dipendentecompatto.h"

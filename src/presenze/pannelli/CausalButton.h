@@ -1,7 +1,7 @@
-#pragma once
-
 // The hour button of the attendance window's strip: the button pressed gives the hours that a
 // fill in the grids writes.
+
+#pragma once
 
 #include <QColor>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#pragma once
-
 // The employee panel of the attendance window, under the per-causale grid.
+
+#pragma once
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The attendance window's strip of hour buttons (0,4 to 8 hours, four free ones, Max and 0),
 // from which the grids' fills take their hours.
+
+#pragma once
 
 #include <QList>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The review panel docked beside the grids: what changed and what looks wrong in the month
 // before it is sent.
+
+#pragma once
 
 #include "presenze/model/verifica/testoverifica.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The attendance window's status bar: fixed-width panels that the window and its parts (the
 // hour buttons' hints among them) write to.
+
+#pragma once
 
 #include <QLabel>
 #include <QList>

@@ -1,7 +1,7 @@
-#pragma once
-
 // The "Riepilogo per causale" window: the hours per causale of the companies chosen, a chart
 // of one company's hours per causale type, and the export as XLSX and CSV.
+
+#pragma once
 
 #include "presenze/model/lotto/RiepilogoCausali.h"
 

@@ -1,6 +1,6 @@
-#pragma once
-
 // The "Registro del mese" window, where the office sees how far each company's month has got.
+
+#pragma once
 
 #include "presenze/model/lotto/LottoAziende.h"
 #include "JSON/jsonconst.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // The rows of the "Registro del mese" window, their model and the filter the window shows
 // them through.
+
+#pragma once
 
 #include "presenze/model/lotto/LottoAziende.h"
 #include "registro/registrolavoro.h"

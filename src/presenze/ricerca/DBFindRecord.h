@@ -1,7 +1,7 @@
-#pragma once
-
 // The record search of the attendance window: a record of a table chosen by its description,
 // as when a causale is added to an employee.
+
+#pragma once
 
 #include "JSON/errors.h"
 

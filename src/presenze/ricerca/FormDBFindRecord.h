@@ -1,6 +1,6 @@
-#pragma once
-
 // The record search dialog, in which the clerk finds a record by typing its first letters.
+
+#pragma once
 
 #include <QDialog>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#pragma once
-
 // Small attendance documents built in code for the model tests.
+
+#pragma once
 
 #include "presenze/model/presenzedoc.h"
 

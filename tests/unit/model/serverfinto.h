@@ -1,7 +1,7 @@
-#pragma once
-
 // A web service stand-in for the causali catalogue, so that the tests of the writing of hours
 // choose the answers and see the lookups.
+
+#pragma once
 
 #include "presenze/model/CatalogoCausali.h"
 

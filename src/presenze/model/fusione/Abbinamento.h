@@ -1,6 +1,6 @@
-#pragma once
-
 // The pairing of the employees of two copies of a month, for the merge with the server's copy.
+
+#pragma once
 
 #include "presenze/model/dipendentecompatto.h"
 

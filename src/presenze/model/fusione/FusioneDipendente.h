@@ -1,6 +1,6 @@
-#pragma once
-
 // The merge of one employee from three copies, for the save that meets a colleague's work.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,8 +1,8 @@
-#pragma once
-
 // The save of a month open in a window, as one operation of the core: the server's month read
 // again and merged with this clerk's work, reviewed when asked, sent on condition that the
 // server still holds what was merged with. Its questions go through TUserInterface.
+
+#pragma once
 
 #include "presenze/model/verifica/testoverifica.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The merge of a whole month with the server's copy before a save, and its conflicts as the
 // clerk is asked about them.
+
+#pragma once
 
 #include "presenze/model/documentopresenze.h"
 #include "presenze/model/fusione/Abbinamento.h"

@@ -1,7 +1,7 @@
-#pragma once
-
 // The plain-text attendance log a time clock writes, read into punches: one line a punch,
 // tab-separated: user id, "yyyy-mm-dd hh:mm:ss", then the clock's state fields.
+
+#pragma once
 
 #include "presenze/model/importazione/Timbrature.h"
 

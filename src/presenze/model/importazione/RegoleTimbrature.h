@@ -1,7 +1,7 @@
-#pragma once
-
 // The rules by which a time clock's punches become hours, kept per company with the columns
 // of the import: double punches, shifts, rounding, automatic break, causali, direction codes.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // A time clock's punches turned into hours by the rules of the company: per employee and day
 // the punches as read, the pairs made, the minutes and hours, and every anomaly with its reason.
+
+#pragma once
 
 #include "presenze/model/importazione/RegoleTimbrature.h"
 #include "presenze/model/importazione/importazione.h"

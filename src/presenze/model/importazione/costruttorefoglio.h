@@ -1,7 +1,7 @@
-#pragma once
-
 // The cells of one sheet as a reader of XLSX or ODS finds them, laid out in rows with their
 // merges and hidden rows, within the bound of cells of the whole file.
+
+#pragma once
 
 #include "presenze/model/importazione/foglio.h"
 

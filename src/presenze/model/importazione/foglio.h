@@ -1,7 +1,7 @@
-#pragma once
-
 // A client's file of hours (CSV, XLSX, ODS) read as rows of cells, for the import of a
 // month's hours: the visible sheets of a workbook, each cell typed as the sheet shows it.
+
+#pragma once
 
 #include <QByteArray>
 #include <QDate>

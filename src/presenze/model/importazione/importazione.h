@@ -1,7 +1,7 @@
-#pragma once
-
 // The hours of a client's file (foglio.h) brought into the open month: which columns say
 // what, the cells that would change and those refused, then the writing as one gesture.
+
+#pragma once
 
 #include "presenze/model/importazione/RegoleTimbrature.h"
 #include "presenze/model/importazione/foglio.h"

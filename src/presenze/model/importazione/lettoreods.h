@@ -1,7 +1,7 @@
-#pragma once
-
 // The visible sheets of an ODS workbook read from its content.xml (OpenDocument 1.3): cells by
 // their value types, repeated and covered cells, merges, hidden sheets and rows.
+
+#pragma once
 
 #include "presenze/model/importazione/foglio.h"
 

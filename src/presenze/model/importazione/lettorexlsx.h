@@ -1,7 +1,7 @@
-#pragma once
-
 // The visible sheets of an XLSX workbook read from its zip entries (SpreadsheetML, ECMA-376):
 // cells typed by their number formats, the 1904 date system, merges and hidden rows.
+
+#pragma once
 
 #include "presenze/model/importazione/foglio.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // A command of the "Registro del mese" run on many companies in turn: the close of work, the
 // print-out into one folder, the review of the month as the server holds it.
+
+#pragma once
 
 #include "JSON/jsonconst.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The "Riepilogo per causale": the month's hours of each causale of each company, from the
 // months a batch read, and its CSV and XLSX files for the accountant.
+
+#pragma once
 
 #include "presenze/model/lotto/LottoAziende.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The review of a month as lines: what the panel lists, what the review before a save shows
 // and what is copied for an e-mail (plain text, CSV).
+
+#pragma once
 
 #include "presenze/model/verifica/verificapresenze.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // The review of a month before it is sent: what changed on each employee since the month
 // was loaded, and what looks wrong in it.
+
+#pragma once
 
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
