@@ -1,5 +1,6 @@
 // The import of a month of punches for the synthetic company of 5,000 employees: a CSV of
-// 4 punches a working day read, mapped, computed and previewed, then the days written.
+// 4 punches a working day read, mapped, computed and previewed, then the days written; the
+// same punches as the clock's plain-text log (six fields a line: over the cell bound).
 #include "devserverprocess.h"
 #include "presenze/model/dipendentecompatto.h"
 #include "presenze/model/documentopresenze.h"
@@ -36,11 +37,11 @@ std::unique_ptr<TDocumentoPresenze> documento(int n) {
 
 // Every employee with a code and a causale of ordinary hours, on the first 22 days of his
 // contract: 08:00, 12:00, 13:00 and 17:00 a few minutes off, with the direction, as the
-// clock lists them. The punches' count in `righe`.
-QByteArray csv(const TDocumentoPresenze& d, qint64& righe) {
+// clock lists them: a CSV, or (`registro`) the clock's log. The punches' count in `righe`.
+QByteArray csv(const TDocumentoPresenze& d, qint64& righe, bool registro = false) {
     std::mt19937 caso(1);
     std::uniform_int_distribution<int> scarto(-7, 7);
-    QByteArray out = "Matricola;Data;Ora;Verso\n";
+    QByteArray out = registro ? QByteArray() : QByteArray("Matricola;Data;Ora;Verso\n");
     righe = 0;
     for (int i = 0; i < d.numeroDipendenti(); ++i) {
         const TDipendenteCompatto* c = d.compatto(i);
@@ -53,14 +54,24 @@ QByteArray csv(const TDocumentoPresenze& d, qint64& righe) {
             if ((c->conContratto & (std::uint32_t(1) << g)) == 0)
                 continue;
             ++giorni;
-            const QByteArray testoData = data.toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
+            const QByteArray testoData = data.toString(registro ? QStringLiteral("yyyy-MM-dd")
+                                                                : QStringLiteral("dd/MM/yyyy"))
+                                             .toLatin1();
             for (const int minuto : {8 * 60, 12 * 60, 13 * 60, 17 * 60}) {
                 const int m = minuto + scarto(caso);
+                const bool uscita = minuto == 12 * 60 || minuto == 17 * 60;
+                ++righe;
+                if (registro) {
+                    out += codice + '\t' + testoData + ' ' +
+                           QByteArray::number(m / 60).rightJustified(2, '0') + ':' +
+                           QByteArray::number(m % 60).rightJustified(2, '0') + ":00\t1\t" +
+                           (uscita ? "1" : "0") + "\t1\t0\n";
+                    continue;
+                }
                 out += codice + ';' + testoData + ';' +
                        QByteArray::number(m / 60).rightJustified(2, '0') + ':' +
                        QByteArray::number(m % 60).rightJustified(2, '0') + ';' +
-                       (minuto == 12 * 60 || minuto == 17 * 60 ? "U\n" : "E\n");
-                ++righe;
+                       (uscita ? "U\n" : "E\n");
             }
         }
     }
@@ -103,11 +114,11 @@ TImport leggi(const QByteArray& dati) {
 }
 
 // The bytes of the file to the preview: read, mapped, punches computed, cells found.
-void BM_Anteprima(benchmark::State& state, int n) {
+void anteprima(benchmark::State& state, int n, bool registro) {
     const std::unique_ptr<TDocumentoPresenze> d = documento(n);
     TScritturaOre scrittura(*d, catalogo(), [](int) { return std::nullopt; });
     qint64 righe = 0;
-    const QByteArray dati = csv(*d, righe);
+    const QByteArray dati = csv(*d, righe, registro);
     for (auto _ : state) {
         const TImport letto = leggi(dati);
         const TAnteprimaImport a = anteprimaImport(letto.foglio, letto.mappatura, *d, scrittura);
@@ -118,6 +129,15 @@ void BM_Anteprima(benchmark::State& state, int n) {
         state.counters["rifiuti"] = double(a.rifiuti.size());
         state.ResumeTiming();
     }
+}
+
+void BM_Anteprima(benchmark::State& state, int n) {
+    anteprima(state, n, false);
+}
+
+// The same from the clock's log.
+void BM_AnteprimaRegistro(benchmark::State& state, int n) {
+    anteprima(state, n, true);
 }
 
 // The preview's cells written as one gesture, on a month loaded afresh each round.
@@ -154,6 +174,7 @@ int main(int argc, char** argv) {
     if (!documentoSintetico(n, aziende()[n]))
         return 1;
     registra("TimbratureAnteprima", BM_Anteprima, n)->Unit(benchmark::kMillisecond);
+    registra("TimbratureAnteprimaRegistro", BM_AnteprimaRegistro, n)->Unit(benchmark::kMillisecond);
     registra("TimbratureImporta", BM_Importa, n)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

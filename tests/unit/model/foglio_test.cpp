@@ -1,6 +1,7 @@
 // A client's file read: CSV separators, encodings and quotes, XLSX and ODS cells and dates,
 // bounds, damaged and refused files.
 
+#include "presenze/model/importazione/RegistroTimbrature.h"
 #include "presenze/model/importazione/foglio.h"
 #include "presenze/model/importazione/lettoreods.h"
 
@@ -199,6 +200,41 @@ TEST(FoglioCsv, MoreCellsThanTheBoundAreRefused) {
     EXPECT_FALSE(foglio::leggi(percorso, kLimite, errore));
     EXPECT_TRUE(errore.contains(QDir::toNativeSeparators(percorso))) << errore.toStdString();
     EXPECT_TRUE(errore.contains(QStringLiteral("2.000.000 celle"))) << errore.toStdString();
+}
+
+// A clock's log is bounded by its lines, not by kMaxCelle: its fields past the log's six are
+// dropped, a log of more lines than the clock's bound is refused.
+TEST(FoglioCsv, AClocksLogIsBoundedByItsLines) {
+    const QByteArray riga("101\t2024-03-04 08:00:00\t1\t0\t1\t0\n");
+    const qint64 righe = foglio::kMaxCelle / foglio::kCampiRegistro + 1;
+    QString errore;
+    const std::optional<TFoglio> letto = foglio::leggiDati(
+        "7\t2024-03-04 08:00:00\t1\t0\t1\t0\tin piu\n" + riga.repeated(qsizetype(righe - 1)),
+        QStringLiteral("att.dat"), errore);
+    ASSERT_TRUE(letto) << errore.toStdString();
+    ASSERT_EQ(qint64(letto->righe.size()), righe);
+    EXPECT_EQ(letto->righe.front().size(), std::size_t(foglio::kCampiRegistro));
+    EXPECT_EQ(letto->righe.back().size(), std::size_t(foglio::kCampiRegistro));
+    EXPECT_EQ(letto->righe.back()[1].testo, QStringLiteral("2024-03-04 08:00:00"));
+
+    // The same cells as a CSV with a header are still over kMaxCelle.
+    EXPECT_FALSE(foglio::leggiDati(
+        "Matricola;Data;Ora;Verso;A;B\n" +
+            QByteArray("101;04/03/2024;08:00;E;1;0\n").repeated(qsizetype(righe - 1)),
+        QStringLiteral("t.csv"), errore));
+    EXPECT_TRUE(errore.contains(QStringLiteral("2.000.000 celle"))) << errore.toStdString();
+
+    errore.clear();
+    EXPECT_FALSE(
+        foglio::leggiDati(riga + QByteArray(qsizetype(TRegistroTimbrature::kMaxTimbrature), '\n'),
+                          QStringLiteral("att.dat"), errore));
+    EXPECT_TRUE(errore.contains(QStringLiteral("att.dat"))) << errore.toStdString();
+    EXPECT_TRUE(errore.contains(QStringLiteral("più di 2.000.000 righe"))) << errore.toStdString();
+    // At the bound it is read.
+    EXPECT_TRUE(foglio::leggiDati(
+        riga + QByteArray(qsizetype(TRegistroTimbrature::kMaxTimbrature - 1), '\n'),
+        QStringLiteral("att.dat"), errore))
+        << errore.toStdString();
 }
 
 TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {

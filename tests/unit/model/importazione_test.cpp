@@ -449,6 +449,28 @@ const char* const kTimbrature = "Matricola;Data;Ora;Verso\n"
                                 "101;11/03/2024;08:00;X\n" // 24
                                 ";11/03/2024;08:00;E\n";   // 25
 
+// A clock's log of more than kMaxCelle cells: read and previewed, its punches as any others.
+TEST_F(Importazione, AClocksLogOverTheCellBoundIsPreviewed) {
+    QByteArray log = "101\t2024-03-06 08:00:00\t1\t0\t1\t0\n"
+                     "101\t2024-03-06 16:00:00\t1\t0\t1\t0\n";
+    const qint64 righe = foglio::kMaxCelle / 6 + 1;
+    for (qint64 i = 2; i < righe; ++i)
+        log += "X" + QByteArray::number(i / 2) + "\t2024-03-05 0" + QByteArray::number(8 + i % 2) +
+               ":00:00\t1\t0\t1\t0\n";
+    QString errore;
+    const std::optional<TFoglio> f = foglio::leggiDati(log, QStringLiteral("att.dat"), errore);
+    ASSERT_TRUE(f) << errore.toStdString();
+    const std::optional<TMappaturaImport> m = riconosciMappatura(*f, kMarzo);
+    ASSERT_TRUE(m && m->disposizione == D::Timbrature);
+    const TAnteprimaImport a = anteprimaImport(*f, *m, documento, scrittura);
+    ASSERT_TRUE(a.timbrature);
+    EXPECT_EQ(a.timbrature->giorni().size(), std::size_t(righe / 2));
+    EXPECT_TRUE(a.rifiuti.empty());
+    ASSERT_EQ(a.modifiche.size(), 1u);
+    EXPECT_EQ(a.modifiche[0].giorno, 6);
+    EXPECT_EQ(a.modifiche[0].dopo, 8);
+}
+
 TEST_F(Importazione, PunchesPreviewEveryDayAndAnomalyAndWriteTheRestOnce) {
     const TFoglio f = foglio::leggiCsv(QByteArray(kTimbrature));
     const std::optional<TMappaturaImport> m = riconosciMappatura(f, kMarzo);

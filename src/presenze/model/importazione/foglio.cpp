@@ -3,6 +3,7 @@
 
 #include "presenze/model/importazione/foglio.h"
 
+#include "presenze/model/importazione/RegistroTimbrature.h"
 #include "presenze/model/importazione/costruttorefoglio.h"
 #include "presenze/model/importazione/lettoreods.h"
 #include "presenze/model/importazione/lettorexlsx.h"
@@ -462,6 +463,10 @@ QString daWindows1252(const QByteArray& dati) {
 }
 
 TFoglio leggiCsv(const QByteArray& dati) {
+    return leggiTesto(dati, std::numeric_limits<qsizetype>::max(), kMaxCelle);
+}
+
+TFoglio leggiTesto(const QByteArray& dati, qsizetype colonne, qint64 maxCelle) {
     const QString testo = decodifica(dati);
     const char16_t sep = separatore(testo).unicode();
     TFoglio foglio;
@@ -472,7 +477,13 @@ TFoglio leggiCsv(const QByteArray& dati) {
     // Empty cells after the last one written: added only when another follows.
     qsizetype vuote = 0;
     qint64 celle = 0;
+    // The cell's column in its row.
+    qsizetype colonna = 0;
     const auto chiudiCella = [&] {
+        if (colonna++ >= colonne) {
+            cella.clear();
+            return;
+        }
         if (cella.isEmpty()) {
             ++vuote;
             return;
@@ -486,6 +497,7 @@ TFoglio leggiCsv(const QByteArray& dati) {
     const auto chiudiRiga = [&] {
         chiudiCella();
         vuote = 0;
+        colonna = 0;
         foglio.righe.push_back(std::move(riga));
         riga.clear();
     };
@@ -493,7 +505,7 @@ TFoglio leggiCsv(const QByteArray& dati) {
     const qsizetype n = testo.size();
     qsizetype i = 0;
     qsizetype inizioRecord = 0;
-    while (i < n && celle <= kMaxCelle && qint64(foglio.righe.size()) <= kMaxCelle) {
+    while (i < n && celle <= maxCelle && qint64(foglio.righe.size()) <= maxCelle) {
         if (testo[i] == u'"') {
             // Quoted: up to the quote that is not doubled; the rest of the file when none.
             ++i;
@@ -564,11 +576,22 @@ std::optional<TCartella> leggiCartellaDati(const QByteArray& dati, const QString
         errore = nonLeggibile(percorso);
         return std::nullopt;
     }
-    TFoglio foglio = leggiCsv(dati);
+    // A clock's log is bounded by its lines, its fields past the log's dropped.
+    const bool registro = TRegistroTimbrature::eRegistro(dati);
+    if (registro &&
+        dati.count('\n') + (dati.endsWith('\n') ? 0 : 1) > TRegistroTimbrature::kMaxTimbrature) {
+        errore = QStringLiteral("Il file %1 ha più di %2 righe: dividerlo e riprovare.")
+                     .arg(nomeFile(percorso),
+                          QLocale(QLocale::Italian).toString(TRegistroTimbrature::kMaxTimbrature));
+        return std::nullopt;
+    }
+    const qint64 maxCelle =
+        registro ? TRegistroTimbrature::kMaxTimbrature * kCampiRegistro : kMaxCelle;
+    TFoglio foglio = registro ? leggiTesto(dati, kCampiRegistro, maxCelle) : leggiCsv(dati);
     qint64 celle = 0;
     for (const TRigaFoglio& riga : foglio.righe)
         celle += qint64(riga.size());
-    if (celle > kMaxCelle || qint64(foglio.righe.size()) > kMaxCelle) {
+    if (celle > maxCelle || qint64(foglio.righe.size()) > maxCelle) {
         errore = troppeCelle(percorso);
         return std::nullopt;
     }

@@ -70,10 +70,16 @@ inline constexpr qint64 kMaxCelle = 2'000'000;
 // refused as damaged.
 inline constexpr qint64 kMaxDecompresso = qint64(200) << 20;
 
+// The fields of a time clock's log line (TRegistroTimbrature) kept as cells: user id, date
+// and time, four state fields. Such a log is bounded by its lines
+// (TRegistroTimbrature::kMaxTimbrature) instead of kMaxCelle; the fields past these dropped.
+inline constexpr int kCampiRegistro = 6;
+
 // Reads the file `percorso`: a regular file of at most `limite` bytes, read as CSV (".csv",
 // ".txt"), XLSX or ODS by its extension and its content. None with `errore` set to an
 // Italian message naming the file: not a regular file, too large, damaged, not a
-// spreadsheet, no visible sheet, more than kMaxCelle cells in its visible sheets.
+// spreadsheet, no visible sheet, more than kMaxCelle cells in its visible sheets (a clock's
+// log: more than TRegistroTimbrature::kMaxTimbrature lines).
 std::optional<TCartella> leggiCartella(const QString& percorso, qint64 limite, QString& errore);
 
 // The same for the bytes `dati` of the file `percorso` (read already, within the bound).
@@ -90,6 +96,8 @@ std::optional<TFoglio> leggiDati(const QByteArray& dati, const QString& percorso
 // Also UTF-16 with a byte-order mark (Excel's "Unicode text"). Reading stops once the rows
 // or the cells are more than kMaxCelle: the caller refuses such a text.
 TFoglio leggiCsv(const QByteArray& dati);
+// The same keeping the first `colonne` cells of each row, stopping past `maxCelle`.
+TFoglio leggiTesto(const QByteArray& dati, qsizetype colonne, qint64 maxCelle);
 
 // A cell as the sheet shows it: a number without a needless decimal part, a date as
 // dd/mm/yyyy, a time as 7:30.
