@@ -561,6 +561,66 @@ TEST_F(Importazione, PunchesAboveTheWorkableHoursGoToTheOverflowCausale) {
     EXPECT_TRUE(ancora.modifiche.empty());
 }
 
+// Punches with the date and time in one cell, as LibreOffice Calc writes them in ODS and
+// XLSX (tests/data/fogli/rifai-con-libreoffice): the same punches and hours as the CSV.
+TEST_F(Importazione, DateAndTimeCellsOfCalcPreviewAsTheCsv) {
+    const auto riassunto = [this](const TFoglio& f, QStringList& rifiuti) {
+        const std::optional<TMappaturaImport> m = riconosciMappatura(f, kMarzo);
+        EXPECT_TRUE(m && m->disposizione == D::Timbrature && m->colonnaData == 1 &&
+                    m->colonnaOra < 0);
+        QStringList out;
+        if (!m)
+            return out;
+        const TAnteprimaImport a = anteprimaImport(f, *m, documento, scrittura);
+        for (const TGiornoTimbrature& g : a.timbrature->giorni()) {
+            QStringList t;
+            for (const TTimbratura& x : g.timbrature)
+                t << QStringLiteral("%1:%2 %3 %4")
+                         .arg(x.rigaFile)
+                         .arg(int(x.verso))
+                         .arg(x.data.toString(Qt::ISODate), orarioTimbratura(x.minuto));
+            out << QStringLiteral("%1 %2 %3 [%4]")
+                       .arg(g.dipendente, g.data.toString(Qt::ISODate), oreTimbrature(g.minuti),
+                            t.join(QStringLiteral(", ")));
+        }
+        for (const TModificaImport& x : a.modifiche)
+            out << QStringLiteral("cella %1 %2 %3").arg(x.giorno).arg(x.causale).arg(x.dopo);
+        for (const TRifiutoImport& r : a.rifiuti)
+            rifiuti << QStringLiteral("%1:%2 %3 %4")
+                           .arg(r.rigaFile)
+                           .arg(r.colonnaFile)
+                           .arg(r.testo, r.motivo);
+        return out;
+    };
+    QStringList rifiutiCsv;
+    const QStringList atteso = riassunto(foglio::leggiCsv("Matricola;Data e ora;Verso\n"
+                                                          "101;05/03/2024 08:00;E\n"
+                                                          "101;05/03/2024 12:00:45;U\n"
+                                                          "101;05/03/2024 13:00;E\n"
+                                                          "101;05/03/2024 17:30;U\n"
+                                                          "101;06/03/2024 22:00;E\n"
+                                                          "101;07/03/2024 06:00;U\n"),
+                                         rifiutiCsv);
+    ASSERT_EQ(atteso.size(), 4) << atteso.join('\n').toStdString();
+    EXPECT_TRUE(atteso.contains(QStringLiteral("cella 5 1 8.5")))
+        << atteso.join('\n').toStdString();
+    EXPECT_TRUE(rifiutiCsv.isEmpty());
+    for (const char* file : {"calc-timbrature.ods", "calc-timbrature.xlsx"}) {
+        SCOPED_TRACE(file);
+        QString errore;
+        const std::optional<TFoglio> f = foglio::leggi(
+            QStringLiteral(PRESENZE_FOGLI_DIR "/") + QString::fromUtf8(file), 1 << 20, errore);
+        ASSERT_TRUE(f) << errore.toStdString();
+        QStringList rifiuti;
+        EXPECT_EQ(riassunto(*f, rifiuti), atteso);
+        // A date without its time, one cell still: refused, the way out told.
+        EXPECT_EQ(rifiuti, QStringList({"8:2 08/03/2024 La cella ha la data senza l'orario: "
+                                        "formattare la colonna come data e ora (gg/mm/aaaa hh:mm) "
+                                        "o usare una colonna per la data e una per l'ora."}))
+            << rifiuti.join('\n').toStdString();
+    }
+}
+
 // The date and time of a punch in one column or two, as text or as the sheet's cells.
 TEST_F(Importazione, PunchTimesAreReadOrRefused) {
     TCellaFoglio ora;
@@ -578,8 +638,15 @@ TEST_F(Importazione, PunchTimesAreReadOrRefused) {
         {"a date alone", riga({"101", "11/03/2024"}), false, "Data e ora non valide."},
         {"hour 24", riga({"101", "11/03/2024 24:00"}), false, "Data e ora non valide."},
         {"a sheet's date in one column", riga({"101", "@2024-03-11"}), false,
-         "La cella è letta come data senza orario: usare una colonna per la data e una per "
-         "l'ora."},
+         "La cella ha la data senza l'orario: formattare la colonna come data e ora "
+         "(gg/mm/aaaa hh:mm) o usare una colonna per la data e una per l'ora."},
+        {"a sheet's date and time in one column",
+         [] {
+             TRigaFoglio r = riga({"101", "@2024-03-11"});
+             r[1].ora = QTime(8, 7, 59);
+             return r;
+         }(),
+         false, "08:07"},
         {"a sheet's date and a time text", riga({"101", "@2024-03-11", "8:05"}), true, "08:05"},
         {"a sheet's date and time cell",
          [&] {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct TCellaFoglio {
     QString testo;
     // Numero: the cell's value.
     double numero = 0;
-    // Data: the cell's date (a spreadsheet cell formatted as a date).
+    // Data: the cell's date (a spreadsheet cell formatted as a date), and its time of day
+    // when the cell holds both (formatted as a date and time); invalid: the date only.
     QDate data;
+    QTime ora;
     // The first cell of a merge of several cells, holding a value.
     bool unita = false;
 };

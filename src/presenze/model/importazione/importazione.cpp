@@ -817,16 +817,20 @@ std::vector<TTimbratura> leggiTimbrature(const TFoglio& foglio, const TMappatura
         TTimbratura t{chiave, {}, 0, TVerso::Nessuno, r + 1};
         const TCellaFoglio& cdata = cella(riga, m.colonnaData);
         if (m.colonnaOra < 0) {
+            const bool data = cdata.tipo == TCellaFoglio::TTipo::Data;
             const std::optional<std::pair<QDate, int>> d =
-                cdata.tipo == TCellaFoglio::TTipo::Testo ? dataOraTesto(cdata.testo) : std::nullopt;
+                cdata.tipo == TCellaFoglio::TTipo::Testo ? dataOraTesto(cdata.testo)
+                : data && cdata.ora.isValid()
+                    ? std::optional(
+                          std::pair(cdata.data, cdata.ora.msecsSinceStartOfDay() / 60'000))
+                    : std::nullopt;
             if (!d) {
-                rifiuta(
-                    r, m.colonnaData, cdata,
-                    cdata.tipo == TCellaFoglio::TTipo::Data
-                        ? QStringLiteral(
-                              "La cella è letta come data senza orario: usare una colonna per la "
-                              "data e una per l'ora.")
-                        : QStringLiteral("Data e ora non valide."));
+                rifiuta(r, m.colonnaData, cdata,
+                        data ? QStringLiteral(
+                                   "La cella ha la data senza l'orario: formattare la colonna come "
+                                   "data e ora (gg/mm/aaaa hh:mm) o usare una colonna per la data "
+                                   "e una per l'ora.")
+                             : QStringLiteral("Data e ora non valide."));
                 continue;
             }
             std::tie(t.data, t.minuto) = *d;

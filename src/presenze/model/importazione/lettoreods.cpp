@@ -293,6 +293,9 @@ TCellaFoglio TLettoreOds::cella(QXmlStreamReader& x, const QXmlStreamAttributes&
         TCellaFoglio c;
         c.tipo = TTipo::Data;
         c.data = d;
+        // "2024-03-06T08:00:00[.5]": the time of day, to the second.
+        if (data.size() > 10 && data[10] == u'T')
+            c.ora = QTime::fromString(data.mid(11, 8).toString(), Qt::ISODate);
         return c;
     }
     if (tipo == u"time") {

@@ -112,7 +112,9 @@ std::optional<std::pair<int, int>> riferimento(QStringView s) {
 } // namespace
 
 TLettoreXlsx::TFormato TLettoreXlsx::formatoIncorporato(int id) {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+    if (id == 22)
+        return {TGenere::DataOra};
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
         return {TGenere::Data};
     if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
         return {TGenere::Ora};
@@ -197,7 +199,7 @@ TLettoreXlsx::TFormato TLettoreXlsx::formatoDelCodice(QStringView codice) {
         }
     }
     if (data)
-        return {TGenere::Data};
+        return {ora ? TGenere::DataOra : TGenere::Data};
     if (ora)
         return {TGenere::Ora};
     if (mese)
@@ -351,12 +353,15 @@ TCellaFoglio TLettoreXlsx::cella(QStringView tipo, int stile, const QString& val
         return testoCella(vero(QStringView(valore).trimmed()) ? QStringLiteral("VERO")
                                                               : QStringLiteral("FALSO"));
     if (tipo == u"d") {
-        const QDate d = QDate::fromString(valore.trimmed().left(10), Qt::ISODate);
+        const QString v = valore.trimmed();
+        const QDate d = QDate::fromString(v.left(10), Qt::ISODate);
         if (!d.isValid())
             return testoCella(valore);
         TCellaFoglio c;
         c.tipo = TTipo::Data;
         c.data = d;
+        if (v.size() > 10 && v[10] == u'T')
+            c.ora = QTime::fromString(v.mid(11, 8), Qt::ISODate);
         return c;
     }
     if (valore.trimmed().isEmpty())
@@ -371,11 +376,21 @@ TCellaFoglio TLettoreXlsx::cella(QStringView tipo, int stile, const QString& val
                            : TFormato{};
     switch (f.genere) {
     case TGenere::Data:
-        // Up to 31/12/9999.
+    case TGenere::DataOra:
+        // Up to 31/12/9999; the time to the second.
         if (x >= 0 && x < 2'958'466) {
+            qint64 giorni = qint64(std::floor(x));
             TCellaFoglio c;
             c.tipo = TTipo::Data;
-            c.data = FOrigine.addDays(qint64(std::floor(x)));
+            if (f.genere == TGenere::DataOra) {
+                qint64 secondi = std::llround((x - double(giorni)) * 86400);
+                if (secondi >= 86400) {
+                    ++giorni;
+                    secondi = 0;
+                }
+                c.ora = QTime(0, 0).addSecs(int(secondi));
+            }
+            c.data = FOrigine.addDays(giorni);
             return c;
         }
         break;

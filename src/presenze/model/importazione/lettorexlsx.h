@@ -22,7 +22,8 @@ public:
 
     // What a number format shows.
     struct TFormato {
-        enum class TGenere { Numero, Data, Ora, Percentuale, Valuta, Codice };
+        // DataOra: a date with its time of day ("dd/mm/yyyy hh:mm").
+        enum class TGenere { Numero, Data, DataOra, Ora, Percentuale, Valuta, Codice };
         TGenere genere = TGenere::Numero;
         // Codice: the digits a number is padded to ("000": 3).
         int cifre = 0;
