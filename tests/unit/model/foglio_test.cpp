@@ -4,6 +4,7 @@
 #include "presenze/model/importazione/RegistroTimbrature.h"
 #include "presenze/model/importazione/foglio.h"
 #include "presenze/model/importazione/lettoreods.h"
+#include "presenze/model/importazione/lettorexlsx.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,6 +236,33 @@ TEST(FoglioCsv, AClocksLogIsBoundedByItsLines) {
         riga + QByteArray(qsizetype(TRegistroTimbrature::kMaxTimbrature - 1), '\n'),
         QStringLiteral("att.dat"), errore))
         << errore.toStdString();
+}
+
+// A number format is a date with its time when it shows a day or year and an hour or second.
+TEST(FoglioXlsx, DateAndTimeFormatsAreToldFromDatesAndTimes) {
+    using G = TLettoreXlsx::TFormato::TGenere;
+    const struct {
+        const char* codice;
+        G genere;
+    } casi[] = {
+        {"dd/mm/yyyy\\ hh:mm", G::DataOra},
+        {"yyyy-mm-dd hh:mm:ss", G::DataOra},
+        {"d/m/yy h:mm;@", G::DataOra},
+        {"dd/mm/yyyy", G::Data},
+        {"mmm yyyy", G::Data},
+        {"mmmm", G::Data},
+        {"hh:mm", G::Ora},
+        {"[h]:mm", G::Ora},
+        {"mm:ss", G::Ora},
+        {"\"giorni\" 0", G::Numero},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        EXPECT_EQ(TLettoreXlsx::formatoDelCodice(QString::fromUtf8(c.codice)).genere, c.genere);
+    }
+    EXPECT_EQ(TLettoreXlsx::formatoIncorporato(22).genere, G::DataOra);
+    EXPECT_EQ(TLettoreXlsx::formatoIncorporato(14).genere, G::Data);
+    EXPECT_EQ(TLettoreXlsx::formatoIncorporato(20).genere, G::Ora);
 }
 
 TEST(FoglioXlsx, ReadsStringsNumbersDatesAndCachedResults) {
