@@ -35,12 +35,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TWidgetsUserInterface ui;
-    TJSONServerConnection conn;
-    conn.Host = QStringLiteral("http://127.0.0.1");
-    conn.Port = server.port();
-    conn.Group = QStringLiteral("studio");
-    conn.User = QStringLiteral("demo");
-    conn.Password = QStringLiteral("demo");
+    TJSONServerConnection conn = server.connessione();
     TFormPresenze w(conn, {});
     w.resize(1280, 760);
     w.show();

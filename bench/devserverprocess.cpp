@@ -64,6 +64,16 @@ TDevServerProcess::TDevServerProcess(const QStringList& extraArgs) {
     FError = QStringLiteral("presenze-devserver did not start: ") + QString::fromUtf8(out);
 }
 
+TJSONServerConnection TDevServerProcess::connessione() const {
+    TJSONServerConnection c;
+    c.Host = QStringLiteral("http://127.0.0.1");
+    c.Port = FPort;
+    c.Group = QStringLiteral("studio");
+    c.User = QStringLiteral("demo");
+    c.Password = QStringLiteral("demo");
+    return c;
+}
+
 int TDevServerProcess::richieste(const QString& fragment) const {
     QFile f(FData.filePath(QStringLiteral("server.log")));
     if (!f.open(QIODevice::ReadOnly))

@@ -24,6 +24,8 @@ public:
 
     // 0 when the server did not start; error() says why.
     int port() const { return FPort; }
+    // The demo login to it: http://127.0.0.1, its port, group "studio", user and password "demo".
+    TJSONServerConnection connessione() const;
     QString error() const { return FError; }
     // Lines of the server's request log holding `fragment`.
     int richieste(const QString& fragment) const;

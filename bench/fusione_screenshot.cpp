@@ -69,11 +69,7 @@ int main(int argc, char** argv) {
     qputenv("LOCALAPPDATA", cartella.path().toLocal8Bit());
     TWidgetsUserInterface ui;
     TJSONServerConnection conn;
-    conn.Host = QStringLiteral("127.0.0.1");
-    conn.Port = server.port();
-    conn.Group = QStringLiteral("studio");
-    conn.User = QStringLiteral("demo");
-    conn.Password = QStringLiteral("demo");
+    conn = server.connessione();
 
     TFormPresenze collega(conn, {});
     TFormPresenze mio(conn, {});

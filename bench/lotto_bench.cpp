@@ -31,11 +31,7 @@ struct TUfficio {
         server = std::make_unique<TDevServerProcess>(
             QStringList{"--latency", "20", "--synthetic-office", QString::number(aziende),
                         "--office-employees", QString::number(dipendenti)});
-        conn.Host = QStringLiteral("127.0.0.1");
-        conn.Port = server->port();
-        conn.Group = QStringLiteral("studio");
-        conn.User = QStringLiteral("demo");
-        conn.Password = QStringLiteral("demo");
+        conn = server->connessione();
         for (int a = 0; a < aziende; ++a)
             voci.push_back({2001 + a, 0, QStringLiteral("Cliente Sintetico %1").arg(2001 + a), {}});
     }

@@ -48,11 +48,9 @@ struct TUfficio {
             qputenv("PRESENZE_CAFILE", home.filePath(QStringLiteral("cert.pem")).toLocal8Bit());
         }
         server = std::make_unique<TDevServerProcess>(extra);
-        conn.Host = QStringLiteral("%1://127.0.0.1").arg(https ? "https" : "http");
-        conn.Port = server->port();
-        conn.Group = QStringLiteral("studio");
-        conn.User = QStringLiteral("demo");
-        conn.Password = QStringLiteral("demo");
+        conn = server->connessione();
+        if (https)
+            conn.Host = QStringLiteral("https://127.0.0.1");
     }
     ~TUfficio() {
         TTrace::setFilePath(QString());

@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TJSONServerConnection conn;
-    conn.Host = QStringLiteral("127.0.0.1");
-    conn.Port = server.port();
-    conn.Group = QStringLiteral("studio");
-    conn.User = QStringLiteral("demo");
-    conn.Password = QStringLiteral("demo");
+    conn = server.connessione();
 
     QTemporaryDir cartella;
     const QString percorso = cartella.filePath(QStringLiteral("timbrature marzo.csv"));
